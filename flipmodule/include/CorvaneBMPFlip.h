@@ -1,0 +1,58 @@
+/* CorvaneBMPFlip: mirror a BMP file top-to-bottom or left-to-right.
+ *
+ * BMPFlip reads the BMP file at inputPath (1, 4, 8, 16, 24 or 32 bits per pixel, uncompressed),
+ * mirrors it in the given direction and writes the result to outputPath, which is created or
+ * replaced. The input and output may name the same file. Paths are null-terminated UTF-16 strings
+ * (wchar_t on Windows, char16_t elsewhere); they are neither modified nor kept.
+ *
+ * direction: FlipVertical (0) mirrors top-to-bottom, FlipHorizontal (1) left-to-right;
+ * any other value writes the picture unmirrored.
+ *
+ * Result:
+ *   FlipFinished   (999) the input was read and the mirrored file written;
+ *   FlipLoadFailed (222) the input is missing, unreadable or not an accepted BMP file;
+ *                        nothing was written;
+ *   FlipSaveFailed (333) the input was read but the output could not be written completely;
+ *                        an existing output file is left as it was.
+ *
+ * Each call keeps all its state on its own; concurrent calls on different files are safe.
+ */
+#ifndef CORVANE_BMP_FLIP_H
+#define CORVANE_BMP_FLIP_H
+
+#if defined(_WIN32)
+#include <wchar.h>
+typedef wchar_t BMPFlipChar;
+#define BMPFLIP_CALL __stdcall
+#if defined(CORVANE_BMP_FLIP_BUILDING)
+#define BMPFLIP_API __declspec(dllexport)
+#else
+#define BMPFLIP_API __declspec(dllimport)
+#endif
+#else
+#if defined(__cplusplus)
+typedef char16_t BMPFlipChar;
+#else
+#include <uchar.h>
+typedef char16_t BMPFlipChar;
+#endif
+#define BMPFLIP_CALL
+#define BMPFLIP_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum BMPFlipDirection { FlipVertical = 0, FlipHorizontal = 1 };
+
+enum BMPFlipResult { FlipLoadFailed = 222, FlipSaveFailed = 333, FlipFinished = 999 };
+
+BMPFLIP_API int BMPFLIP_CALL BMPFlip(const BMPFlipChar* inputPath, const BMPFlipChar* outputPath,
+                                     int direction);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CORVANE_BMP_FLIP_H */

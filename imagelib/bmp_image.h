@@ -1,0 +1,132 @@
+#pragma once
+
+// The image library: an in-memory picture (`BmpImage`) with the bit depth of its file form, an
+// optional colour table and a resolution, read from and written to uncompressed BMP files of 1, 4,
+// 8, 16, 24 and 32 bits per pixel.
+//
+// Operations answer booleans and never throw. One image belongs to one thread at a time (even the
+// dots-per-inch queries may write to it); different images share nothing.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "bmp_headers.h"
+#include "pixel.h"
+
+namespace corvane {
+
+// base to the power exponent by repeated 32-bit multiplication that wraps; 1 for exponent <= 0.
+int IntPower(int base, int exponent);
+
+class BmpImage {
+public:
+    // A 1 by 1 image of depth 24 without colour table or resolution.
+    BmpImage();
+    // Copies depth, size, colour table and pixels. The resolution travels as whole dots per inch
+    // (3780 pixels per metre becomes 3779), and a source field of 0 is set to 3780 on the way.
+    BmpImage(BmpImage& source);
+    BmpImage& operator=(const BmpImage&) = delete;
+    ~BmpImage();
+
+    int BitDepth() const { return bitDepth; }
+    int Width() const { return width; }
+    int Height() const { return height; }
+    std::int32_t XPelsPerMeter() const { return xPelsPerMeter; }
+    std::int32_t YPelsPerMeter() const { return yPelsPerMeter; }
+    bool HasColorTable() const { return colorTable != nullptr; }
+
+    // The stored pixel at (column, row), both clamped into the grid. The reference stays valid
+    // until the grid is rebuilt (SetSize, Load) or the image is destroyed.
+    Pixel& PixelAt(int column, int row) {
+        return columns[ClampColumn(column)][ClampRow(row)];
+    }
+    Pixel GetPixel(int column, int row) const { return columns[ClampColumn(column)][ClampRow(row)]; }
+    // Stores the pixel; false, writing nothing, for a coordinate outside the grid.
+    bool SetPixel(int column, int row, Pixel pixel);
+
+    // False for a depth other than 1, 4, 8, 16, 24, 32. Installs the standard colour table at 1, 4
+    // and 8 bits (replacing any table, even at the same depth), removes it otherwise. Pixels stay.
+    bool SetBitDepth(int depth);
+    // Replaces the grid by an all-white one. False, changing nothing, for a side below 1, a grid
+    // whose byte count does not fit memory, or a failed allocation.
+    bool SetSize(int newWidth, int newHeight);
+
+    void SetResolutionDpi(int horizontalDpi, int verticalDpi);
+    // Dots per inch, truncated. A resolution field of 0 is first set to 3780.
+    int HorizontalDpi();
+    int VerticalDpi();
+
+    // Colour-table entries implied by the depth: 2, 16, 256; 65536 at 16 bits; 2^24 at 24 and 32.
+    int ColorCount() const;
+    // The table entry, or white (alpha 0) for an index the table cannot supply.
+    Pixel GetColor(int index) const;
+    // False, storing nothing, for an index the table cannot hold.
+    bool SetColor(int index, Pixel color);
+    // Refills the table with the standard colours of the depth; false for depths without a table.
+    bool CreateStandardColorTable();
+    // The lowest-index table entry nearest to the colour (squared distance, alpha ignored).
+    std::uint8_t NearestColorIndex(const Pixel& color) const;
+
+    // Reads a BMP file. False for a file that cannot be opened or is not an accepted BMP file;
+    // the image is then 1 by 1 white at depth 1 (untouched when the file does not start with "BM").
+    // A file that ends early still loads: rows not read stay white.
+    bool Load(const char* path);
+    // The same, from an open stream positioned at the start of the file.
+    bool LoadFromStream(std::FILE* file);
+    // Writes a BMP file. False when the file cannot be created or written completely; the target
+    // is then left as it was. True once every byte was written and the file replaced.
+    bool Save(const char* path);
+    // Writes the file form to an open stream; false when the image is too large for a BMP file or
+    // a write fails.
+    bool SaveToStream(std::FILE* file);
+
+    // Row codecs: one stored row between `buffer` and image row `row`. Each answers false,
+    // touching nothing, when the buffer is too short for the row.
+    bool DecodeRow1(const std::uint8_t* buffer, int bufferSize, int row);
+    bool DecodeRow4(const std::uint8_t* buffer, int bufferSize, int row);
+    bool DecodeRow8(const std::uint8_t* buffer, int bufferSize, int row);
+    bool DecodeRow24(const std::uint8_t* buffer, int bufferSize, int row);
+    bool DecodeRow32(const std::uint8_t* buffer, int bufferSize, int row);
+    bool EncodeRow1(std::uint8_t* buffer, int bufferSize, int row) const;
+    bool EncodeRow4(std::uint8_t* buffer, int bufferSize, int row) const;
+    bool EncodeRow8(std::uint8_t* buffer, int bufferSize, int row) const;
+    bool EncodeRow24(std::uint8_t* buffer, int bufferSize, int row) const;
+    bool EncodeRow32(std::uint8_t* buffer, int bufferSize, int row) const;
+
+private:
+    int ClampColumn(int column) const {
+        if (column >= width) column = width - 1;
+        return column < 0 ? 0 : column;
+    }
+    int ClampRow(int row) const {
+        if (row >= height) row = height - 1;
+        return row < 0 ? 0 : row;
+    }
+    bool RowInRange(int row) const { return row >= 0 && row < height; }
+    void ResetToFallback();
+    bool ReadBody(std::FILE* file, const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader);
+    bool ReadColorTable(std::FILE* file, const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader);
+    bool ReadRows(std::FILE* file);
+    bool ReadSixteenBitRows(std::FILE* file, std::uint32_t compression, std::uint64_t gap);
+    bool WriteRows(std::FILE* file) const;
+    bool WriteSixteenBitRows(std::FILE* file) const;
+
+    std::int32_t bitDepth = 24;
+    std::int32_t width = 1;
+    std::int32_t height = 1;
+    std::unique_ptr<Pixel*[]> columns;       // `width` pointers into pixelBlock, one per column
+    std::unique_ptr<Pixel[]> pixelBlock;     // width x height pixels, column after column
+    std::unique_ptr<Pixel[]> colorTable;     // ColorCount() entries at 1, 4, 8 bits; null otherwise
+    std::int32_t xPelsPerMeter = 0;
+    std::int32_t yPelsPerMeter = 0;
+    std::unique_ptr<std::uint8_t[]> extraData1;  // attached blocks: never filled by this library
+    std::int32_t extraData1Size = 0;
+    std::unique_ptr<std::uint8_t[]> extraData2;
+    std::int32_t extraData2Size = 0;
+};
+
+// Replaces the colour table of a 1-, 4- or 8-bit image by a grey ramp; false for other depths.
+bool MakeGrayscaleColorTable(BmpImage& image);
+
+}  // namespace corvane

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+namespace corvane {
+
+// One colour: the byte order of a BMP colour-table entry (blue, green, red, reserved), so one record
+// serves as pixel and as colour-table entry.
+struct Pixel {
+    std::uint8_t blue = 0;
+    std::uint8_t green = 0;
+    std::uint8_t red = 0;
+    std::uint8_t alpha = 0;
+
+    friend bool operator==(const Pixel&, const Pixel&) = default;
+};
+
+static_assert(sizeof(Pixel) == 4, "Pixel must be four bytes with no padding");
+
+// The colour of new pixels and of colour-table entries that cannot be supplied.
+inline constexpr Pixel kWhite{255, 255, 255, 0};
+
+}  // namespace corvane
