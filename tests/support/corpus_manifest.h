@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <ostream>
 #include <string>
@@ -24,8 +26,7 @@ struct CorpusEntry {
 std::vector<CorpusEntry> ReadCorpusManifest();
 
 // A test name for the entry: its folder and file name with every other character an underscore.
-template <typename ParamInfo>
-std::string CorpusTestName(const ParamInfo& info) {
+inline std::string CorpusTestName(const testing::TestParamInfo<CorpusEntry>& info) {
     std::string name = info.param.set + "_" + info.param.file;
     for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
