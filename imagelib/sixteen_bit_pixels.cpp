@@ -14,14 +14,9 @@ namespace corvane {
 ColorField::ColorField(std::uint16_t fieldMask) : mask(fieldMask) {
     if (mask == 0) return;
     lowestBit = std::countr_zero(mask);
-    bitCount = 16 - std::countl_zero(mask) - lowestBit;
-}
-
-std::uint8_t ColorField::Extract(std::uint16_t word) const {
-    if (bitCount == 0) return 0;
-    const unsigned field = static_cast<unsigned>(word & mask) >> lowestBit;
-    if (bitCount <= 8) return static_cast<std::uint8_t>(field << (8 - bitCount));
-    return static_cast<std::uint8_t>(field >> (bitCount - 8));
+    const int bitCount = 16 - std::countl_zero(mask) - lowestBit;
+    widenBy = bitCount <= 8 ? 8 - bitCount : 0;
+    narrowBy = bitCount > 8 ? bitCount - 8 : 0;
 }
 
 namespace {
