@@ -1,6 +1,7 @@
 # `cpack -G DEB` in the build folder packs what `cmake --install` installs, under /usr.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvanebmpflip)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "CorvaneBMPFlip developers")
 set(CPACK_PACKAGE_CONTACT "CorvaneBMPFlip developers <maintainers@users.noreply.c-seed-2fee50eb.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Mirror BMP files top-to-bottom or left-to-right")

@@ -24,6 +24,7 @@ struct BmpFileHeader {
     std::uint16_t bfReserved2 = 0;
     std::uint32_t bfOffBits = 0;
 
+    // Reverses the bytes of every field (little-endian file values on a big-endian host).
     void SwapByteOrder();
 };
 
@@ -41,9 +42,11 @@ struct BmpInfoHeader {
     std::uint32_t biClrUsed = 0;
     std::uint32_t biClrImportant = 0;
 
+    // Reverses the bytes of every field.
     void SwapByteOrder();
 };
 
+// The value with its bytes in reverse order.
 std::uint16_t SwapBytes16(std::uint16_t value);
 std::uint32_t SwapBytes32(std::uint32_t value);
 

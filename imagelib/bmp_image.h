@@ -33,8 +33,11 @@ public:
     // (3780 pixels per metre becomes 3779), and a source field of 0 is set to 3780 on the way.
     BmpImage(BmpImage& source);
     BmpImage& operator=(const BmpImage&) = delete;
+    // Releases the grid, the colour table and the attached blocks the image owns.
     ~BmpImage();
 
+    // Bits per pixel of the file form (1, 4, 8, 16, 24 or 32), size in pixels, and the resolution
+    // fields as stored (pixels per metre; 0 when never set).
     int BitDepth() const { return bitDepth; }
     int Width() const { return width; }
     int Height() const { return height; }
@@ -61,6 +64,8 @@ public:
     // whose byte count does not fit memory, or a failed allocation.
     bool SetSize(int newWidth, int newHeight);
 
+    // Stores the resolution as pixels per metre (dpi x 39.37..., truncated, saturating at the
+    // 32-bit limits).
     void SetResolutionDpi(int horizontalDpi, int verticalDpi);
     // Dots per inch, truncated. A resolution field of 0 is first set to 3780.
     int HorizontalDpi();

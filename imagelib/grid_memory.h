@@ -7,6 +7,7 @@
 
 namespace corvane {
 
+// Frees memory that AllocateGridMemory handed out.
 struct GridMemoryRelease {
     void operator()(Pixel* pixels) const;
 };

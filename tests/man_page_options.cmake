@@ -1,0 +1,31 @@
+# Fails when bmpflip --help and the man page disagree on the long options: one names an option the
+# other does not. Run with -DBMPFLIP=<tool> -DMAN_PAGE=<bmpflip.1>.
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${BMPFLIP} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "bmpflip --help exited with ${status}")
+endif()
+file(READ ${MAN_PAGE} man_page)
+# roff writes a hyphen as \- ; read the page as it will be shown.
+string(REPLACE "\\-" "-" man_text "${man_page}")
+
+string(REGEX MATCHALL "--[a-z][a-z-]*" help_options "${help}")
+string(REGEX MATCHALL "--[a-z][a-z-]*" man_options "${man_text}")
+list(REMOVE_DUPLICATES help_options)
+list(REMOVE_DUPLICATES man_options)
+
+set(problems)
+foreach(option IN LISTS help_options)
+  if(NOT option IN_LIST man_options)
+    list(APPEND problems "${option} is in --help but not in the man page")
+  endif()
+endforeach()
+foreach(option IN LISTS man_options)
+  if(NOT option IN_LIST help_options)
+    list(APPEND problems "${option} is in the man page but not in --help")
+  endif()
+endforeach()
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "bmpflip --help and ${MAN_PAGE} disagree:\n  ${text}")
+endif()
