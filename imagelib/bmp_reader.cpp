@@ -54,6 +54,7 @@ bool BmpImage::Load(const char* path) {
         ResetToFallback();
         return false;
     }
+    UseLargeStreamBuffer(file.get());
     return LoadFromStream(file.get());
 }
 
@@ -113,15 +114,13 @@ void BmpImage::ReadColorTable(std::FILE* file, std::int64_t tableBytes) {
 // Rows are stored bottom-up. Reading stops at the first row the file does not hold completely;
 // that row and the rows above it stay white.
 bool BmpImage::ReadRows(std::FILE* file) {
-    const auto rowBytes = static_cast<std::size_t>(StoredRowBytes(width, bitDepth));
-    const int rowsPerBlock = RowsPerBlock(rowBytes, height);
-    std::unique_ptr<std::uint8_t[]> buffer = TryAllocateArray<std::uint8_t>(rowBytes * static_cast<std::size_t>(rowsPerBlock));
-    if (!buffer) return false;
+    RowBlockBuffer buffer(static_cast<std::size_t>(StoredRowBytes(width, bitDepth)), height);
+    if (!buffer.Allocated()) return false;
     for (int row = height - 1; row >= 0;) {
-        const int wanted = row + 1 < rowsPerBlock ? row + 1 : rowsPerBlock;
-        const std::size_t bytesRead = std::fread(buffer.get(), 1, rowBytes * static_cast<std::size_t>(wanted), file);
-        const int completeRows = static_cast<int>(bytesRead / rowBytes);
-        if (completeRows > 0) DecodeRowBlock(buffer.get(), StoredRowBlock{rowBytes, row, completeRows});
+        const int wanted = row + 1 < buffer.RowsPerBlock() ? row + 1 : buffer.RowsPerBlock();
+        std::size_t partialBytes = 0;
+        const int completeRows = buffer.ReadRows(file, wanted, partialBytes);
+        if (completeRows > 0) DecodeRowBlock(buffer.Bytes(), buffer.Block(row, completeRows));
         if (completeRows < wanted) break;
         row -= completeRows;
     }

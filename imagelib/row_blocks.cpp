@@ -1,3 +1,6 @@
+
+
+
 // Moving blocks of stored rows into and out of the column-by-column pixel grid. Each column's
 // pixels of a block lie next to each other in the grid, so the grid is walked in runs instead of
 // one pixel per column per row; the result is the same as converting row by row with the row
@@ -6,6 +9,7 @@
 
 #include <array>
 
+#include "allocation.h"
 #include "bmp_image.h"
 #include "byte_io.h"
 #include "nearest_index_memo.h"
@@ -15,6 +19,11 @@ namespace corvane {
 
 namespace {
 
+constexpr std::size_t kBlockBytes = 1u << 20;
+constexpr std::size_t kMostRows = 64;
+constexpr std::size_t kRowGap = 64;  // one cache line between stored rows in the buffer
+constexpr std::size_t kStreamBufferBytes = 1u << 18;
+
 // Calls convert(storedRow, column, pixel) for every pixel of the block, column by column, each
 // column's pixels from the top of the block down.
 template <typename Byte, typename Convert>
@@ -23,7 +32,7 @@ void ForEachPixelOfBlock(Pixel* const* columns, int width, Byte* bytes, const St
     for (int column = 0; column < width; ++column) {
         Pixel* pixel = columns[column] + topRow;
         for (int stored = block.rowCount - 1; stored >= 0; --stored, ++pixel) {
-            convert(bytes + static_cast<std::size_t>(stored) * block.rowBytes, column, *pixel);
+            convert(bytes + static_cast<std::size_t>(stored) * block.rowStride, column, *pixel);
         }
     }
 }
@@ -49,6 +58,38 @@ void PackIndex(std::uint8_t* row, int column, std::uint8_t index) {
 }
 
 }  // namespace
+
+RowBlockBuffer::RowBlockBuffer(std::size_t storedRowBytes, int height)
+    : rowBytes(storedRowBytes), rowStride(storedRowBytes + kRowGap), rowsPerBlock(1) {
+    std::size_t rows = kBlockBytes / rowStride;
+    if (rows > kMostRows) rows = kMostRows;
+    if (rows > static_cast<std::size_t>(height)) rows = static_cast<std::size_t>(height);
+    if (rows < 1) rows = 1;
+    rowsPerBlock = static_cast<int>(rows);
+    // Zeroed once: the encoders write only the bytes that carry pixels, so padding stays zero.
+    bytes = TryAllocateArray<std::uint8_t>(static_cast<std::uint64_t>(rowStride) * rows, true);
+}
+
+int RowBlockBuffer::ReadRows(std::FILE* file, int rowCount, std::size_t& partialBytes) {
+    partialBytes = 0;
+    for (int stored = 0; stored < rowCount; ++stored) {
+        const std::size_t arrived = std::fread(bytes.get() + static_cast<std::size_t>(stored) * rowStride, 1, rowBytes, file);
+        if (arrived != rowBytes) {
+            partialBytes = arrived;
+            return stored;
+        }
+    }
+    return rowCount;
+}
+
+bool RowBlockBuffer::WriteRows(std::FILE* file, int rowCount) const {
+    for (int stored = 0; stored < rowCount; ++stored) {
+        if (std::fwrite(bytes.get() + static_cast<std::size_t>(stored) * rowStride, 1, rowBytes, file) != rowBytes) return false;
+    }
+    return true;
+}
+
+void UseLargeStreamBuffer(std::FILE* file) { std::setvbuf(file, nullptr, _IOFBF, kStreamBufferBytes); }
 
 void BmpImage::DecodeRowBlock(const std::uint8_t* bytes, const StoredRowBlock& block) {
     const std::uint8_t* rows = bytes;

@@ -1,5 +1,6 @@
 #include "sixteen_bit_pixels.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "allocation.h"
@@ -45,19 +46,18 @@ bool BmpImage::ReadSixteenBitRows(std::FILE* file, std::uint32_t compression, st
     SkipBytes(file, gap);
     const SixteenBitDecoder decoder(masks);
 
-    const auto rowBytes = static_cast<std::size_t>(StoredRowBytes(width, 16));
-    const int rowsPerBlock = RowsPerBlock(rowBytes, height);
-    std::unique_ptr<std::uint8_t[]> buffer = TryAllocateArray<std::uint8_t>(rowBytes * static_cast<std::size_t>(rowsPerBlock));
-    if (!buffer) return false;
+    RowBlockBuffer buffer(static_cast<std::size_t>(StoredRowBytes(width, 16)), height);
+    if (!buffer.Allocated()) return false;
+    const StoredRowBlock layout = buffer.Block(0, 0);
     bool haveWord = false;
     std::uint16_t lastWord = 0;
     for (int row = height - 1; row >= 0;) {
-        const int wanted = row + 1 < rowsPerBlock ? row + 1 : rowsPerBlock;
-        const std::size_t bytesRead = std::fread(buffer.get(), 1, rowBytes * static_cast<std::size_t>(wanted), file);
-        const int completeRows = static_cast<int>(bytesRead / rowBytes);
+        const int wanted = row + 1 < buffer.RowsPerBlock() ? row + 1 : buffer.RowsPerBlock();
+        std::size_t partialBytes = 0;
+        const int completeRows = buffer.ReadRows(file, wanted, partialBytes);
         if (completeRows > 0) {
-            DecodeSixteenBitBlock(buffer.get(), StoredRowBlock{rowBytes, row, completeRows}, decoder);
-            const std::uint8_t* lastRow = buffer.get() + rowBytes * static_cast<std::size_t>(completeRows - 1);
+            DecodeSixteenBitBlock(buffer.Bytes(), buffer.Block(row, completeRows), decoder);
+            const std::uint8_t* lastRow = buffer.Bytes() + layout.rowStride * static_cast<std::size_t>(completeRows - 1);
             lastWord = LoadLittleEndian16(lastRow + 2 * static_cast<std::size_t>(width - 1));
             haveWord = true;
             row -= completeRows;
@@ -65,8 +65,8 @@ bool BmpImage::ReadSixteenBitRows(std::FILE* file, std::uint32_t compression, st
         if (completeRows == wanted) continue;
 
         // The data ends inside this stored row: its complete words are used, then the last one repeats.
-        const std::uint8_t* partialRow = buffer.get() + rowBytes * static_cast<std::size_t>(completeRows);
-        const int completeWords = static_cast<int>(std::min<std::size_t>((bytesRead % rowBytes) / 2, static_cast<std::size_t>(width)));
+        const std::uint8_t* partialRow = buffer.Bytes() + layout.rowStride * static_cast<std::size_t>(completeRows);
+        const int completeWords = static_cast<int>(std::min<std::size_t>(partialBytes / 2, static_cast<std::size_t>(width)));
         for (int column = 0; column < completeWords; ++column) {
             lastWord = LoadLittleEndian16(partialRow + 2 * column);
             decoder.Apply(lastWord, columns[column][row]);
