@@ -116,9 +116,7 @@ void BmpImage::DecodeRowBlock(const std::uint8_t* bytes, const StoredRowBlock& b
         case 24:
             ForEachPixelOfBlock(columns.get(), width, rows, block, [](const std::uint8_t* row, int column, Pixel& pixel) {
                 const std::uint8_t* source = row + 3 * column;
-                pixel.blue = source[0];
-                pixel.green = source[1];
-                pixel.red = source[2];
+                pixel = Pixel{source[0], source[1], source[2], 0};  // alpha as a new grid has it
             });
             break;
         case 32:
@@ -136,6 +134,7 @@ void BmpImage::DecodeSixteenBitBlock(const std::uint8_t* bytes, const StoredRowB
                                      const SixteenBitDecoder& decoder) {
     ForEachPixelOfBlock(columns.get(), width, bytes, block,
                         [&](const std::uint8_t* row, int column, Pixel& pixel) {
+                            pixel.alpha = 0;  // as a new grid has it
                             decoder.Apply(LoadLittleEndian16(row + 2 * column), pixel);
                         });
 }

@@ -14,14 +14,9 @@ namespace corvane {
 ColorField::ColorField(std::uint16_t fieldMask) : mask(fieldMask) {
     if (mask == 0) return;
     lowestBit = std::countr_zero(mask);
-    bitCount = 16 - std::countl_zero(mask) - lowestBit;
-}
-
-std::uint8_t ColorField::Extract(std::uint16_t word) const {
-    if (bitCount == 0) return 0;
-    const unsigned field = static_cast<unsigned>(word & mask) >> lowestBit;
-    if (bitCount <= 8) return static_cast<std::uint8_t>(field << (8 - bitCount));
-    return static_cast<std::uint8_t>(field >> (bitCount - 8));
+    const int bitCount = 16 - std::countl_zero(mask) - lowestBit;
+    widenBy = bitCount <= 8 ? 8 - bitCount : 0;
+    narrowBy = bitCount > 8 ? bitCount - 8 : 0;
 }
 
 namespace {
@@ -41,7 +36,7 @@ SixteenBitMasks ReadMasks(std::FILE* file) {
 
 // Once the data ends, every later pixel repeats the last complete word; when no word was read at
 // all the pixels stay white.
-bool BmpImage::ReadSixteenBitRows(std::FILE* file, std::uint32_t compression, std::uint64_t gap) {
+bool BmpImage::ReadSixteenBitRows(std::FILE* file, std::uint32_t compression, std::uint64_t gap, int& unreadRows) {
     const SixteenBitMasks masks = compression == BI_RGB ? SixteenBitMasks{} : ReadMasks(file);
     SkipBytes(file, gap);
     const SixteenBitDecoder decoder(masks);
@@ -61,18 +56,25 @@ bool BmpImage::ReadSixteenBitRows(std::FILE* file, std::uint32_t compression, st
             lastWord = LoadLittleEndian16(lastRow + 2 * static_cast<std::size_t>(width - 1));
             haveWord = true;
             row -= completeRows;
+            unreadRows = row + 1;
         }
         if (completeRows == wanted) continue;
 
         // The data ends inside this stored row: its complete words are used, then the last one repeats.
         const std::uint8_t* partialRow = buffer.Bytes() + layout.rowStride * static_cast<std::size_t>(completeRows);
         const int completeWords = static_cast<int>(std::min<std::size_t>(partialBytes / 2, static_cast<std::size_t>(width)));
-        for (int column = 0; column < completeWords; ++column) {
-            lastWord = LoadLittleEndian16(partialRow + 2 * column);
-            decoder.Apply(lastWord, columns[column][row]);
+        if (completeWords > 0) {
+            WhitenTopRows(row + 1);
+            for (int column = 0; column < completeWords; ++column) {
+                lastWord = LoadLittleEndian16(partialRow + 2 * column);
+                decoder.Apply(lastWord, columns[column][row]);
+            }
             haveWord = true;
         }
-        if (haveWord) FillRowsWithWord(completeWords, row, lastWord, decoder);
+        if (haveWord) {
+            FillRowsWithWord(completeWords, row, lastWord, decoder);
+            unreadRows = 0;
+        }
         break;
     }
     return true;
@@ -81,15 +83,11 @@ bool BmpImage::ReadSixteenBitRows(std::FILE* file, std::uint32_t compression, st
 // Gives the pixels of `row` from `firstColumn` on, and every pixel of the rows above it, the colour
 // of `word`.
 void BmpImage::FillRowsWithWord(int firstColumn, int row, std::uint16_t word, const SixteenBitDecoder& decoder) {
-    Pixel color = kWhite;
+    Pixel color{0, 0, 0, 0};
     decoder.Apply(word, color);
     for (int column = 0; column < width; ++column) {
         const int lastRow = column >= firstColumn ? row : row - 1;
-        for (int filled = 0; filled <= lastRow; ++filled) {
-            columns[column][filled].red = color.red;
-            columns[column][filled].green = color.green;
-            columns[column][filled].blue = color.blue;
-        }
+        std::fill_n(columns[column], lastRow + 1, color);
     }
 }
 
