@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "bmp_headers.h"
+#include "pixel_limit.h"
 #include "pixel.h"
 
 namespace corvane {
@@ -106,9 +107,12 @@ private:
     bool RowInRange(int row) const { return row >= 0 && row < height; }
     void ResetToFallback();
     bool ReadBody(std::FILE* file, const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader);
-    bool ReadColorTable(std::FILE* file, const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader);
+    void ReadColorTable(std::FILE* file, std::int64_t tableBytes);
     bool ReadRows(std::FILE* file);
     bool ReadSixteenBitRows(std::FILE* file, std::uint32_t compression, std::uint64_t gap);
+    bool DecodeRow(const std::uint8_t* buffer, int bufferSize, int row);
+    bool EncodeRow(std::uint8_t* buffer, int bufferSize, int row) const;
+    bool WriteColorTable(std::FILE* file);
     bool WriteRows(std::FILE* file) const;
     bool WriteSixteenBitRows(std::FILE* file) const;
 

@@ -4,13 +4,13 @@
 
 namespace corvane {
 
-// One colour: the byte order of a BMP colour-table entry (blue, green, red, reserved), so one record
+// One colour (`Pixel{}` is black with alpha 0): the byte order of a BMP colour-table entry (blue, green, red, reserved), so one record
 // serves as pixel and as colour-table entry.
 struct Pixel {
-    std::uint8_t blue = 0;
-    std::uint8_t green = 0;
-    std::uint8_t red = 0;
-    std::uint8_t alpha = 0;
+    std::uint8_t blue;
+    std::uint8_t green;
+    std::uint8_t red;
+    std::uint8_t alpha;
 
     friend bool operator==(const Pixel&, const Pixel&) = default;
 };

@@ -27,12 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneBMPFlip.h"
+
 namespace {
 
-using FlipFunction = int(WINAPI*)(const wchar_t*, const wchar_t*, int);
-
-constexpr int kFlipLoadFailed = 222;
-constexpr int kFlipFinished = 999;
+// The export's type as the public header declares it, calling convention included; decltype does
+// not reach for the import library.
+using FlipFunction = decltype(&BMPFlip);
 
 int passed = 0;
 int failed = 0;
@@ -220,29 +221,29 @@ private:
         // The same file as input and output: replaced by its mirror image.
         const std::wstring inPlace = work + L"\\zur\u00fcck-in-place.bmp";
         Check(CopyBytes(source, inPlace), "the in-place file is prepared");
-        Check(flip(inPlace.c_str(), inPlace.c_str(), 0) == kFlipFinished, "in place: BMPFlip answers 999");
+        Check(flip(inPlace.c_str(), inPlace.c_str(), 0) == FlipFinished, "in place: BMPFlip answers 999");
         const std::optional<std::vector<char>> replaced = ReadFileBytes(inPlace);
         Check(replaced && reference && *replaced == *reference, "in place: the file is replaced by its mirror image");
 
         // An existing output file is replaced.
         const std::wstring existing = work + L"\\vorhanden-\u00e9.bmp";
         Check(CopyBytes(WindowsPath(corpus + L"/good/pal8.bmp"), existing), "the existing output file is prepared");
-        Check(flip(source.c_str(), existing.c_str(), 0) == kFlipFinished, "existing output: BMPFlip answers 999");
+        Check(flip(source.c_str(), existing.c_str(), 0) == FlipFinished, "existing output: BMPFlip answers 999");
         const std::optional<std::vector<char>> overwritten = ReadFileBytes(existing);
         Check(overwritten && reference && *overwritten == *reference, "existing output: the file is replaced");
 
         const std::wstring missing = work + L"\\fehlt.bmp";
         const std::wstring notWritten = work + L"\\nicht-geschrieben.bmp";
-        Check(flip(missing.c_str(), notWritten.c_str(), 0) == kFlipLoadFailed, "missing input: BMPFlip answers 222");
+        Check(flip(missing.c_str(), notWritten.c_str(), 0) == FlipLoadFailed, "missing input: BMPFlip answers 222");
         Check(!FileExists(notWritten), "missing input: no output file is created");
 
         const std::wstring noFolder = work + L"\\kein-ordner\\ausgabe.bmp";
-        Check(flip(source.c_str(), noFolder.c_str(), 1) == kFlipFinished,
-              "output in a folder that does not exist: BMPFlip answers 999");
+        Check(flip(source.c_str(), noFolder.c_str(), 1) == FlipSaveFailed,
+              "output in a folder that does not exist: BMPFlip answers 333");
         Check(!FileExists(noFolder), "output in a folder that does not exist: nothing is written");
 
-        Check(flip(nullptr, notWritten.c_str(), 0) == kFlipLoadFailed, "null input path: BMPFlip answers 222");
-        Check(flip(source.c_str(), nullptr, 0) == kFlipFinished, "null output path: BMPFlip answers 999");
+        Check(flip(nullptr, notWritten.c_str(), 0) == FlipLoadFailed, "null input path: BMPFlip answers 222");
+        Check(flip(source.c_str(), nullptr, 0) == FlipSaveFailed, "null output path: BMPFlip answers 333");
     }
 
     // Thread attach and detach reach DllMain; the DLL keeps working, and works on the new thread.
@@ -267,7 +268,7 @@ private:
         CloseHandle(thread);
         const std::optional<std::vector<char>> reference = ReadFileBytes(references + L"\\rgb24-0.bmp");
         const std::optional<std::vector<char>> written = ReadFileBytes(threadWork.output);
-        Check(threadWork.result == kFlipFinished && written && reference && *written == *reference,
+        Check(threadWork.result == FlipFinished && written && reference && *written == *reference,
               "BMPFlip on another thread mirrors as on the loading thread");
     }
 

@@ -1,0 +1,68 @@
+#include <algorithm>
+#include <cstring>
+
+#include "bmp_image.h"
+#include "allocation.h"
+
+namespace corvane {
+
+BmpImage::BmpImage() {
+    pixelBlock.reset(new Pixel[1]{});
+    columns.reset(new Pixel*[1]{pixelBlock.get()});
+}
+
+BmpImage::BmpImage(BmpImage& source) : BmpImage() {
+    SetBitDepth(source.BitDepth());
+    if (!SetSize(source.Width(), source.Height())) return;
+    SetResolutionDpi(source.HorizontalDpi(), source.VerticalDpi());
+    if (colorTable) {
+        for (int index = 0; index < ColorCount(); ++index) SetColor(index, source.GetColor(index));
+    }
+    const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::memcpy(pixelBlock.get(), source.pixelBlock.get(), pixelCount * sizeof(Pixel));
+}
+
+BmpImage::~BmpImage() = default;
+
+bool BmpImage::SetPixel(int column, int row, Pixel pixel) {
+    if (column < 0 || column >= width || !RowInRange(row)) return false;
+    columns[column][row] = pixel;
+    return true;
+}
+
+bool BmpImage::SetBitDepth(int depth) {
+    switch (depth) {
+        case 1: case 4: case 8: case 16: case 24: case 32: break;
+        default: return false;
+    }
+    std::unique_ptr<Pixel[]> newTable;
+    if (depth <= 8) {
+        newTable = TryAllocateArray<Pixel>(static_cast<std::uint64_t>(IntPower(2, depth)));
+        if (!newTable) return false;
+    }
+    bitDepth = depth;
+    colorTable = std::move(newTable);
+    if (colorTable) CreateStandardColorTable();
+    return true;
+}
+
+bool BmpImage::SetSize(int newWidth, int newHeight) {
+    if (newWidth < 1 || newHeight < 1) return false;
+    const std::uint64_t pixelCount = static_cast<std::uint64_t>(newWidth) * static_cast<std::uint64_t>(newHeight);
+    if (!WithinPixelLimit(pixelCount)) return false;
+    std::unique_ptr<Pixel[]> newBlock = TryAllocateArray<Pixel>(pixelCount);
+    std::unique_ptr<Pixel*[]> newColumns = TryAllocateArray<Pixel*>(static_cast<std::uint64_t>(newWidth));
+    if (!newBlock || !newColumns) return false;
+
+    std::fill_n(newBlock.get(), static_cast<std::size_t>(pixelCount), kWhite);
+    for (int column = 0; column < newWidth; ++column) {
+        newColumns[column] = newBlock.get() + static_cast<std::size_t>(column) * static_cast<std::size_t>(newHeight);
+    }
+    pixelBlock = std::move(newBlock);
+    columns = std::move(newColumns);
+    width = newWidth;
+    height = newHeight;
+    return true;
+}
+
+}  // namespace corvane

@@ -1,0 +1,113 @@
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "allocation.h"
+#include "bmp_image.h"
+#include "bmp_layout.h"
+#include "byte_io.h"
+#include "checked_math.h"
+#include "file_replacement.h"
+
+namespace corvane {
+
+namespace {
+
+struct WrittenSizes {
+    std::uint32_t pixelBytes;
+    std::uint32_t offBits;
+    std::uint32_t fileSize;
+};
+
+// The sizes a written file declares; none when the file would not fit the 32-bit header fields or
+// a row would not fit a row buffer.
+std::optional<WrittenSizes> ComputeWrittenSizes(std::int32_t width, std::int32_t height, std::int32_t bitDepth) {
+    const std::uint64_t rowBytes = StoredRowBytes(width, bitDepth);
+    const auto pixelBytes = CheckedMultiply(rowBytes, static_cast<std::uint64_t>(height));
+    if (!pixelBytes || !FitsInt32(rowBytes)) return std::nullopt;
+    const std::uint64_t offBits = WrittenTableBytes(bitDepth) + kHeadersBytes;
+    const auto fileSize = CheckedAdd(offBits, *pixelBytes);
+    if (!fileSize || !FitsUint32(*fileSize)) return std::nullopt;
+    return WrittenSizes{static_cast<std::uint32_t>(*pixelBytes), static_cast<std::uint32_t>(offBits),
+                        static_cast<std::uint32_t>(*fileSize)};
+}
+
+std::int32_t WrittenPelsPerMeter(std::int32_t pelsPerMeter) {
+    return pelsPerMeter == 0 ? kDefaultPelsPerMeter : pelsPerMeter;
+}
+
+}  // namespace
+
+bool BmpImage::Save(const char* path) {
+    if (path == nullptr || *path == '\0') return false;
+    if (!ComputeWrittenSizes(width, height, bitDepth)) return false;
+    auto replacement = FileReplacement::Begin(path);
+    if (!replacement) return false;
+    if (!SaveToStream(replacement->Stream())) return false;
+    return replacement->Commit();
+}
+
+bool BmpImage::SaveToStream(std::FILE* file) {
+    const auto sizes = ComputeWrittenSizes(width, height, bitDepth);
+    if (!sizes) return false;
+
+    BmpFileHeader fileHeader;
+    fileHeader.bfSize = sizes->fileSize;
+    fileHeader.bfOffBits = sizes->offBits;
+    BmpInfoHeader infoHeader;
+    infoHeader.biSize = kInfoHeaderBytes;
+    infoHeader.biWidth = width;
+    infoHeader.biHeight = height;
+    infoHeader.biBitCount = static_cast<std::uint16_t>(bitDepth);
+    infoHeader.biCompression = bitDepth == 16 ? BI_BITFIELDS : BI_RGB;
+    infoHeader.biSizeImage = sizes->pixelBytes;
+    infoHeader.biXPelsPerMeter = WrittenPelsPerMeter(xPelsPerMeter);
+    infoHeader.biYPelsPerMeter = WrittenPelsPerMeter(yPelsPerMeter);
+
+    std::uint8_t headers[kHeadersBytes];
+    StoreFileHeader(fileHeader, headers);
+    StoreInfoHeader(infoHeader, headers + kFileHeaderBytes);
+    if (std::fwrite(headers, 1, sizeof headers, file) != sizeof headers) return false;
+
+    if (bitDepth == 16) return WriteSixteenBitRows(file);
+    if (bitDepth <= 8 && !WriteColorTable(file)) return false;
+    return WriteRows(file);
+}
+
+// Writes every entry of the depth's table; a missing table is first given the standard colours.
+bool BmpImage::WriteColorTable(std::FILE* file) {
+    if (!colorTable && !SetBitDepth(bitDepth)) return false;
+    const int count = ColorCount();
+    for (int index = 0; index < count; ++index) {
+        const Pixel entry = GetColor(index);
+        const std::uint8_t bytes[4] = {entry.blue, entry.green, entry.red, entry.alpha};
+        if (std::fwrite(bytes, 1, sizeof bytes, file) != sizeof bytes) return false;
+    }
+    return true;
+}
+
+// Rows are stored bottom-up; the buffer is cleared once so that every row's padding is zero.
+bool BmpImage::WriteRows(std::FILE* file) const {
+    const auto rowBytes = static_cast<std::size_t>(StoredRowBytes(width, bitDepth));
+    std::unique_ptr<std::uint8_t[]> buffer = TryAllocateArray<std::uint8_t>(rowBytes, true);
+    if (!buffer) return false;
+    const int bufferSize = static_cast<int>(rowBytes);
+    for (int row = height - 1; row >= 0; --row) {
+        if (!EncodeRow(buffer.get(), bufferSize, row)) return false;
+        if (std::fwrite(buffer.get(), 1, rowBytes, file) != rowBytes) return false;
+    }
+    return true;
+}
+
+bool BmpImage::EncodeRow(std::uint8_t* buffer, int bufferSize, int row) const {
+    switch (bitDepth) {
+        case 1: return EncodeRow1(buffer, bufferSize, row);
+        case 4: return EncodeRow4(buffer, bufferSize, row);
+        case 8: return EncodeRow8(buffer, bufferSize, row);
+        case 24: return EncodeRow24(buffer, bufferSize, row);
+        case 32: return EncodeRow32(buffer, bufferSize, row);
+        default: return false;
+    }
+}
+
+}  // namespace corvane

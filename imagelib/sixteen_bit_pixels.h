@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "pixel.h"
+
+namespace corvane {
+
+// Where one colour component sits in a 16-bit pixel word.
+class ColorField {
+public:
+    explicit ColorField(std::uint16_t mask);
+    // The component as a byte: a field of k bits fills the top k bits of the byte; a field wider
+    // than 8 bits keeps its top 8 bits; an empty mask gives 0.
+    std::uint8_t Extract(std::uint16_t word) const;
+
+private:
+    std::uint16_t mask;
+    int lowestBit = 0;
+    int bitCount = 0;
+};
+
+// The three fields of a 16-bit file: 5-5-5 unless the file declares its own masks.
+struct SixteenBitMasks {
+    std::uint16_t red = 0x7C00;
+    std::uint16_t green = 0x03E0;
+    std::uint16_t blue = 0x001F;
+};
+
+// The word written for a pixel: 5-6-5, red in bits 15-11, green 10-5, blue 4-0; alpha is dropped.
+inline std::uint16_t PackWord565(const Pixel& pixel) {
+    return static_cast<std::uint16_t>((pixel.red / 8) * 2048 + (pixel.green / 4) * 32 + pixel.blue / 8);
+}
+
+inline constexpr SixteenBitMasks kWrittenMasks{0xF800, 0x07E0, 0x001F};
+
+}  // namespace corvane

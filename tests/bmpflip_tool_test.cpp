@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+#include "bmp_builder.h"
+#include "bmp_image.h"
+#include "temp_dir.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs bmpflip with `arguments` (already quoted), optionally under a file-size limit.
+ToolRun RunTool(const TempDir& folder, const std::string& arguments, const std::string& prefix = "") {
+    const std::string out = folder.File("stdout.txt");
+    const std::string err = folder.File("stderr.txt");
+    const std::string command =
+        prefix + Quote(BMPFLIP_TOOL_PATH) + " " + arguments + " >" + Quote(out) + " 2>" + Quote(err);
+    const int status = std::system(command.c_str());
+    ToolRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const Bytes outBytes = ReadFileBytes(out);
+    const Bytes errBytes = ReadFileBytes(err);
+    run.standardOutput.assign(outBytes.begin(), outBytes.end());
+    run.standardError.assign(errBytes.begin(), errBytes.end());
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return run;
+}
+
+std::string Sample() { return TestDataPath("bmpsuite/good/rgb24.bmp"); }
+
+TEST(BmpflipTool, WritesTheVerticalMirrorByDefault) {
+    TempDir folder;
+    const ToolRun run = RunTool(folder, Quote(Sample()) + " " + Quote(folder.File("out.bmp")));
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardError, "");
+    corvane::BmpImage original, flipped;
+    ASSERT_TRUE(original.Load(Sample().c_str()));
+    ASSERT_TRUE(flipped.Load(folder.File("out.bmp").c_str()));
+    EXPECT_EQ(flipped.GetPixel(3, 0), original.GetPixel(3, original.Height() - 1));
+}
+
+TEST(BmpflipTool, DirectionOptionsReachTheLibrary) {
+    TempDir folder;
+    corvane::BmpImage original;
+    ASSERT_TRUE(original.Load(Sample().c_str()));
+    struct Case {
+        const char* option;
+        int sourceColumn;  // where pixel (0, 5) of the output comes from
+        int sourceRow;
+    };
+    const int lastColumn = original.Width() - 1;
+    const int mirroredRow = original.Height() - 1 - 5;
+    for (const Case& c : {Case{"--vertical", 0, mirroredRow}, Case{"--horizontal", lastColumn, 5},
+                          Case{"--direction 1", lastColumn, 5}, Case{"--direction 7", 0, 5}, Case{"--direction -1", 0, 5}}) {
+        const ToolRun run = RunTool(folder, std::string(c.option) + " " + Quote(Sample()) + " " + Quote(folder.File("o.bmp")));
+        ASSERT_EQ(run.exitCode, 0) << c.option << run.standardError;
+        corvane::BmpImage flipped;
+        ASSERT_TRUE(flipped.Load(folder.File("o.bmp").c_str()));
+        EXPECT_EQ(flipped.GetPixel(0, 5), original.GetPixel(c.sourceColumn, c.sourceRow)) << c.option;
+    }
+}
+
+TEST(BmpflipTool, UnreadableInputExitsWith1) {
+    TempDir folder;
+    const std::string missing = folder.File("missing.bmp");
+    const ToolRun run = RunTool(folder, Quote(missing) + " " + Quote(folder.File("out.bmp")));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.standardError, "bmpflip: cannot read BMP file: " + missing + "\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out.bmp")));
+}
+
+TEST(BmpflipTool, UnwritableOutputExitsWith3) {
+    TempDir folder;
+    const std::string output = folder.File("no/such/dir/out.bmp");
+    const ToolRun run = RunTool(folder, Quote(Sample()) + " " + Quote(output));
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.standardError, "bmpflip: cannot write BMP file: " + output + "\n");
+}
+
+TEST(BmpflipTool, AWriteCutShortExitsWith3AndKeepsTheTarget) {
+    TempDir folder;
+    const std::string target = folder.File("target.bmp");
+    WriteFileBytes(target, Bytes(10, 'x'));
+    const ToolRun run = RunTool(folder, Quote(Sample()) + " " + Quote(target), "trap '' XFSZ; ulimit -f 4; ");
+    EXPECT_EQ(run.exitCode, 3) << run.standardError;
+    EXPECT_EQ(ReadFileBytes(target), Bytes(10, 'x'));
+}
+
+TEST(BmpflipTool, BadArgumentsExitWith2AndAUsageLine) {
+    TempDir folder;
+    for (const char* arguments : {"", "only-one.bmp", "a.bmp b.bmp c.bmp", "--sideways a.bmp b.bmp", "--direction",
+                                  "--direction x a.bmp b.bmp", "--direction 99999999999 a.bmp b.bmp"}) {
+        const ToolRun run = RunTool(folder, arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments;
+        EXPECT_NE(run.standardError.find("usage: bmpflip"), std::string::npos) << arguments;
+    }
+}
+
+TEST(BmpflipTool, HelpAndVersion) {
+    TempDir folder;
+    const ToolRun help = RunTool(folder, "--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.standardOutput.find("--horizontal"), std::string::npos);
+    const ToolRun version = RunTool(folder, "--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.standardOutput, "bmpflip 1.0.0.1\n");
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "bmp_image.h"
+#include "bmp_builder.h"
+#include "corpus_manifest.h"
+#include "pam_reader.h"
+
+using corvane::BmpImage;
+using namespace testing_support;
+
+namespace {
+
+// Bits of each channel to compare: all 8, or the widths of a 16-bit file's fields.
+struct ComparedBits {
+    int red = 8, green = 8, blue = 8;
+};
+
+ComparedBits ParseCompare(const std::string& compare) {
+    ComparedBits bits;
+    if (compare.rfind("bits:", 0) == 0) std::sscanf(compare.c_str() + 5, "%d,%d,%d", &bits.red, &bits.green, &bits.blue);
+    return bits;
+}
+
+bool TopBitsEqual(int actual, int expected, int bits) {
+    const int mask = (0xFF << (8 - bits)) & 0xFF;
+    return (actual & mask) == (expected & mask);
+}
+
+class CorpusFile : public testing::TestWithParam<CorpusEntry> {};
+
+TEST_P(CorpusFile, LoadsAsTheManifestSays) {
+    const CorpusEntry& entry = GetParam();
+    BmpImage image;
+    ASSERT_EQ(image.Load(entry.Path().c_str()), entry.loads);
+    if (!entry.loads) return;
+    EXPECT_EQ(image.Width(), entry.width);
+    EXPECT_EQ(image.Height(), entry.height);
+    EXPECT_EQ(image.BitDepth(), entry.bitDepth);
+    if (entry.compare == "none") return;
+
+    const RgbPicture expected = ReadPam(entry.ExpectedPath());
+    ASSERT_EQ(expected.width, image.Width());
+    ASSERT_EQ(expected.height, image.Height());
+    const ComparedBits bits = ParseCompare(entry.compare);
+    int mismatches = 0;
+    for (int row = 0; row < image.Height() && mismatches < 5; ++row) {
+        for (int column = 0; column < image.Width() && mismatches < 5; ++column) {
+            const corvane::Pixel pixel = image.GetPixel(column, row);
+            const std::uint8_t* rgb = expected.At(column, row);
+            if (!TopBitsEqual(pixel.red, rgb[0], bits.red) || !TopBitsEqual(pixel.green, rgb[1], bits.green) ||
+                !TopBitsEqual(pixel.blue, rgb[2], bits.blue)) {
+                ++mismatches;
+                ADD_FAILURE() << "pixel (" << column << ", " << row << ")";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Manifest, CorpusFile, testing::ValuesIn(ReadCorpusManifest()),
+                         [](const testing::TestParamInfo<CorpusEntry>& info) {
+                             std::string name = info.param.set + "_" + info.param.file;
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+TEST(Corpus, EveryFileOfTheSuiteHasAManifestRow) {
+    std::set<std::string> listed;
+    for (const CorpusEntry& entry : ReadCorpusManifest()) listed.insert(entry.set + "/" + entry.file);
+    for (const char* set : {"good", "bad"}) {
+        for (const auto& file : std::filesystem::directory_iterator(TestDataPath(std::string("bmpsuite/") + set))) {
+            EXPECT_TRUE(listed.count(std::string(set) + "/" + file.path().filename().string())) << file.path();
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "CorvaneBMPFlip.h"
+#include "command_line.h"
+#include "utf8_to_utf16.h"
+
+namespace {
+
+constexpr int kExitWritten = 0;
+constexpr int kExitCannotRead = 1;
+constexpr int kExitBadArguments = 2;
+constexpr int kExitCannotWrite = 3;
+
+static_assert(sizeof(BMPFlipChar) == sizeof(char16_t), "BMPFlip takes 16-bit code units");
+
+const BMPFlipChar* AsFlipPath(const std::u16string& path) {
+    return reinterpret_cast<const BMPFlipChar*>(path.c_str());
+}
+
+int RunFlip(const CommandLine& commandLine) {
+    const auto input = Utf8ToUtf16(commandLine.inputPath);
+    const auto output = Utf8ToUtf16(commandLine.outputPath);
+    if (!input || !output) {
+        std::fprintf(stderr, "bmpflip: paths must be valid UTF-8\n%s\n", kUsageLine);
+        return kExitBadArguments;
+    }
+    switch (BMPFlip(AsFlipPath(*input), AsFlipPath(*output), commandLine.direction)) {
+        case FlipFinished:
+            return kExitWritten;
+        case FlipLoadFailed:
+            std::fprintf(stderr, "bmpflip: cannot read BMP file: %s\n", commandLine.inputPath.c_str());
+            return kExitCannotRead;
+        default:
+            std::fprintf(stderr, "bmpflip: cannot write BMP file: %s\n", commandLine.outputPath.c_str());
+            return kExitCannotWrite;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const ParsedCommandLine parsed = ParseCommandLine(arguments);
+    if (!parsed.ok) {
+        std::fprintf(stderr, "bmpflip: %s\n%s\n", parsed.error.c_str(), kUsageLine);
+        return kExitBadArguments;
+    }
+    switch (parsed.commandLine.action) {
+        case CommandLine::Action::ShowHelp:
+            std::printf("%s\n\n%s", kUsageLine, kHelpText);
+            return kExitWritten;
+        case CommandLine::Action::ShowVersion:
+            std::printf("bmpflip %s\n", CORVANE_BMP_FLIP_VERSION);
+            return kExitWritten;
+        case CommandLine::Action::Flip:
+            break;
+    }
+    return RunFlip(parsed.commandLine);
+}
