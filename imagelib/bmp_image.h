@@ -17,6 +17,10 @@
 
 namespace corvane {
 
+struct StoredRowBlock;
+struct SixteenBitDecoder;
+class NearestIndexMemo;
+
 // base to the power exponent by repeated 32-bit multiplication that wraps; 1 for exponent <= 0.
 int IntPower(int base, int exponent);
 
@@ -110,10 +114,12 @@ private:
     void ReadColorTable(std::FILE* file, std::int64_t tableBytes);
     bool ReadRows(std::FILE* file);
     bool ReadSixteenBitRows(std::FILE* file, std::uint32_t compression, std::uint64_t gap);
-    bool DecodeRow(const std::uint8_t* buffer, int bufferSize, int row);
-    bool EncodeRow(std::uint8_t* buffer, int bufferSize, int row) const;
-    bool WriteColorTable(std::FILE* file);
+    void DecodeRowBlock(const std::uint8_t* bytes, const StoredRowBlock& block);
+    void DecodeSixteenBitBlock(const std::uint8_t* bytes, const StoredRowBlock& block, const SixteenBitDecoder& decoder);
+    void EncodeRowBlock(std::uint8_t* bytes, const StoredRowBlock& block, NearestIndexMemo& memo) const;
+    void FillRowsWithWord(int firstColumn, int row, std::uint16_t word, const SixteenBitDecoder& decoder);
     bool WriteRows(std::FILE* file) const;
+    bool WriteColorTable(std::FILE* file);
     bool WriteSixteenBitRows(std::FILE* file) const;
 
     std::int32_t bitDepth = 24;

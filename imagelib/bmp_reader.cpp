@@ -8,6 +8,7 @@
 #include "byte_io.h"
 #include "checked_math.h"
 #include "file_handle.h"
+#include "row_blocks.h"
 
 namespace corvane {
 
@@ -113,25 +114,18 @@ void BmpImage::ReadColorTable(std::FILE* file, std::int64_t tableBytes) {
 // that row and the rows above it stay white.
 bool BmpImage::ReadRows(std::FILE* file) {
     const auto rowBytes = static_cast<std::size_t>(StoredRowBytes(width, bitDepth));
-    std::unique_ptr<std::uint8_t[]> buffer = TryAllocateArray<std::uint8_t>(rowBytes);
+    const int rowsPerBlock = RowsPerBlock(rowBytes, height);
+    std::unique_ptr<std::uint8_t[]> buffer = TryAllocateArray<std::uint8_t>(rowBytes * static_cast<std::size_t>(rowsPerBlock));
     if (!buffer) return false;
-    const int bufferSize = static_cast<int>(rowBytes);
-    for (int row = height - 1; row >= 0; --row) {
-        if (std::fread(buffer.get(), 1, rowBytes, file) != rowBytes) break;
-        if (!DecodeRow(buffer.get(), bufferSize, row)) break;
+    for (int row = height - 1; row >= 0;) {
+        const int wanted = row + 1 < rowsPerBlock ? row + 1 : rowsPerBlock;
+        const std::size_t bytesRead = std::fread(buffer.get(), 1, rowBytes * static_cast<std::size_t>(wanted), file);
+        const int completeRows = static_cast<int>(bytesRead / rowBytes);
+        if (completeRows > 0) DecodeRowBlock(buffer.get(), StoredRowBlock{rowBytes, row, completeRows});
+        if (completeRows < wanted) break;
+        row -= completeRows;
     }
     return true;
-}
-
-bool BmpImage::DecodeRow(const std::uint8_t* buffer, int bufferSize, int row) {
-    switch (bitDepth) {
-        case 1: return DecodeRow1(buffer, bufferSize, row);
-        case 4: return DecodeRow4(buffer, bufferSize, row);
-        case 8: return DecodeRow8(buffer, bufferSize, row);
-        case 24: return DecodeRow24(buffer, bufferSize, row);
-        case 32: return DecodeRow32(buffer, bufferSize, row);
-        default: return false;
-    }
 }
 
 void BmpImage::ResetToFallback() {

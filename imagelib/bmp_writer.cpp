@@ -8,6 +8,8 @@
 #include "byte_io.h"
 #include "checked_math.h"
 #include "file_replacement.h"
+#include "nearest_index_memo.h"
+#include "row_blocks.h"
 
 namespace corvane {
 
@@ -86,28 +88,23 @@ bool BmpImage::WriteColorTable(std::FILE* file) {
     return true;
 }
 
-// Rows are stored bottom-up; the buffer is cleared once so that every row's padding is zero.
+// Rows are stored bottom-up; the buffer is cleared once, and the encoders write only the bytes that
+// carry pixels, so every row's padding is zero.
 bool BmpImage::WriteRows(std::FILE* file) const {
     const auto rowBytes = static_cast<std::size_t>(StoredRowBytes(width, bitDepth));
-    std::unique_ptr<std::uint8_t[]> buffer = TryAllocateArray<std::uint8_t>(rowBytes, true);
+    const int rowsPerBlock = RowsPerBlock(rowBytes, height);
+    const std::size_t blockBytes = rowBytes * static_cast<std::size_t>(rowsPerBlock);
+    std::unique_ptr<std::uint8_t[]> buffer = TryAllocateArray<std::uint8_t>(blockBytes, true);
     if (!buffer) return false;
-    const int bufferSize = static_cast<int>(rowBytes);
-    for (int row = height - 1; row >= 0; --row) {
-        if (!EncodeRow(buffer.get(), bufferSize, row)) return false;
-        if (std::fwrite(buffer.get(), 1, rowBytes, file) != rowBytes) return false;
+    NearestIndexMemo memo(*this);
+    for (int row = height - 1; row >= 0;) {
+        const int rowCount = row + 1 < rowsPerBlock ? row + 1 : rowsPerBlock;
+        EncodeRowBlock(buffer.get(), StoredRowBlock{rowBytes, row, rowCount}, memo);
+        const std::size_t bytes = rowBytes * static_cast<std::size_t>(rowCount);
+        if (std::fwrite(buffer.get(), 1, bytes, file) != bytes) return false;
+        row -= rowCount;
     }
     return true;
-}
-
-bool BmpImage::EncodeRow(std::uint8_t* buffer, int bufferSize, int row) const {
-    switch (bitDepth) {
-        case 1: return EncodeRow1(buffer, bufferSize, row);
-        case 4: return EncodeRow4(buffer, bufferSize, row);
-        case 8: return EncodeRow8(buffer, bufferSize, row);
-        case 24: return EncodeRow24(buffer, bufferSize, row);
-        case 32: return EncodeRow32(buffer, bufferSize, row);
-        default: return false;
-    }
 }
 
 }  // namespace corvane

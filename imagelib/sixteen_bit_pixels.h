@@ -32,6 +32,20 @@ inline std::uint16_t PackWord565(const Pixel& pixel) {
     return static_cast<std::uint16_t>((pixel.red / 8) * 2048 + (pixel.green / 4) * 32 + pixel.blue / 8);
 }
 
+// Turns pixel words into colours under a file's masks; alpha is left as it was.
+struct SixteenBitDecoder {
+    explicit SixteenBitDecoder(const SixteenBitMasks& masks)
+        : red(masks.red), green(masks.green), blue(masks.blue) {}
+
+    void Apply(std::uint16_t word, Pixel& pixel) const {
+        pixel.red = red.Extract(word);
+        pixel.green = green.Extract(word);
+        pixel.blue = blue.Extract(word);
+    }
+
+    ColorField red, green, blue;
+};
+
 inline constexpr SixteenBitMasks kWrittenMasks{0xF800, 0x07E0, 0x001F};
 
 }  // namespace corvane
