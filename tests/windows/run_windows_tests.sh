@@ -4,10 +4,12 @@
 #
 #   tests/windows/run_windows_tests.sh
 #
-# Installs the MinGW, Wine and GoogleTest source packages when they are missing (root and apt
-# needed then). Needs the Linux build for the byte-for-byte comparison: uses the build folder
-# CORVANE_LINUX_BUILD_DIR (default build/), configuring it when it is not there. The MinGW build
-# goes to CORVANE_MINGW_BUILD_DIR (default build-mingw/). Exits non-zero when anything fails.
+# Installs the MinGW, Wine and GoogleTest source packages when they are missing (through
+# .ci/install-packages.sh: root and apt needed then). The byte-for-byte comparison needs the Linux
+# build: the script uses the build folder CORVANE_LINUX_BUILD_DIR (default build/), configuring it
+# when it is not there. The MinGW build goes to CORVANE_MINGW_BUILD_DIR (default build-mingw/).
+# Closes with "windows: N passed, N failed" over every check and test; exits non-zero when anything
+# failed.
 set -euo pipefail
 
 started=$SECONDS
@@ -20,31 +22,33 @@ wineserver=/usr/lib/wine/wineserver
 
 say() { printf '== windows: %s\n' "$*"; }
 
+# Runs a command with its output kept aside, shown only when it fails.
+quietly() {
+    local log status=0
+    log=$(mktemp)
+    "$@" >"$log" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || cat "$log"
+    rm -f "$log"
+    return "$status"
+}
+
 # ---- packages -------------------------------------------------------------------------------------
-needed=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || needed+=(g++-mingw-w64-x86-64-posix)
-command -v x86_64-w64-mingw32-windres >/dev/null || needed+=(binutils-mingw-w64-x86-64)
-command -v x86_64-w64-mingw32-widl >/dev/null || needed+=(mingw-w64-tools)
-[ -x "$wine" ] || needed+=(wine64)
-[ -f /usr/src/googletest/CMakeLists.txt ] || needed+=(googletest)
-if [ ${#needed[@]} -gt 0 ]; then
-    say "installing ${needed[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get -o DPkg::Lock::Timeout=900 update -qq
-    apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${needed[@]}" >/dev/null
-fi
+# MinGW-w64 (compiler, windres, widl), Wine's 64-bit loader, and GoogleTest's sources for the cross
+# build; each installed only when missing.
+bash "$root/.ci/install-packages.sh" cmake g++ make googletest \
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine64
 say "packages ready after $((SECONDS - started)) s"
 
 # ---- builds ---------------------------------------------------------------------------------------
 if [ ! -f "$linux_build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$linux_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    quietly cmake -S "$root" -B "$linux_build" -DCMAKE_BUILD_TYPE=Release
 fi
-cmake --build "$linux_build" --target flip_reference -j "$jobs" >/dev/null
+quietly cmake --build "$linux_build" --target flip_reference -j "$jobs"
 
-cmake -S "$root" -B "$mingw_build" \
+quietly cmake -S "$root" -B "$mingw_build" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$mingw_build" -j "$jobs" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCHMARKS=OFF
+quietly cmake --build "$mingw_build" -j "$jobs"
 say "builds done after $((SECONDS - started)) s"
 
 # ---- Wine -----------------------------------------------------------------------------------------
@@ -65,49 +69,68 @@ winpath() { local path; path=$(realpath -m "$1"); printf 'Z:%s' "${path//\//\\}"
 "$wine" wineboot --init >/dev/null 2>&1
 say "fresh Wine prefix ready after $((SECONDS - started)) s"
 
-failures=0
-run_step() {
-    local name=$1
-    shift
-    say "$name"
-    if "$@"; then
-        say "$name: passed"
-    else
-        say "$name: FAILED"
-        failures=$((failures + 1))
-    fi
-}
+passed=0
+failed=0
+count() { passed=$((passed + $1)); failed=$((failed + $2)); }
 
-# The DLL in a Windows host process, compared with the Linux build's output.
+# The DLL in a Windows host process, compared with the Linux build's output. The host prints one
+# line per check and closes with "N passed, N failed".
 references="$scratch/references"
 work="$scratch/work"
 mkdir -p "$references" "$work"
 "$linux_build/bin/flip_reference" "$root/tests/windows/flip_cases.txt" "$root/tests/data/bmpsuite" "$references"
-run_step "flip_dll_host (CorvaneBMPFlip.dll under Wine)" \
-    "$wine" "$mingw_build/bin/flip_dll_host.exe" \
+say "flip_dll_host: CorvaneBMPFlip.dll in a Windows host process"
+host_log="$scratch/flip_dll_host.log"
+host_status=0
+"$wine" "$mingw_build/bin/flip_dll_host.exe" \
     "$(winpath "$mingw_build/bin/CorvaneBMPFlip.dll")" \
     "$(winpath "$root/tests/windows/flip_cases.txt")" \
     "$(winpath "$root/tests/data/bmpsuite")" \
     "$(winpath "$references")" \
-    "$(winpath "$work")"
+    "$(winpath "$work")" | tr -d '\r' | tee "$host_log" || host_status=$?
+host_summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$host_log" | tail -n 1 || true)
+if [ -n "$host_summary" ]; then
+    read -r host_passed _ host_failed _ <<<"$host_summary"
+    count "$host_passed" "$host_failed"
+fi
+if [ "$host_status" -ne 0 ] || [ -z "$host_summary" ]; then
+    say "flip_dll_host did not finish cleanly (exit status $host_status)"
+    count 0 1
+fi
 
-# The GoogleTest suites, cross-built. Tests that need POSIX process control (fork, rlimit, chmod)
-# are compiled out on Windows.
+# The GoogleTest suites, cross-built. Tests that need POSIX process control or file modes (fork,
+# rlimit, chmod, symbolic links, a shell) are compiled out on Windows.
+suites=0
 for suite in "$mingw_build"/bin/*_tests.exe; do
     [ -e "$suite" ] || continue
-    run_step "$(basename "$suite") under Wine" \
-        bash -c 'cd "$1" && "$2" "$3" --gtest_brief=1' _ "$root/tests" "$wine" "$suite"
+    suites=$((suites + 1))
+    name=$(basename "$suite" .exe)
+    report="$scratch/$name.xml"
+    say "$name under Wine"
+    suite_status=0
+    (cd "$root/tests" && "$wine" "$suite" --gtest_brief=1 --gtest_output="xml:$(winpath "$report")") |
+        tr -d '\r' || suite_status=$?
+    # The totals of the suite report's first element, <testsuites tests="N" failures="N" ...>.
+    totals=$(grep -m1 -o '<testsuites [^>]*>' "$report" 2>/dev/null || true)
+    tests=$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<<"$totals")
+    failures=$(sed -n 's/.* failures="\([0-9]*\)".*/\1/p' <<<"$totals")
+    skipped=$(sed -n 's/.* disabled="\([0-9]*\)".*/\1/p' <<<"$totals")
+    if [ -z "$tests" ] || [ -z "$failures" ]; then
+        say "$name: no test report (exit status $suite_status)"
+        count 0 1
+        continue
+    fi
+    count $((tests - failures - ${skipped:-0})) "$failures"
+    if [ "$suite_status" -ne 0 ] && [ "$failures" -eq 0 ]; then
+        say "$name exited with status $suite_status"
+        count 0 1
+    fi
 done
-
-wine_suites=$(find "$mingw_build/bin" -name '*_tests.exe' | wc -l)
-if [ "$wine_suites" -eq 0 ]; then
+if [ "$suites" -eq 0 ]; then
     say "no GoogleTest suite was built for Windows"
-    failures=$((failures + 1))
+    count 0 1
 fi
 
 say "finished after $((SECONDS - started)) s"
-if [ "$failures" -ne 0 ]; then
-    say "$failures step(s) failed"
-    exit 1
-fi
-say "all steps passed"
+printf 'windows: %d passed, %d failed\n' "$passed" "$failed"
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
