@@ -100,31 +100,53 @@ fi
 
 # The GoogleTest suites, cross-built. Tests that need POSIX process control or file modes (fork,
 # rlimit, chmod, symbolic links, a shell) are compiled out on Windows.
+#
+# Tests that ask for terabytes and must be refused run each in a process of its own: Wine keeps
+# page bookkeeping for the whole range of a refused reservation (some 6 GB resident for 24 TB) and
+# does not give it back, so together in one process they would hold 17 GB and take 40 s.
+isolated_tests=(
+    'ImageObject.SetSizeRefusesGridsThatCannotBeAllocated'
+    '*RefusedHeaders*hugeGrid*'
+    '*CorpusFile*reallybig*'
+)
+
+# Runs one GoogleTest program under Wine with a filter and adds its report's totals.
+run_suite() {
+    local suite=$1 filter=$2 label=$3 report status=0 totals tests failures disabled
+    report="$scratch/report-$RANDOM$RANDOM.xml"
+    say "$label"
+    (cd "$root/tests" && "$wine" "$suite" --gtest_brief=1 --gtest_filter="$filter" \
+        --gtest_output="xml:$(winpath "$report")") | tr -d '\r' || status=$?
+    # The totals of the report's first element, <testsuites tests="N" failures="N" disabled="N" ...>.
+    totals=$(grep -m1 -o '<testsuites [^>]*>' "$report" 2>/dev/null || true)
+    tests=$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<<"$totals")
+    failures=$(sed -n 's/.* failures="\([0-9]*\)".*/\1/p' <<<"$totals")
+    disabled=$(sed -n 's/.* disabled="\([0-9]*\)".*/\1/p' <<<"$totals")
+    if [ -z "$tests" ] || [ -z "$failures" ]; then
+        say "$label: no test report (exit status $status)"
+        count 0 1
+        return
+    fi
+    count $((tests - failures - ${disabled:-0})) "$failures"
+    if [ "$status" -ne 0 ] && [ "$failures" -eq 0 ]; then
+        say "$label: exit status $status"
+        count 0 1
+    fi
+}
+
 suites=0
 for suite in "$mingw_build"/bin/*_tests.exe; do
     [ -e "$suite" ] || continue
     suites=$((suites + 1))
     name=$(basename "$suite" .exe)
-    report="$scratch/$name.xml"
-    say "$name under Wine"
-    suite_status=0
-    (cd "$root/tests" && "$wine" "$suite" --gtest_brief=1 --gtest_output="xml:$(winpath "$report")") |
-        tr -d '\r' || suite_status=$?
-    # The totals of the suite report's first element, <testsuites tests="N" failures="N" ...>.
-    totals=$(grep -m1 -o '<testsuites [^>]*>' "$report" 2>/dev/null || true)
-    tests=$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<<"$totals")
-    failures=$(sed -n 's/.* failures="\([0-9]*\)".*/\1/p' <<<"$totals")
-    skipped=$(sed -n 's/.* disabled="\([0-9]*\)".*/\1/p' <<<"$totals")
-    if [ -z "$tests" ] || [ -z "$failures" ]; then
-        say "$name: no test report (exit status $suite_status)"
-        count 0 1
-        continue
-    fi
-    count $((tests - failures - ${skipped:-0})) "$failures"
-    if [ "$suite_status" -ne 0 ] && [ "$failures" -eq 0 ]; then
-        say "$name exited with status $suite_status"
-        count 0 1
-    fi
+    all_isolated=$(IFS=:; echo "${isolated_tests[*]}")
+    run_suite "$suite" "-$all_isolated" "$name under Wine"
+    for pattern in "${isolated_tests[@]}"; do
+        if (cd "$root/tests" && "$wine" "$suite" --gtest_list_tests --gtest_filter="$pattern") |
+            tr -d '\r' | grep -q '^  '; then
+            run_suite "$suite" "$pattern" "$name under Wine, alone: $pattern"
+        fi
+    done
 done
 if [ "$suites" -eq 0 ]; then
     say "no GoogleTest suite was built for Windows"
