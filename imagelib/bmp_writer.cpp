@@ -45,6 +45,7 @@ bool BmpImage::Save(const char* path) {
     if (!ComputeWrittenSizes(width, height, bitDepth)) return false;
     auto replacement = FileReplacement::Begin(path);
     if (!replacement) return false;
+    UseLargeStreamBuffer(replacement->Stream());
     if (!SaveToStream(replacement->Stream())) return false;
     return replacement->Commit();
 }
@@ -88,20 +89,15 @@ bool BmpImage::WriteColorTable(std::FILE* file) {
     return true;
 }
 
-// Rows are stored bottom-up; the buffer is cleared once, and the encoders write only the bytes that
-// carry pixels, so every row's padding is zero.
+// Rows are stored bottom-up.
 bool BmpImage::WriteRows(std::FILE* file) const {
-    const auto rowBytes = static_cast<std::size_t>(StoredRowBytes(width, bitDepth));
-    const int rowsPerBlock = RowsPerBlock(rowBytes, height);
-    const std::size_t blockBytes = rowBytes * static_cast<std::size_t>(rowsPerBlock);
-    std::unique_ptr<std::uint8_t[]> buffer = TryAllocateArray<std::uint8_t>(blockBytes, true);
-    if (!buffer) return false;
+    RowBlockBuffer buffer(static_cast<std::size_t>(StoredRowBytes(width, bitDepth)), height);
+    if (!buffer.Allocated()) return false;
     NearestIndexMemo memo(*this);
     for (int row = height - 1; row >= 0;) {
-        const int rowCount = row + 1 < rowsPerBlock ? row + 1 : rowsPerBlock;
-        EncodeRowBlock(buffer.get(), StoredRowBlock{rowBytes, row, rowCount}, memo);
-        const std::size_t bytes = rowBytes * static_cast<std::size_t>(rowCount);
-        if (std::fwrite(buffer.get(), 1, bytes, file) != bytes) return false;
+        const int rowCount = row + 1 < buffer.RowsPerBlock() ? row + 1 : buffer.RowsPerBlock();
+        EncodeRowBlock(buffer.Bytes(), buffer.Block(row, rowCount), memo);
+        if (!buffer.WriteRows(file, rowCount)) return false;
         row -= rowCount;
     }
     return true;

@@ -12,9 +12,8 @@ NearestIndexMemo::NearestIndexMemo(const BmpImage& owner)
     slotIndexes = TryAllocateArray<std::uint8_t>(1u << kSlotBits);
 }
 
-std::uint8_t NearestIndexMemo::IndexOf(const Pixel& color) {
+std::uint8_t NearestIndexMemo::LookUp(std::uint32_t key, const Pixel& color) {
     if (!slotColors || !slotIndexes) return image.NearestColorIndex(color);
-    const std::uint32_t key = (1u << 24) | (std::uint32_t{color.red} << 16) | (std::uint32_t{color.green} << 8) | color.blue;
     const std::uint32_t slot = ((key * 2654435761u) >> (32 - kSlotBits));
     if (slotColors[slot] != key) {
         slotColors[slot] = key;

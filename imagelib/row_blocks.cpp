@@ -1,3 +1,6 @@
+
+
+
 // Moving blocks of stored rows into and out of the column-by-column pixel grid. Each column's
 // pixels of a block lie next to each other in the grid, so the grid is walked in runs instead of
 // one pixel per column per row; the result is the same as converting row by row with the row
@@ -6,6 +9,7 @@
 
 #include <array>
 
+#include "allocation.h"
 #include "bmp_image.h"
 #include "byte_io.h"
 #include "nearest_index_memo.h"
@@ -15,15 +19,31 @@ namespace corvane {
 
 namespace {
 
+constexpr std::size_t kBlockBytes = 1u << 20;
+constexpr std::size_t kMostRows = 64;
+constexpr std::size_t kRowGap = 64;  // one cache line between stored rows in the buffer
+constexpr std::size_t kStreamBufferBytes = 1u << 18;
+
 // Calls convert(storedRow, column, pixel) for every pixel of the block, column by column, each
 // column's pixels from the top of the block down.
-template <typename Byte, typename Convert>
+// Columns are taken `kGroup` at a time, so that each stored row receives or gives several
+// neighbouring pixels at once.
+template <int kGroup = 4, typename Byte, typename Convert>
 void ForEachPixelOfBlock(Pixel* const* columns, int width, Byte* bytes, const StoredRowBlock& block, Convert convert) {
     const int topRow = block.firstRow - block.rowCount + 1;
-    for (int column = 0; column < width; ++column) {
+    int column = 0;
+    for (; column + kGroup <= width; column += kGroup) {
+        Pixel* group[kGroup];
+        for (int member = 0; member < kGroup; ++member) group[member] = columns[column + member] + topRow;
+        for (int stored = block.rowCount - 1, offset = 0; stored >= 0; --stored, ++offset) {
+            Byte* row = bytes + static_cast<std::size_t>(stored) * block.rowStride;
+            for (int member = 0; member < kGroup; ++member) convert(row, column + member, group[member][offset]);
+        }
+    }
+    for (; column < width; ++column) {
         Pixel* pixel = columns[column] + topRow;
         for (int stored = block.rowCount - 1; stored >= 0; --stored, ++pixel) {
-            convert(bytes + static_cast<std::size_t>(stored) * block.rowBytes, column, *pixel);
+            convert(bytes + static_cast<std::size_t>(stored) * block.rowStride, column, *pixel);
         }
     }
 }
@@ -50,6 +70,38 @@ void PackIndex(std::uint8_t* row, int column, std::uint8_t index) {
 
 }  // namespace
 
+RowBlockBuffer::RowBlockBuffer(std::size_t storedRowBytes, int height)
+    : rowBytes(storedRowBytes), rowStride(storedRowBytes + kRowGap), rowsPerBlock(1) {
+    std::size_t rows = kBlockBytes / rowStride;
+    if (rows > kMostRows) rows = kMostRows;
+    if (rows > static_cast<std::size_t>(height)) rows = static_cast<std::size_t>(height);
+    if (rows < 1) rows = 1;
+    rowsPerBlock = static_cast<int>(rows);
+    // Zeroed once: the encoders write only the bytes that carry pixels, so padding stays zero.
+    bytes = TryAllocateArray<std::uint8_t>(static_cast<std::uint64_t>(rowStride) * rows, true);
+}
+
+int RowBlockBuffer::ReadRows(std::FILE* file, int rowCount, std::size_t& partialBytes) {
+    partialBytes = 0;
+    for (int stored = 0; stored < rowCount; ++stored) {
+        const std::size_t arrived = std::fread(bytes.get() + static_cast<std::size_t>(stored) * rowStride, 1, rowBytes, file);
+        if (arrived != rowBytes) {
+            partialBytes = arrived;
+            return stored;
+        }
+    }
+    return rowCount;
+}
+
+bool RowBlockBuffer::WriteRows(std::FILE* file, int rowCount) const {
+    for (int stored = 0; stored < rowCount; ++stored) {
+        if (std::fwrite(bytes.get() + static_cast<std::size_t>(stored) * rowStride, 1, rowBytes, file) != rowBytes) return false;
+    }
+    return true;
+}
+
+void UseLargeStreamBuffer(std::FILE* file) { std::setvbuf(file, nullptr, _IOFBF, kStreamBufferBytes); }
+
 void BmpImage::DecodeRowBlock(const std::uint8_t* bytes, const StoredRowBlock& block) {
     const std::uint8_t* rows = bytes;
     Palette palette{};
@@ -75,9 +127,7 @@ void BmpImage::DecodeRowBlock(const std::uint8_t* bytes, const StoredRowBlock& b
         case 24:
             ForEachPixelOfBlock(columns.get(), width, rows, block, [](const std::uint8_t* row, int column, Pixel& pixel) {
                 const std::uint8_t* source = row + 3 * column;
-                pixel.blue = source[0];
-                pixel.green = source[1];
-                pixel.red = source[2];
+                pixel = Pixel{source[0], source[1], source[2], 0};  // alpha as a new grid has it
             });
             break;
         case 32:
@@ -93,8 +143,9 @@ void BmpImage::DecodeRowBlock(const std::uint8_t* bytes, const StoredRowBlock& b
 
 void BmpImage::DecodeSixteenBitBlock(const std::uint8_t* bytes, const StoredRowBlock& block,
                                      const SixteenBitDecoder& decoder) {
-    ForEachPixelOfBlock(columns.get(), width, bytes, block,
+    ForEachPixelOfBlock<1>(columns.get(), width, bytes, block,
                         [&](const std::uint8_t* row, int column, Pixel& pixel) {
+                            pixel.alpha = 0;  // as a new grid has it
                             decoder.Apply(LoadLittleEndian16(row + 2 * column), pixel);
                         });
 }
@@ -102,12 +153,12 @@ void BmpImage::DecodeSixteenBitBlock(const std::uint8_t* bytes, const StoredRowB
 void BmpImage::EncodeRowBlock(std::uint8_t* bytes, const StoredRowBlock& block, NearestIndexMemo& memo) const {
     switch (bitDepth) {
         case 1:
-            ForEachPixelOfBlock(columns.get(), width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
+            ForEachPixelOfBlock<1>(columns.get(), width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
                 PackIndex<1>(row, column, memo.IndexOf(pixel));
             });
             break;
         case 4:
-            ForEachPixelOfBlock(columns.get(), width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
+            ForEachPixelOfBlock<1>(columns.get(), width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
                 PackIndex<4>(row, column, memo.IndexOf(pixel));
             });
             break;

@@ -12,12 +12,16 @@ public:
     explicit ColorField(std::uint16_t mask);
     // The component as a byte: a field of k bits fills the top k bits of the byte; a field wider
     // than 8 bits keeps its top 8 bits; an empty mask gives 0.
-    std::uint8_t Extract(std::uint16_t word) const;
+    std::uint8_t Extract(std::uint16_t word) const {
+        const unsigned field = static_cast<unsigned>(word & mask) >> lowestBit;
+        return static_cast<std::uint8_t>((field << widenBy) >> narrowBy);
+    }
 
 private:
     std::uint16_t mask;
     int lowestBit = 0;
-    int bitCount = 0;
+    int widenBy = 0;   // 8 - width for a field of at most 8 bits
+    int narrowBy = 0;  // width - 8 for a wider field
 };
 
 // The three fields of a 16-bit file: 5-5-5 unless the file declares its own masks.

@@ -5,11 +5,11 @@
 
 // What the user asked bmpflip to do.
 struct CommandLine {
-    enum class Action { Flip, ShowHelp, ShowVersion };
+    enum class Action { Flip, ShowHeaders, ShowHelp, ShowVersion };
 
     Action action = Action::Flip;
     int direction = 0;  // 0 top-to-bottom, 1 left-to-right, others copy unmirrored
-    std::string inputPath;
+    std::string inputPath;  // also the file whose headers --info shows
     std::string outputPath;
 };
 
