@@ -1,7 +1,8 @@
 # Fails when bmpflip --help and the man page disagree on the long options: one names an option the
-# other does not. Run with -DBMPFLIP=<tool> -DMAN_PAGE=<bmpflip.1>.
+# other does not. Run with -DBMPFLIP=<tool> -DMAN_PAGE=<bmpflip.1> [-DLAUNCHER="<emulator> <args>"].
 cmake_minimum_required(VERSION 3.25)
-execute_process(COMMAND ${BMPFLIP} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+separate_arguments(launcher UNIX_COMMAND "${LAUNCHER}")
+execute_process(COMMAND ${launcher} ${BMPFLIP} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "bmpflip --help exited with ${status}")
 endif()
