@@ -110,28 +110,28 @@ void BmpImage::DecodeRowBlock(const std::uint8_t* bytes, const StoredRowBlock& b
     }
     switch (bitDepth) {
         case 1:
-            ForEachPixelOfBlock(columns.get(), width, rows, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
+            ForEachPixelOfBlock(columns, width, rows, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
                 pixel = palette[static_cast<std::size_t>(PackedIndex<1>(row, column))];
             });
             break;
         case 4:
-            ForEachPixelOfBlock(columns.get(), width, rows, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
+            ForEachPixelOfBlock(columns, width, rows, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
                 pixel = palette[static_cast<std::size_t>(PackedIndex<4>(row, column))];
             });
             break;
         case 8:
-            ForEachPixelOfBlock(columns.get(), width, rows, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
+            ForEachPixelOfBlock(columns, width, rows, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
                 pixel = palette[row[column]];
             });
             break;
         case 24:
-            ForEachPixelOfBlock(columns.get(), width, rows, block, [](const std::uint8_t* row, int column, Pixel& pixel) {
+            ForEachPixelOfBlock(columns, width, rows, block, [](const std::uint8_t* row, int column, Pixel& pixel) {
                 const std::uint8_t* source = row + 3 * column;
                 pixel = Pixel{source[0], source[1], source[2], 0};  // alpha as a new grid has it
             });
             break;
         case 32:
-            ForEachPixelOfBlock(columns.get(), width, rows, block, [](const std::uint8_t* row, int column, Pixel& pixel) {
+            ForEachPixelOfBlock(columns, width, rows, block, [](const std::uint8_t* row, int column, Pixel& pixel) {
                 const std::uint8_t* source = row + 4 * column;
                 pixel = Pixel{source[0], source[1], source[2], source[3]};
             });
@@ -143,7 +143,7 @@ void BmpImage::DecodeRowBlock(const std::uint8_t* bytes, const StoredRowBlock& b
 
 void BmpImage::DecodeSixteenBitBlock(const std::uint8_t* bytes, const StoredRowBlock& block,
                                      const SixteenBitDecoder& decoder) {
-    ForEachPixelOfBlock<1>(columns.get(), width, bytes, block,
+    ForEachPixelOfBlock<1>(columns, width, bytes, block,
                         [&](const std::uint8_t* row, int column, Pixel& pixel) {
                             pixel.alpha = 0;  // as a new grid has it
                             decoder.Apply(LoadLittleEndian16(row + 2 * column), pixel);
@@ -153,27 +153,27 @@ void BmpImage::DecodeSixteenBitBlock(const std::uint8_t* bytes, const StoredRowB
 void BmpImage::EncodeRowBlock(std::uint8_t* bytes, const StoredRowBlock& block, NearestIndexMemo& memo) const {
     switch (bitDepth) {
         case 1:
-            ForEachPixelOfBlock<1>(columns.get(), width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
+            ForEachPixelOfBlock<1>(columns, width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
                 PackIndex<1>(row, column, memo.IndexOf(pixel));
             });
             break;
         case 4:
-            ForEachPixelOfBlock<1>(columns.get(), width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
+            ForEachPixelOfBlock<1>(columns, width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
                 PackIndex<4>(row, column, memo.IndexOf(pixel));
             });
             break;
         case 8:
-            ForEachPixelOfBlock(columns.get(), width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
+            ForEachPixelOfBlock(columns, width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
                 row[column] = memo.IndexOf(pixel);
             });
             break;
         case 16:
-            ForEachPixelOfBlock(columns.get(), width, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
+            ForEachPixelOfBlock(columns, width, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
                 StoreLittleEndian16(row + 2 * column, PackWord565(pixel));
             });
             break;
         case 24:
-            ForEachPixelOfBlock(columns.get(), width, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
+            ForEachPixelOfBlock(columns, width, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
                 std::uint8_t* target = row + 3 * column;
                 target[0] = pixel.blue;
                 target[1] = pixel.green;
@@ -181,7 +181,7 @@ void BmpImage::EncodeRowBlock(std::uint8_t* bytes, const StoredRowBlock& block, 
             });
             break;
         case 32:
-            ForEachPixelOfBlock(columns.get(), width, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
+            ForEachPixelOfBlock(columns, width, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
                 std::uint8_t* target = row + 4 * column;
                 target[0] = pixel.blue;
                 target[1] = pixel.green;
