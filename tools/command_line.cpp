@@ -2,7 +2,8 @@
 
 #include <charconv>
 
-const char* const kUsageLine = "usage: bmpflip [--vertical | --horizontal | --direction N] INPUT OUTPUT";
+const char* const kUsageLine =
+    "usage: bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N] INPUT OUTPUT";
 
 const char* const kHelpText =
     "Mirror a BMP file top-to-bottom or left-to-right.\n"
@@ -12,18 +13,21 @@ const char* const kHelpText =
     "  --horizontal     mirror left-to-right\n"
     "  --direction N    pass direction N to BMPFlip: 0 top-to-bottom, 1 left-to-right,\n"
     "                   any other value copies the picture unmirrored\n"
+    "  --max-pixels N   refuse pictures of more than N pixels (default 268435456,\n"
+    "                   2^28); 0 means no limit\n"
     "  --help           show this text\n"
     "  --version        show the version\n"
     "\n"
     "INPUT and OUTPUT may name the same file. OUTPUT is replaced only when the whole\n"
     "mirrored file was written.\n"
     "\n"
-    "Exit status: 0 written, 1 INPUT cannot be read as a BMP file, 2 bad arguments,\n"
-    "3 OUTPUT cannot be written.\n";
+    "Exit status: 0 written, 1 INPUT cannot be read as a BMP file or is too large,\n"
+    "2 bad arguments, 3 OUTPUT cannot be written.\n";
 
 namespace {
 
-bool ParseInteger(const std::string& text, int& value) {
+template <typename Integer>
+bool ParseInteger(const std::string& text, Integer& value) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     return !text.empty() && error == std::errc() && stop == end;
@@ -55,6 +59,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             parsed.commandLine.direction = 0;
         } else if (argument == "--horizontal") {
             parsed.commandLine.direction = 1;
+        } else if (argument == "--max-pixels") {
+            if (index + 1 >= arguments.size()) return Refuse("--max-pixels needs a count of pixels");
+            if (!ParseInteger(arguments[++index], parsed.commandLine.maxPixels)) {
+                return Refuse("--max-pixels needs a count of pixels, not '" + arguments[index] + "'");
+            }
         } else if (argument == "--direction") {
             if (index + 1 >= arguments.size()) return Refuse("--direction needs a whole number");
             if (!ParseInteger(arguments[++index], parsed.commandLine.direction)) {
