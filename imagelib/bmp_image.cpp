@@ -47,6 +47,13 @@ bool BmpImage::SetBitDepth(int depth) {
 }
 
 bool BmpImage::SetSize(int newWidth, int newHeight) {
+    if (!ReplaceGrid(newWidth, newHeight)) return false;
+    WhitenTopRows(height);
+    return true;
+}
+
+// A new grid whose pixels are not set yet; false, changing nothing, when it cannot be had.
+bool BmpImage::ReplaceGrid(int newWidth, int newHeight) {
     if (newWidth < 1 || newHeight < 1) return false;
     const std::uint64_t pixelCount = static_cast<std::uint64_t>(newWidth) * static_cast<std::uint64_t>(newHeight);
     if (!WithinPixelLimit(pixelCount)) return false;
@@ -54,7 +61,6 @@ bool BmpImage::SetSize(int newWidth, int newHeight) {
     std::unique_ptr<Pixel*[]> newColumns = TryAllocateArray<Pixel*>(static_cast<std::uint64_t>(newWidth));
     if (!newBlock || !newColumns) return false;
 
-    std::fill_n(newBlock.get(), static_cast<std::size_t>(pixelCount), kWhite);
     for (int column = 0; column < newWidth; ++column) {
         newColumns[column] = newBlock.get() + static_cast<std::size_t>(column) * static_cast<std::size_t>(newHeight);
     }
@@ -63,6 +69,11 @@ bool BmpImage::SetSize(int newWidth, int newHeight) {
     width = newWidth;
     height = newHeight;
     return true;
+}
+
+void BmpImage::WhitenTopRows(int rowCount) {
+    if (rowCount <= 0) return;
+    for (int column = 0; column < width; ++column) std::fill_n(columns[column], rowCount, kWhite);
 }
 
 }  // namespace corvane

@@ -17,6 +17,10 @@
 
 namespace corvane {
 
+struct StoredRowBlock;
+struct SixteenBitDecoder;
+class NearestIndexMemo;
+
 // base to the power exponent by repeated 32-bit multiplication that wraps; 1 for exponent <= 0.
 int IntPower(int base, int exponent);
 
@@ -43,6 +47,9 @@ public:
         return columns[ClampColumn(column)][ClampRow(row)];
     }
     Pixel GetPixel(int column, int row) const { return columns[ClampColumn(column)][ClampRow(row)]; }
+    // The Height() pixels of a column (clamped into the grid), top row first, one after another.
+    // Valid as long as references from PixelAt are.
+    Pixel* ColumnPixels(int column) { return columns[ClampColumn(column)]; }
     // Stores the pixel; false, writing nothing, for a coordinate outside the grid.
     bool SetPixel(int column, int row, Pixel pixel);
 
@@ -106,14 +113,19 @@ private:
     }
     bool RowInRange(int row) const { return row >= 0 && row < height; }
     void ResetToFallback();
+    bool ReplaceGrid(int newWidth, int newHeight);
+    void WhitenTopRows(int rowCount);
     bool ReadBody(std::FILE* file, const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader);
     void ReadColorTable(std::FILE* file, std::int64_t tableBytes);
-    bool ReadRows(std::FILE* file);
-    bool ReadSixteenBitRows(std::FILE* file, std::uint32_t compression, std::uint64_t gap);
-    bool DecodeRow(const std::uint8_t* buffer, int bufferSize, int row);
-    bool EncodeRow(std::uint8_t* buffer, int bufferSize, int row) const;
-    bool WriteColorTable(std::FILE* file);
+    bool ReadPixels(std::FILE* file, const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader, int& unreadRows);
+    bool ReadRows(std::FILE* file, int& unreadRows);
+    bool ReadSixteenBitRows(std::FILE* file, std::uint32_t compression, std::uint64_t gap, int& unreadRows);
+    void DecodeRowBlock(const std::uint8_t* bytes, const StoredRowBlock& block);
+    void DecodeSixteenBitBlock(const std::uint8_t* bytes, const StoredRowBlock& block, const SixteenBitDecoder& decoder);
+    void EncodeRowBlock(std::uint8_t* bytes, const StoredRowBlock& block, NearestIndexMemo& memo) const;
+    void FillRowsWithWord(int firstColumn, int row, std::uint16_t word, const SixteenBitDecoder& decoder);
     bool WriteRows(std::FILE* file) const;
+    bool WriteColorTable(std::FILE* file);
     bool WriteSixteenBitRows(std::FILE* file) const;
 
     std::int32_t bitDepth = 24;

@@ -8,6 +8,7 @@
 #include "byte_io.h"
 #include "checked_math.h"
 #include "file_handle.h"
+#include "row_blocks.h"
 
 namespace corvane {
 
@@ -53,6 +54,7 @@ bool BmpImage::Load(const char* path) {
         ResetToFallback();
         return false;
     }
+    UseLargeStreamBuffer(file.get());
     return LoadFromStream(file.get());
 }
 
@@ -80,12 +82,20 @@ bool BmpImage::ReadBody(std::FILE* file, const BmpFileHeader& fileHeader, const 
     if (!SetBitDepth(infoHeader.biBitCount)) return false;
     if (infoHeader.biWidth < 1 || infoHeader.biHeight < 1) return false;
     if (!FitsInt32(StoredRowBytes(infoHeader.biWidth, bitDepth))) return false;
-    if (!SetSize(infoHeader.biWidth, infoHeader.biHeight)) return false;
+    // Every pixel is white until the file sets it; the grid is whitened only where it does not.
+    if (!ReplaceGrid(infoHeader.biWidth, infoHeader.biHeight)) return false;
+    int unreadRows = height;
+    if (!ReadPixels(file, fileHeader, infoHeader, unreadRows)) return false;
+    WhitenTopRows(unreadRows);
+    return true;
+}
 
+bool BmpImage::ReadPixels(std::FILE* file, const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader,
+                          int& unreadRows) {
     if (bitDepth == 16) {
         const std::int64_t masksBytes = infoHeader.biCompression == BI_BITFIELDS ? 12 : 0;
         const std::uint64_t gap = NonNegative(SignedOffBits(fileHeader) - kHeadersBytes - masksBytes);
-        return ReadSixteenBitRows(file, infoHeader.biCompression, gap);
+        return ReadSixteenBitRows(file, infoHeader.biCompression, gap, unreadRows);
     }
     std::int64_t tableEnd = kHeadersBytes;
     if (colorTable) {
@@ -95,7 +105,7 @@ bool BmpImage::ReadBody(std::FILE* file, const BmpFileHeader& fileHeader, const 
         tableEnd = tableOffset + 4 * static_cast<std::int64_t>(ColorCount());
     }
     SkipBytes(file, NonNegative(SignedOffBits(fileHeader) - tableEnd));
-    return ReadRows(file);
+    return ReadRows(file, unreadRows);
 }
 
 // Reads as many entries as `tableBytes` holds, at most the table's size; entries the file does not
@@ -110,28 +120,20 @@ void BmpImage::ReadColorTable(std::FILE* file, std::int64_t tableBytes) {
 }
 
 // Rows are stored bottom-up. Reading stops at the first row the file does not hold completely;
-// that row and the rows above it stay white.
-bool BmpImage::ReadRows(std::FILE* file) {
-    const auto rowBytes = static_cast<std::size_t>(StoredRowBytes(width, bitDepth));
-    std::unique_ptr<std::uint8_t[]> buffer = TryAllocateArray<std::uint8_t>(rowBytes);
-    if (!buffer) return false;
-    const int bufferSize = static_cast<int>(rowBytes);
-    for (int row = height - 1; row >= 0; --row) {
-        if (std::fread(buffer.get(), 1, rowBytes, file) != rowBytes) break;
-        if (!DecodeRow(buffer.get(), bufferSize, row)) break;
+// that row and the rows above it are left unread.
+bool BmpImage::ReadRows(std::FILE* file, int& unreadRows) {
+    RowBlockBuffer buffer(static_cast<std::size_t>(StoredRowBytes(width, bitDepth)), height);
+    if (!buffer.Allocated()) return false;
+    for (int row = height - 1; row >= 0;) {
+        const int wanted = row + 1 < buffer.RowsPerBlock() ? row + 1 : buffer.RowsPerBlock();
+        std::size_t partialBytes = 0;
+        const int completeRows = buffer.ReadRows(file, wanted, partialBytes);
+        if (completeRows > 0) DecodeRowBlock(buffer.Bytes(), buffer.Block(row, completeRows));
+        row -= completeRows;
+        unreadRows = row + 1;
+        if (completeRows < wanted) break;
     }
     return true;
-}
-
-bool BmpImage::DecodeRow(const std::uint8_t* buffer, int bufferSize, int row) {
-    switch (bitDepth) {
-        case 1: return DecodeRow1(buffer, bufferSize, row);
-        case 4: return DecodeRow4(buffer, bufferSize, row);
-        case 8: return DecodeRow8(buffer, bufferSize, row);
-        case 24: return DecodeRow24(buffer, bufferSize, row);
-        case 32: return DecodeRow32(buffer, bufferSize, row);
-        default: return false;
-    }
 }
 
 void BmpImage::ResetToFallback() {

@@ -8,6 +8,8 @@
 #include "byte_io.h"
 #include "checked_math.h"
 #include "file_replacement.h"
+#include "nearest_index_memo.h"
+#include "row_blocks.h"
 
 namespace corvane {
 
@@ -43,6 +45,7 @@ bool BmpImage::Save(const char* path) {
     if (!ComputeWrittenSizes(width, height, bitDepth)) return false;
     auto replacement = FileReplacement::Begin(path);
     if (!replacement) return false;
+    UseLargeStreamBuffer(replacement->Stream());
     if (!SaveToStream(replacement->Stream())) return false;
     return replacement->Commit();
 }
@@ -86,28 +89,18 @@ bool BmpImage::WriteColorTable(std::FILE* file) {
     return true;
 }
 
-// Rows are stored bottom-up; the buffer is cleared once so that every row's padding is zero.
+// Rows are stored bottom-up.
 bool BmpImage::WriteRows(std::FILE* file) const {
-    const auto rowBytes = static_cast<std::size_t>(StoredRowBytes(width, bitDepth));
-    std::unique_ptr<std::uint8_t[]> buffer = TryAllocateArray<std::uint8_t>(rowBytes, true);
-    if (!buffer) return false;
-    const int bufferSize = static_cast<int>(rowBytes);
-    for (int row = height - 1; row >= 0; --row) {
-        if (!EncodeRow(buffer.get(), bufferSize, row)) return false;
-        if (std::fwrite(buffer.get(), 1, rowBytes, file) != rowBytes) return false;
+    RowBlockBuffer buffer(static_cast<std::size_t>(StoredRowBytes(width, bitDepth)), height);
+    if (!buffer.Allocated()) return false;
+    NearestIndexMemo memo(*this);
+    for (int row = height - 1; row >= 0;) {
+        const int rowCount = row + 1 < buffer.RowsPerBlock() ? row + 1 : buffer.RowsPerBlock();
+        EncodeRowBlock(buffer.Bytes(), buffer.Block(row, rowCount), memo);
+        if (!buffer.WriteRows(file, rowCount)) return false;
+        row -= rowCount;
     }
     return true;
-}
-
-bool BmpImage::EncodeRow(std::uint8_t* buffer, int bufferSize, int row) const {
-    switch (bitDepth) {
-        case 1: return EncodeRow1(buffer, bufferSize, row);
-        case 4: return EncodeRow4(buffer, bufferSize, row);
-        case 8: return EncodeRow8(buffer, bufferSize, row);
-        case 24: return EncodeRow24(buffer, bufferSize, row);
-        case 32: return EncodeRow32(buffer, bufferSize, row);
-        default: return false;
-    }
 }
 
 }  // namespace corvane

@@ -2,27 +2,21 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
-#include <memory>
 
 #include "allocation.h"
 #include "bmp_image.h"
 #include "bmp_layout.h"
 #include "byte_io.h"
+#include "row_blocks.h"
 
 namespace corvane {
 
 ColorField::ColorField(std::uint16_t fieldMask) : mask(fieldMask) {
     if (mask == 0) return;
     lowestBit = std::countr_zero(mask);
-    bitCount = 16 - std::countl_zero(mask) - lowestBit;
-}
-
-std::uint8_t ColorField::Extract(std::uint16_t word) const {
-    if (bitCount == 0) return 0;
-    const unsigned field = static_cast<unsigned>(word & mask) >> lowestBit;
-    if (bitCount <= 8) return static_cast<std::uint8_t>(field << (8 - bitCount));
-    return static_cast<std::uint8_t>(field >> (bitCount - 8));
+    const int bitCount = 16 - std::countl_zero(mask) - lowestBit;
+    widenBy = bitCount <= 8 ? 8 - bitCount : 0;
+    narrowBy = bitCount > 8 ? bitCount - 8 : 0;
 }
 
 namespace {
@@ -38,47 +32,63 @@ SixteenBitMasks ReadMasks(std::FILE* file) {
     return masks;
 }
 
-struct WordDecoder {
-    ColorField red, green, blue;
-
-    void Apply(std::uint16_t word, Pixel& pixel) const {
-        pixel.red = red.Extract(word);
-        pixel.green = green.Extract(word);
-        pixel.blue = blue.Extract(word);
-    }
-};
-
 }  // namespace
 
-// Rows are read whole. Once the data ends, every later pixel repeats the last complete word; when
-// no word was read at all the pixels stay white.
-bool BmpImage::ReadSixteenBitRows(std::FILE* file, std::uint32_t compression, std::uint64_t gap) {
+// Once the data ends, every later pixel repeats the last complete word; when no word was read at
+// all the pixels stay white.
+bool BmpImage::ReadSixteenBitRows(std::FILE* file, std::uint32_t compression, std::uint64_t gap, int& unreadRows) {
     const SixteenBitMasks masks = compression == BI_RGB ? SixteenBitMasks{} : ReadMasks(file);
     SkipBytes(file, gap);
-    const WordDecoder decoder{ColorField(masks.red), ColorField(masks.green), ColorField(masks.blue)};
+    const SixteenBitDecoder decoder(masks);
 
-    const auto rowBytes = static_cast<std::size_t>(StoredRowBytes(width, 16));
-    std::unique_ptr<std::uint8_t[]> buffer = TryAllocateArray<std::uint8_t>(rowBytes);
-    if (!buffer) return false;
+    RowBlockBuffer buffer(static_cast<std::size_t>(StoredRowBytes(width, 16)), height);
+    if (!buffer.Allocated()) return false;
+    const StoredRowBlock layout = buffer.Block(0, 0);
     bool haveWord = false;
     std::uint16_t lastWord = 0;
-    for (int row = height - 1; row >= 0; --row) {
-        const std::size_t bytesRead = std::fread(buffer.get(), 1, rowBytes, file);
-        const int completeWords = static_cast<int>(std::min<std::size_t>(bytesRead / 2, static_cast<std::size_t>(width)));
-        for (int column = 0; column < completeWords; ++column) {
-            lastWord = LoadLittleEndian16(buffer.get() + 2 * column);
-            decoder.Apply(lastWord, columns[column][row]);
+    for (int row = height - 1; row >= 0;) {
+        const int wanted = row + 1 < buffer.RowsPerBlock() ? row + 1 : buffer.RowsPerBlock();
+        std::size_t partialBytes = 0;
+        const int completeRows = buffer.ReadRows(file, wanted, partialBytes);
+        if (completeRows > 0) {
+            DecodeSixteenBitBlock(buffer.Bytes(), buffer.Block(row, completeRows), decoder);
+            const std::uint8_t* lastRow = buffer.Bytes() + layout.rowStride * static_cast<std::size_t>(completeRows - 1);
+            lastWord = LoadLittleEndian16(lastRow + 2 * static_cast<std::size_t>(width - 1));
+            haveWord = true;
+            row -= completeRows;
+            unreadRows = row + 1;
         }
-        haveWord = haveWord || completeWords > 0;
-        if (bytesRead == rowBytes) continue;
-        if (!haveWord) break;
-        for (int column = completeWords; column < width; ++column) decoder.Apply(lastWord, columns[column][row]);
-        for (int rowAbove = row - 1; rowAbove >= 0; --rowAbove) {
-            for (int column = 0; column < width; ++column) decoder.Apply(lastWord, columns[column][rowAbove]);
+        if (completeRows == wanted) continue;
+
+        // The data ends inside this stored row: its complete words are used, then the last one repeats.
+        const std::uint8_t* partialRow = buffer.Bytes() + layout.rowStride * static_cast<std::size_t>(completeRows);
+        const int completeWords = static_cast<int>(std::min<std::size_t>(partialBytes / 2, static_cast<std::size_t>(width)));
+        if (completeWords > 0) {
+            WhitenTopRows(row + 1);
+            for (int column = 0; column < completeWords; ++column) {
+                lastWord = LoadLittleEndian16(partialRow + 2 * column);
+                decoder.Apply(lastWord, columns[column][row]);
+            }
+            haveWord = true;
+        }
+        if (haveWord) {
+            FillRowsWithWord(completeWords, row, lastWord, decoder);
+            unreadRows = 0;
         }
         break;
     }
     return true;
+}
+
+// Gives the pixels of `row` from `firstColumn` on, and every pixel of the rows above it, the colour
+// of `word`.
+void BmpImage::FillRowsWithWord(int firstColumn, int row, std::uint16_t word, const SixteenBitDecoder& decoder) {
+    Pixel color{0, 0, 0, 0};
+    decoder.Apply(word, color);
+    for (int column = 0; column < width; ++column) {
+        const int lastRow = column >= firstColumn ? row : row - 1;
+        std::fill_n(columns[column], lastRow + 1, color);
+    }
 }
 
 bool BmpImage::WriteSixteenBitRows(std::FILE* file) const {
@@ -87,17 +97,7 @@ bool BmpImage::WriteSixteenBitRows(std::FILE* file) const {
     StoreLittleEndian16(maskBytes + 4, kWrittenMasks.green);
     StoreLittleEndian16(maskBytes + 8, kWrittenMasks.blue);
     if (std::fwrite(maskBytes, 1, sizeof maskBytes, file) != sizeof maskBytes) return false;
-
-    const auto rowBytes = static_cast<std::size_t>(StoredRowBytes(width, 16));
-    std::unique_ptr<std::uint8_t[]> buffer = TryAllocateArray<std::uint8_t>(rowBytes, true);
-    if (!buffer) return false;
-    for (int row = height - 1; row >= 0; --row) {
-        for (int column = 0; column < width; ++column) {
-            StoreLittleEndian16(buffer.get() + 2 * column, PackWord565(columns[column][row]));
-        }
-        if (std::fwrite(buffer.get(), 1, rowBytes, file) != rowBytes) return false;
-    }
-    return true;
+    return WriteRows(file);
 }
 
 }  // namespace corvane

@@ -144,13 +144,7 @@ std::vector<CorpusEntry> LoadableCorpusFiles() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Manifest, FlipCorpusFile, testing::ValuesIn(LoadableCorpusFiles()),
-                         [](const testing::TestParamInfo<CorpusEntry>& info) {
-                             std::string name = info.param.set + "_" + info.param.file;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+                         CorpusTestName);
 
 TEST(BMPFlip, AFailedInPlaceWriteAnswers333AndKeepsTheOriginal) {
     TempDir folder;

@@ -62,13 +62,7 @@ TEST_P(CorpusFile, LoadsAsTheManifestSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Manifest, CorpusFile, testing::ValuesIn(ReadCorpusManifest()),
-                         [](const testing::TestParamInfo<CorpusEntry>& info) {
-                             std::string name = info.param.set + "_" + info.param.file;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+                         CorpusTestName);
 
 TEST(Corpus, EveryFileOfTheSuiteHasAManifestRow) {
     std::set<std::string> listed;

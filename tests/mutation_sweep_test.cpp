@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <optional>
 #include <string>
 
@@ -103,13 +102,6 @@ std::vector<CorpusEntry> GoodCorpusFiles() {
     return good;
 }
 
-INSTANTIATE_TEST_SUITE_P(GoodCorpus, MutationSweep, testing::ValuesIn(GoodCorpusFiles()),
-                         [](const testing::TestParamInfo<CorpusEntry>& info) {
-                             std::string name = info.param.file;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(GoodCorpus, MutationSweep, testing::ValuesIn(GoodCorpusFiles()), CorpusTestName);
 
 }  // namespace

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +24,15 @@ struct CorpusEntry {
 };
 
 std::vector<CorpusEntry> ReadCorpusManifest();
+
+// A test name for the entry: its folder and file name with every other character an underscore.
+inline std::string CorpusTestName(const testing::TestParamInfo<CorpusEntry>& info) {
+    std::string name = info.param.set + "_" + info.param.file;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
 
 // Test names and failure messages show the file, not the record's bytes.
 inline void PrintTo(const CorpusEntry& entry, std::ostream* out) { *out << entry.set << "/" << entry.file; }
