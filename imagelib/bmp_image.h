@@ -146,3 +146,9 @@ private:
 bool MakeGrayscaleColorTable(BmpImage& image);
 
 }  // namespace corvane
+
+// The image tools, declared in headers of their own.
+#include "header_probes.h"
+#include "pixel_copy.h"
+#include "rescale.h"
+#include "warnings.h"

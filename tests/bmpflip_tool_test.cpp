@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "bmp_builder.h"
 #include "bmp_image.h"
@@ -140,9 +142,9 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
 TEST(BmpflipTool, BadArgumentsExitWith2AndAUsageLine) {
     TempDir folder;
     for (const char* arguments : {"", "only-one.bmp", "a.bmp b.bmp c.bmp", "--sideways a.bmp b.bmp", "--direction",
-                                  "--direction x a.bmp b.bmp", "--direction 99999999999 a.bmp b.bmp", "--max-pixels",
-                                  "--max-pixels -1 a.bmp b.bmp", "--max-pixels 1e6 a.bmp b.bmp",
-                                  "--max-pixels 18446744073709551616 a.bmp b.bmp"}) {
+                                  "--direction x a.bmp b.bmp", "--direction 99999999999 a.bmp b.bmp", "--info",
+                                  "--info a.bmp b.bmp", "--max-pixels", "--max-pixels -1 a.bmp b.bmp",
+                                  "--max-pixels 1e6 a.bmp b.bmp", "--max-pixels 18446744073709551616 a.bmp b.bmp"}) {
         const ToolRun run = RunTool(folder, arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments;
         EXPECT_NE(run.standardError.find("usage: bmpflip"), std::string::npos) << arguments;
@@ -154,9 +156,65 @@ TEST(BmpflipTool, HelpAndVersion) {
     const ToolRun help = RunTool(folder, "--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.standardOutput.find("--horizontal"), std::string::npos);
+    EXPECT_NE(help.standardOutput.find("--info FILE"), std::string::npos);
     const ToolRun version = RunTool(folder, "--version");
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.standardOutput, "bmpflip 1.0.0.1\n");
+}
+
+TEST(BmpflipTool, InfoPrintsEveryHeaderFieldInDecimal) {
+    TempDir folder;
+    const ToolRun run = RunTool(folder, "--info " + Quote(TestDataPath("bmpsuite/good/pal8v5.bmp")));
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(run.standardOutput,
+              "bfType: 19778\n"
+              "bfSize: 9338\n"
+              "bfReserved1: 0\n"
+              "bfReserved2: 0\n"
+              "bfOffBits: 1146\n"
+              "biSize: 124\n"
+              "biWidth: 127\n"
+              "biHeight: 64\n"
+              "biPlanes: 1\n"
+              "biBitCount: 8\n"
+              "biCompression: 0 (BI_RGB)\n"
+              "biSizeImage: 8192\n"
+              "biXPelsPerMeter: 2835\n"
+              "biYPelsPerMeter: 2835\n"
+              "biClrUsed: 252\n"
+              "biClrImportant: 0\n");
+}
+
+TEST(BmpflipTool, InfoShowsWhatAnyFileHoldsWithoutChecking) {
+    TempDir folder;
+    struct Case {
+        std::string path;
+        std::vector<std::string> lines;
+    };
+    const std::string zeroStart = folder.File("zero-start.bin");
+    WriteFileBytes(zeroStart, Bytes{0, 0, 0xFF});  // reads as bfType 0, yet the file opens
+    const Case cases[] = {
+        {TestDataPath("bmpsuite/good/rgb16-565.bmp"), {"biBitCount: 16\n", "biCompression: 3 (BI_BITFIELDS)\n"}},
+        {TestDataPath("bmpsuite/bad/badbitcount.bmp"), {"bfType: 19778\n"}},
+        {zeroStart, {"bfType: 0\n", "bfSize: 0\n", "biPlanes: 1\n", "biXPelsPerMeter: 3780\n"}},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RunTool(folder, "--info " + Quote(c.path));
+        EXPECT_EQ(run.exitCode, 0) << c.path << run.standardError;
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(run.standardOutput.find(line), std::string::npos) << c.path << " lacks " << line;
+        }
+    }
+}
+
+TEST(BmpflipTool, InfoOnAFileThatCannotBeOpenedExitsWith1) {
+    TempDir folder;
+    const std::string missing = folder.File("missing.bmp");
+    const ToolRun run = RunTool(folder, "--info " + Quote(missing));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(run.standardError, "bmpflip: cannot open file: " + missing + "\n");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Several threads flip different files at once through BMPFlip while another thread keeps changing
-// the library-wide settings: every output equals the one a lone call writes. Built with
-// ThreadSanitizer (tests/run_tsan.sh) this also shows that no data is shared without
-// synchronisation.
+// the library-wide settings (the pixel limit, the warnings switch and the warning handler) and one
+// more raises warnings: every output equals the one a lone call writes. Built with ThreadSanitizer
+// (tests/run_tsan.sh) this also shows that no data is shared without synchronisation.
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,12 @@
 
 #include "CorvaneBMPFlip.h"
 #include "bmp_builder.h"
+#include "bmp_image.h"
 #include "corpus_manifest.h"
 #include "flip_helpers.h"
 #include "pixel_limit.h"
+#include "rescale.h"
+#include "warnings.h"
 #include "temp_dir.h"
 
 using namespace testing_support;
@@ -46,14 +49,35 @@ std::vector<FlipJob> SerialFlipsOfTheCorpus(const TempDir& folder) {
     return jobs;
 }
 
+std::atomic<int> warningsReceived{0};
+
+void CountWarning(const char*) { warningsReceived.fetch_add(1); }
+
 // Changes every library-wide setting back and forth until told to stop, never to a value that
 // changes what a flip of the corpus writes.
 void ChangeSettingsUntil(const std::atomic<bool>& stop) {
     while (!stop.load()) {
         corvane::SetPixelLimit(std::uint64_t{1} << 20);
+        corvane::WarningsOff();
+        corvane::SetWarningHandler(nullptr);
+        std::this_thread::yield();
         corvane::SetPixelLimit(0);
+        corvane::WarningsOn();
+        corvane::SetWarningHandler(CountWarning);
         std::this_thread::yield();
     }
+}
+
+// Asks its own image for an unknown rescale mode, which reads the switch and, while it is on,
+// hands a warning to the handler; answers how many times it asked.
+int RaiseWarningsUntil(const std::atomic<bool>& stop) {
+    corvane::BmpImage image;
+    int requests = 0;
+    while (!stop.load()) {
+        EXPECT_FALSE(corvane::Rescale(image, 'x', 10));
+        ++requests;
+    }
+    return requests;
 }
 
 TEST(Concurrency, ThreadsFlippingDifferentFilesWriteWhatLoneCallsWrite) {
@@ -63,6 +87,8 @@ TEST(Concurrency, ThreadsFlippingDifferentFilesWriteWhatLoneCallsWrite) {
 
     std::atomic<bool> stop{false};
     std::thread settings(ChangeSettingsUntil, std::cref(stop));
+    int warningRequests = 0;
+    std::thread warner([&] { warningRequests = RaiseWarningsUntil(stop); });
     std::vector<std::vector<std::string>> mismatches(kFlippingThreads);
     std::vector<std::thread> flippers;
     for (int thread = 0; thread < kFlippingThreads; ++thread) {
@@ -83,6 +109,10 @@ TEST(Concurrency, ThreadsFlippingDifferentFilesWriteWhatLoneCallsWrite) {
     for (std::thread& flipper : flippers) flipper.join();
     stop.store(true);
     settings.join();
+    warner.join();
+    corvane::SetWarningHandler(nullptr);
+    corvane::WarningsOn();
+    EXPECT_LE(warningsReceived.load(), warningRequests);
 
     for (int thread = 0; thread < kFlippingThreads; ++thread) {
         EXPECT_TRUE(mismatches[static_cast<std::size_t>(thread)].empty())

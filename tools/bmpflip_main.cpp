@@ -4,6 +4,9 @@
 
 #include "CorvaneBMPFlip.h"
 #include "command_line.h"
+#include "file_handle.h"
+#include "header_probes.h"
+#include "header_report.h"
 #include "picture_size.h"
 #include "utf8_to_utf16.h"
 
@@ -52,6 +55,25 @@ int RunFlip(const CommandLine& commandLine) {
     }
 }
 
+// A file that cannot be opened reads as bfType 0, but so does one that starts with two zero bytes.
+bool CannotOpen(const std::string& path, const corvane::BmpFileHeader& fileHeader) {
+    if (fileHeader.bfType != 0) return false;
+    const corvane::FileHandle file(std::fopen(path.c_str(), "rb"));
+    return !file;
+}
+
+int RunShowHeaders(const CommandLine& commandLine) {
+    const std::string& path = commandLine.inputPath;
+    const corvane::BmpFileHeader fileHeader = corvane::ReadFileHeader(path.c_str());
+    if (CannotOpen(path, fileHeader)) {
+        std::fprintf(stderr, "bmpflip: cannot open file: %s\n", path.c_str());
+        return kExitCannotRead;
+    }
+    const corvane::BmpInfoHeader infoHeader = corvane::ReadInfoHeader(path.c_str());
+    std::fputs(DescribeHeaders(fileHeader, infoHeader).c_str(), stdout);
+    return kExitWritten;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +90,8 @@ int main(int argc, char** argv) {
         case CommandLine::Action::ShowVersion:
             std::printf("bmpflip %s\n", CORVANE_BMP_FLIP_VERSION);
             return kExitWritten;
+        case CommandLine::Action::ShowHeaders:
+            return RunShowHeaders(parsed.commandLine);
         case CommandLine::Action::Flip:
             break;
     }

@@ -3,10 +3,11 @@
 #include <charconv>
 
 const char* const kUsageLine =
-    "usage: bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N] INPUT OUTPUT";
+    "usage: bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N] INPUT OUTPUT\n"
+    "       bmpflip --info FILE";
 
 const char* const kHelpText =
-    "Mirror a BMP file top-to-bottom or left-to-right.\n"
+    "Mirror a BMP file top-to-bottom or left-to-right, or show its headers.\n"
     "\n"
     "Options:\n"
     "  --vertical       mirror top-to-bottom (the default)\n"
@@ -15,14 +16,17 @@ const char* const kHelpText =
     "                   any other value copies the picture unmirrored\n"
     "  --max-pixels N   refuse pictures of more than N pixels (default 268435456,\n"
     "                   2^28); 0 means no limit\n"
+    "  --info FILE      print the file header and info header of FILE, one field a\n"
+    "                   line with its value in decimal; the file is not checked\n"
     "  --help           show this text\n"
     "  --version        show the version\n"
     "\n"
     "INPUT and OUTPUT may name the same file. OUTPUT is replaced only when the whole\n"
     "mirrored file was written.\n"
     "\n"
-    "Exit status: 0 written, 1 INPUT cannot be read as a BMP file or is too large,\n"
-    "2 bad arguments, 3 OUTPUT cannot be written.\n";
+    "Exit status: 0 written (or headers shown), 1 INPUT cannot be read as a BMP file\n"
+    "or is too large (for --info: FILE cannot be opened), 2 bad arguments, 3 OUTPUT\n"
+    "cannot be written.\n";
 
 namespace {
 
@@ -45,6 +49,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     ParsedCommandLine parsed;
     std::vector<std::string> paths;
     bool optionsEnded = false;
+    bool showHeaders = false;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         const std::string& argument = arguments[index];
         if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -55,6 +60,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             parsed.commandLine.action = CommandLine::Action::ShowHelp;
         } else if (argument == "--version") {
             parsed.commandLine.action = CommandLine::Action::ShowVersion;
+        } else if (argument == "--info") {
+            showHeaders = true;
         } else if (argument == "--vertical") {
             parsed.commandLine.direction = 0;
         } else if (argument == "--horizontal") {
@@ -74,6 +81,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
     if (parsed.commandLine.action != CommandLine::Action::Flip) {
+        parsed.ok = true;
+        return parsed;
+    }
+    if (showHeaders) {
+        if (paths.size() != 1) return Refuse("--info needs exactly one FILE");
+        parsed.commandLine.action = CommandLine::Action::ShowHeaders;
+        parsed.commandLine.inputPath = paths[0];
         parsed.ok = true;
         return parsed;
     }

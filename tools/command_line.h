@@ -10,12 +10,12 @@ inline constexpr std::uint64_t kDefaultMaxPixels = std::uint64_t{1} << 28;
 
 // What the user asked bmpflip to do.
 struct CommandLine {
-    enum class Action { Flip, ShowHelp, ShowVersion };
+    enum class Action { Flip, ShowHeaders, ShowHelp, ShowVersion };
 
     Action action = Action::Flip;
     int direction = 0;  // 0 top-to-bottom, 1 left-to-right, others copy unmirrored
     std::uint64_t maxPixels = kDefaultMaxPixels;  // 0: no limit
-    std::string inputPath;
+    std::string inputPath;  // also the file whose headers --info shows
     std::string outputPath;
 };
 

@@ -1,0 +1,48 @@
+#include "header_probes.h"
+
+#include <cstdint>
+
+#include "byte_io.h"
+#include "file_handle.h"
+
+namespace corvane {
+
+namespace {
+
+FileHandle OpenForReading(const char* path) {
+    if (path == nullptr || *path == '\0') return nullptr;
+    return FileHandle(std::fopen(path, "rb"));
+}
+
+// One single-byte guarded read per file-header byte, so the info header is read from offset 14
+// even when the file header is not a BMP one.
+void PassOverFileHeader(std::FILE* file) {
+    std::uint8_t scratch = 0;
+    for (int index = 0; index < kFileHeaderBytes; ++index) ReadFully(&scratch, 1, 1, file);
+}
+
+}  // namespace
+
+BmpFileHeader ReadFileHeader(const char* path) {
+    BmpFileHeader header;
+    const FileHandle file = OpenForReading(path);
+    if (!file) {
+        header.bfType = 0;
+        return header;
+    }
+    ReadFileHeaderFields(file.get(), header);
+    return header;
+}
+
+BmpInfoHeader ReadInfoHeader(const char* path) {
+    BmpInfoHeader header;
+    const FileHandle file = OpenForReading(path);
+    if (!file) return header;
+    PassOverFileHeader(file.get());
+    ReadInfoHeaderFields(file.get(), header);
+    return header;
+}
+
+int ReadBitDepth(const char* path) { return ReadInfoHeader(path).biBitCount; }
+
+}  // namespace corvane

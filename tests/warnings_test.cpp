@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bmp_image.h"
+
+using corvane::BmpImage;
+using corvane::Rescale;
+
+namespace {
+
+std::vector<std::string> received;
+
+void RecordWarning(const char* text) { received.emplace_back(text); }
+
+// Every test starts and ends with the switch on and no handler, the state the library starts in.
+class Warnings : public testing::Test {
+protected:
+    void SetUp() override { received.clear(); }
+    void TearDown() override {
+        corvane::SetWarningHandler(nullptr);
+        corvane::WarningsOn();
+    }
+};
+
+TEST_F(Warnings, SwitchIsOnUntilTurnedOffAndStaysOffUntilTurnedOn) {
+    EXPECT_TRUE(corvane::WarningsEnabled());
+    corvane::WarningsOff();
+    EXPECT_FALSE(corvane::WarningsEnabled());
+    corvane::WarningsOff();
+    EXPECT_FALSE(corvane::WarningsEnabled());
+    corvane::WarningsOn();
+    EXPECT_TRUE(corvane::WarningsEnabled());
+}
+
+TEST_F(Warnings, UnknownRescaleModeReportsTheCharacterAsPassed) {
+    corvane::SetWarningHandler(RecordWarning);
+    for (char mode : {'x', 'X', '?', 'e'}) {
+        BmpImage image;
+        EXPECT_FALSE(Rescale(image, mode, 50));
+    }
+    EXPECT_EQ(received, (std::vector<std::string>{"Bitmora Error: Unknown rescale mode x requested\n",
+                                                  "Bitmora Error: Unknown rescale mode X requested\n",
+                                                  "Bitmora Error: Unknown rescale mode ? requested\n",
+                                                  "Bitmora Error: Unknown rescale mode e requested\n"}));
+}
+
+TEST_F(Warnings, NothingIsReportedWhenSwitchedOffForKnownModesOrWithoutHandler) {
+    BmpImage image;
+    EXPECT_FALSE(Rescale(image, 'x', 50));  // no handler: goes nowhere
+    corvane::SetWarningHandler(RecordWarning);
+    corvane::WarningsOff();
+    EXPECT_FALSE(Rescale(image, 'x', 50));
+    corvane::WarningsOn();
+    EXPECT_TRUE(Rescale(image, 'p', 50));
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(Warnings, SettingAHandlerAnswersTheOneItReplacesAndNullClearsIt) {
+    EXPECT_EQ(corvane::SetWarningHandler(RecordWarning), nullptr);
+    EXPECT_EQ(corvane::SetWarningHandler(nullptr), &RecordWarning);
+    BmpImage image;
+    Rescale(image, 'x', 50);
+    EXPECT_TRUE(received.empty());
+}
+
+std::atomic<int> concurrentReports{0};
+
+void CountWarning(const char*) { concurrentReports.fetch_add(1); }
+
+// Run under ThreadSanitizer, this shows the switch and the handler may be shared between threads.
+TEST_F(Warnings, SwitchAndHandlerMayBeUsedFromSeveralThreads) {
+    concurrentReports = 0;
+    std::thread toggler([] {
+        for (int round = 0; round < 200; ++round) {
+            corvane::WarningsOff();
+            corvane::SetWarningHandler(CountWarning);
+            corvane::WarningsOn();
+            corvane::SetWarningHandler(nullptr);
+        }
+    });
+    std::thread reporter([] {
+        for (int round = 0; round < 200; ++round) {
+            BmpImage image;
+            Rescale(image, '#', 1);
+        }
+    });
+    toggler.join();
+    reporter.join();
+    EXPECT_LE(concurrentReports.load(), 200);
+}
+
+}  // namespace
