@@ -26,10 +26,21 @@ constexpr std::size_t kStreamBufferBytes = 1u << 18;
 
 // Calls convert(storedRow, column, pixel) for every pixel of the block, column by column, each
 // column's pixels from the top of the block down.
-template <typename Byte, typename Convert>
+// Columns are taken `kGroup` at a time, so that each stored row receives or gives several
+// neighbouring pixels at once.
+template <int kGroup = 4, typename Byte, typename Convert>
 void ForEachPixelOfBlock(Pixel* const* columns, int width, Byte* bytes, const StoredRowBlock& block, Convert convert) {
     const int topRow = block.firstRow - block.rowCount + 1;
-    for (int column = 0; column < width; ++column) {
+    int column = 0;
+    for (; column + kGroup <= width; column += kGroup) {
+        Pixel* group[kGroup];
+        for (int member = 0; member < kGroup; ++member) group[member] = columns[column + member] + topRow;
+        for (int stored = block.rowCount - 1, offset = 0; stored >= 0; --stored, ++offset) {
+            Byte* row = bytes + static_cast<std::size_t>(stored) * block.rowStride;
+            for (int member = 0; member < kGroup; ++member) convert(row, column + member, group[member][offset]);
+        }
+    }
+    for (; column < width; ++column) {
         Pixel* pixel = columns[column] + topRow;
         for (int stored = block.rowCount - 1; stored >= 0; --stored, ++pixel) {
             convert(bytes + static_cast<std::size_t>(stored) * block.rowStride, column, *pixel);
@@ -132,7 +143,7 @@ void BmpImage::DecodeRowBlock(const std::uint8_t* bytes, const StoredRowBlock& b
 
 void BmpImage::DecodeSixteenBitBlock(const std::uint8_t* bytes, const StoredRowBlock& block,
                                      const SixteenBitDecoder& decoder) {
-    ForEachPixelOfBlock(columns.get(), width, bytes, block,
+    ForEachPixelOfBlock<1>(columns.get(), width, bytes, block,
                         [&](const std::uint8_t* row, int column, Pixel& pixel) {
                             pixel.alpha = 0;  // as a new grid has it
                             decoder.Apply(LoadLittleEndian16(row + 2 * column), pixel);
@@ -142,12 +153,12 @@ void BmpImage::DecodeSixteenBitBlock(const std::uint8_t* bytes, const StoredRowB
 void BmpImage::EncodeRowBlock(std::uint8_t* bytes, const StoredRowBlock& block, NearestIndexMemo& memo) const {
     switch (bitDepth) {
         case 1:
-            ForEachPixelOfBlock(columns.get(), width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
+            ForEachPixelOfBlock<1>(columns.get(), width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
                 PackIndex<1>(row, column, memo.IndexOf(pixel));
             });
             break;
         case 4:
-            ForEachPixelOfBlock(columns.get(), width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
+            ForEachPixelOfBlock<1>(columns.get(), width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
                 PackIndex<4>(row, column, memo.IndexOf(pixel));
             });
             break;
