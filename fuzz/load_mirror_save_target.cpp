@@ -13,17 +13,9 @@ using namespace corvane;
 
 namespace {
 
-// Saving an indexed picture searches the colour table for every pixel, which would cut this
-// target's pace twentyfold on the corpus pictures. No path of the writer depends on the picture
-// being large, so larger indexed pictures are loaded and mirrored but not saved, and grids are kept
-// smaller than the loader's target allows.
+// Every exec copies, mirrors, saves and reloads the whole grid, so this target keeps grids smaller
+// than the loader's target does, to hold its pace.
 constexpr std::uint64_t kSavePixelLimit = kFuzzPixelLimit / 16;
-constexpr std::uint64_t kIndexedSavePixels = 4096;
-
-bool WorthSaving(const BmpImage& image) {
-    const auto pixels = static_cast<std::uint64_t>(image.Width()) * static_cast<std::uint64_t>(image.Height());
-    return image.BitDepth() > 8 || pixels <= kIndexedSavePixels;
-}
 
 bool SameColors(const Pixel& first, const Pixel& second) {
     return first.blue == second.blue && first.green == second.green && first.red == second.red;
@@ -65,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MirrorTopToBottom(image);
     MirrorLeftToRight(image);
     CheckMirrorOf(original, image);
-    if (!WorthSaving(image)) return 0;
 
     const std::vector<std::uint8_t> saved = SaveToMemory(image);
     FuzzCheck(!saved.empty(), "a loaded picture can be saved");
