@@ -22,8 +22,13 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/corvane-fuzz.XXXXXX")
+# The scratch folder lives in memory where it can: the probe target writes every input to a file.
+keep=${TMPDIR:-/tmp}
+scratch_base=$keep
+[ -d /dev/shm ] && [ -w /dev/shm ] && scratch_base=/dev/shm
+scratch=$(mktemp -d "$scratch_base/corvane-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch
 
 # Allocations are capped well below what the pixel limit of the targets needs to be exceeded, so an
 # allocation that escapes the limit is a finding.
@@ -54,7 +59,7 @@ for target in "${targets[@]}"; do
     tail -n 60 "$log"
     for finding in "$findings"/*; do
       [ -e "$finding" ] || continue
-      kept="${TMPDIR:-/tmp}/corvane-finding-$target-$(basename "$finding")"
+      kept="$keep/corvane-finding-$target-$(basename "$finding")"
       cp "$finding" "$kept"
       echo "finding kept as $kept: reproduce with $build/bin/fuzz_$target $kept"
     done
