@@ -1,7 +1,8 @@
 // Every good corpus file, cut down to a few pixels, with each byte set to 0x00 and to 0xFF, each bit
-// flipped in turn, and cut short at every length. Each mutant is loaded from memory: the loader
-// answers without crashing and never builds a grid beyond the pixel limit, and a mutant that loads
-// mirrors both ways, saves, and loads again at the same size and depth.
+// flipped in turn, and cut short at every length. Each mutant is loaded from memory and, when it
+// loads, mirrored both ways: nothing crashes (the sanitizer builds also catch any access outside the
+// grid), the loader answers true or false, and it never builds a grid beyond the pixel limit.
+// Saving arbitrary pictures is the load_mirror_save fuzz target's part.
 
 #include <gtest/gtest.h>
 
@@ -37,13 +38,6 @@ std::optional<std::string> ProblemWith(const Bytes& mutant, bool& loaded) {
     if (!loaded) return std::nullopt;
     corvane::MirrorTopToBottom(image);
     corvane::MirrorLeftToRight(image);
-    const Bytes saved = corvane::SaveToMemory(image);
-    if (saved.empty()) return "loaded but could not be saved";
-    BmpImage reloaded;
-    if (!corvane::LoadFromMemory(reloaded, saved.data(), saved.size())) return "saved file does not load";
-    if (reloaded.Width() != image.Width() || reloaded.Height() != image.Height() || reloaded.BitDepth() != image.BitDepth()) {
-        return "saved file loads with another size or depth";
-    }
     return std::nullopt;
 }
 
