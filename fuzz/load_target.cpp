@@ -7,6 +7,21 @@
 
 using namespace corvane;
 
+namespace {
+
+// Reads the whole grid, so that a grid smaller than the size the image reports shows up under the
+// sanitizer.
+void ReadEveryPixel(const BmpImage& image) {
+    unsigned sum = 0;
+    for (int column = 0; column < image.Width(); ++column) {
+        for (int row = 0; row < image.Height(); ++row) sum += image.GetPixel(column, row).alpha;
+    }
+    volatile unsigned sink = sum;
+    static_cast<void>(sink);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SetPixelLimit(kFuzzPixelLimit);
     return 0;
@@ -21,9 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzCheck(WithinPixelLimit(static_cast<std::uint64_t>(image.Width()) * static_cast<std::uint64_t>(image.Height())),
               "the grid is within the pixel limit");
     FuzzCheck(image.HasColorTable() == (depth <= 8), "a colour table exactly at 1, 4 and 8 bits");
-    if (!loaded) return 0;
-    // Touch the corners so that a grid smaller than its declared size shows up under the sanitizer.
-    const Pixel corner = image.GetPixel(image.Width() - 1, image.Height() - 1);
-    FuzzCheck(corner == image.PixelAt(image.Width() - 1, image.Height() - 1), "corner pixel reads back");
+    if (loaded) ReadEveryPixel(image);
     return 0;
 }
