@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "bmp_image.h"
 #include "allocation.h"
@@ -7,7 +8,9 @@
 namespace corvane {
 
 BmpImage::BmpImage() {
-    pixelBlock.reset(new Pixel[1]{});
+    pixelBlock = AllocateGridMemory(1);
+    if (!pixelBlock) throw std::bad_alloc();
+    pixelBlock[0] = Pixel{};
     columns.reset(new Pixel*[1]{pixelBlock.get()});
 }
 
@@ -57,7 +60,7 @@ bool BmpImage::ReplaceGrid(int newWidth, int newHeight) {
     if (newWidth < 1 || newHeight < 1) return false;
     const std::uint64_t pixelCount = static_cast<std::uint64_t>(newWidth) * static_cast<std::uint64_t>(newHeight);
     if (!WithinPixelLimit(pixelCount)) return false;
-    std::unique_ptr<Pixel[]> newBlock = TryAllocateArray<Pixel>(pixelCount);
+    GridMemory newBlock = AllocateGridMemory(pixelCount);
     std::unique_ptr<Pixel*[]> newColumns = TryAllocateArray<Pixel*>(static_cast<std::uint64_t>(newWidth));
     if (!newBlock || !newColumns) return false;
 

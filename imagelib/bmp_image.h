@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "bmp_headers.h"
+#include "grid_memory.h"
 #include "pixel_limit.h"
 #include "pixel.h"
 
@@ -132,7 +133,7 @@ private:
     std::int32_t width = 1;
     std::int32_t height = 1;
     std::unique_ptr<Pixel*[]> columns;       // `width` pointers into pixelBlock, one per column
-    std::unique_ptr<Pixel[]> pixelBlock;     // width x height pixels, column after column
+    GridMemory pixelBlock;                   // width x height pixels, column after column
     std::unique_ptr<Pixel[]> colorTable;     // ColorCount() entries at 1, 4, 8 bits; null otherwise
     std::int32_t xPelsPerMeter = 0;
     std::int32_t yPelsPerMeter = 0;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+// POSIX only: a file-size limit in a forked child.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -87,6 +90,9 @@ TEST(BMPFlip, InputAndOutputMayBeTheSameFile) {
     EXPECT_EQ(folder.ListEntries(), "in-place.bmp");
 }
 
+#if !defined(_WIN32)
+// POSIX: paths are UTF-8 and any character goes. On Windows they pass through the ANSI code page;
+// tests/windows/flip_dll_host.cpp flips files with names in that code page.
 TEST(BMPFlip, NonAsciiPaths) {
     TempDir folder;
     const std::string input = folder.File("\xe5\x85\xa5\xe5\x8a\x9b-\xc3\xa9.bmp");
@@ -97,6 +103,7 @@ TEST(BMPFlip, NonAsciiPaths) {
     BmpImage flipped = LoadOrFail(output);
     ExpectMirrorOf(original, flipped, FlipVertical);
 }
+#endif  // !defined(_WIN32)
 
 TEST(BMPFlip, TrueColourFilesFlippedTwiceAreByteIdentical) {
     TempDir folder;
@@ -146,6 +153,8 @@ std::vector<CorpusEntry> LoadableCorpusFiles() {
 INSTANTIATE_TEST_SUITE_P(Manifest, FlipCorpusFile, testing::ValuesIn(LoadableCorpusFiles()),
                          CorpusTestName);
 
+#if !defined(_WIN32)
+// POSIX only: a file-size limit in a forked child.
 TEST(BMPFlip, AFailedInPlaceWriteAnswers333AndKeepsTheOriginal) {
     TempDir folder;
     const std::string path = folder.File("in-place.bmp");
@@ -166,5 +175,6 @@ TEST(BMPFlip, AFailedInPlaceWriteAnswers333AndKeepsTheOriginal) {
     EXPECT_EQ(ReadFileBytes(path), original);
     EXPECT_EQ(folder.ListEntries(), "in-place.bmp");
 }
+#endif  // !defined(_WIN32)
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+// POSIX only: permission bits, symbolic links, device files and file-size limits in a forked child.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 
@@ -114,6 +117,8 @@ TEST(BmpWriter, UnwritablePathsAnswerFalseAndLeaveTheImage) {
     EXPECT_EQ(folder.ListEntries(), "");
 }
 
+#if !defined(_WIN32)
+// POSIX only: permission bits, symbolic links, device files and file-size limits in a forked child.
 TEST(BmpWriter, ReplacingATargetKeepsItsPermissionBitsAndLeavesNoTemporaryFile) {
     TempDir folder;
     const std::string target = folder.File("target.bmp");
@@ -177,5 +182,6 @@ TEST(BmpWriter, AWriteThatFailsPartWayLeavesTheExistingTargetUntouched) {
     EXPECT_EQ(SaveUnderFileSizeLimit(image, target, 4854), 1);
     EXPECT_EQ(ReadFileBytes(target).size(), 4854u);
 }
+#endif  // !defined(_WIN32)
 
 }  // namespace

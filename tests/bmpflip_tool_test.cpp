@@ -29,12 +29,17 @@ std::string Quote(const std::string& text) {
     return quoted + "'";
 }
 
+// The tool, behind the cross build's emulator when there is one.
+std::string ToolCommand() {
+    const std::string launcher = BMPFLIP_TOOL_LAUNCHER;
+    return (launcher.empty() ? "" : launcher + " ") + Quote(BMPFLIP_TOOL_PATH);
+}
+
 // Runs bmpflip with `arguments` (already quoted), optionally under a file-size limit.
 ToolRun RunTool(const TempDir& folder, const std::string& arguments, const std::string& prefix = "") {
     const std::string out = folder.File("stdout.txt");
     const std::string err = folder.File("stderr.txt");
-    const std::string command =
-        prefix + Quote(BMPFLIP_TOOL_PATH) + " " + arguments + " >" + Quote(out) + " 2>" + Quote(err);
+    const std::string command = prefix + ToolCommand() + " " + arguments + " >" + Quote(out) + " 2>" + Quote(err);
     const int status = std::system(command.c_str());
     ToolRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -4,6 +4,8 @@
 
 namespace {
 
+#if !defined(_WIN32)
+// POSIX: UTF-8. Windows converts to the ANSI code page instead (path_conversion_windows_test.cpp).
 struct ConversionCase {
     const char* name;
     std::u16string wide;
@@ -29,6 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"unpairedLow", std::u16string{char16_t(0xDE00)}, ""},
                     ConversionCase{"highAtEnd", std::u16string{u'a', char16_t(0xD83D)}, ""}),
     [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
+
+#endif  // !defined(_WIN32)
 
 TEST(PathConversion, NullStaysNull) {
     EXPECT_FALSE(corvane::ConvertPath(nullptr).has_value());

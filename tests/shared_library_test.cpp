@@ -1,0 +1,226 @@
+// The built shared object as a host process sees it: loaded with dlopen, BMPFlip found with dlsym
+// and called, unloaded with dlclose; and its file: BMPFlip the only exported symbol, the SONAME,
+// and the read-only version record.
+//
+// CORVANE_FLIP_LIBRARY is the path of the built library file, CORVANE_FLIP_SONAME its SONAME and
+// CORVANE_TEST_BMPSUITE_DIR the BMP Suite corpus.
+
+#include <dlfcn.h>
+#include <elf.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CorvaneBMPFlip.h"
+
+namespace {
+
+using FlipFunction = int (*)(const BMPFlipChar*, const BMPFlipChar*, int);
+
+std::vector<char> ReadFile(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+std::u16string ToUtf16(const std::string& ascii) {
+    return {ascii.begin(), ascii.end()};
+}
+
+// The few pieces of a 64-bit little-endian ELF file the tests look at.
+class ElfFile {
+public:
+    explicit ElfFile(std::vector<char> bytes) : bytes(std::move(bytes)) {}
+
+    bool IsElf64() const {
+        return bytes.size() >= sizeof(Elf64_Ehdr) && std::memcmp(bytes.data(), ELFMAG, SELFMAG) == 0 &&
+               bytes[EI_CLASS] == ELFCLASS64;
+    }
+
+    std::vector<Elf64_Shdr> Sections() const {
+        const Elf64_Ehdr header = At<Elf64_Ehdr>(0);
+        std::vector<Elf64_Shdr> sections;
+        for (unsigned index = 0; index < header.e_shnum; ++index) {
+            sections.push_back(At<Elf64_Shdr>(header.e_shoff + std::uint64_t{index} * header.e_shentsize));
+        }
+        return sections;
+    }
+
+    std::string SectionName(const Elf64_Shdr& section) const {
+        const Elf64_Ehdr header = At<Elf64_Ehdr>(0);
+        return StringAt(Sections().at(header.e_shstrndx), section.sh_name);
+    }
+
+    const Elf64_Shdr* FindSection(std::string_view name) {
+        sectionsCache = Sections();
+        for (const Elf64_Shdr& section : sectionsCache) {
+            if (SectionName(section) == name) return &section;
+        }
+        return nullptr;
+    }
+
+    std::string SectionContents(const Elf64_Shdr& section) const {
+        return std::string(bytes.data() + section.sh_offset, section.sh_size);
+    }
+
+    // Names of the symbols of .dynsym that the file defines and other modules can bind to.
+    std::set<std::string> DefinedDynamicSymbols() const {
+        std::set<std::string> names;
+        const std::vector<Elf64_Shdr> sections = Sections();
+        for (const Elf64_Shdr& section : sections) {
+            if (section.sh_type != SHT_DYNSYM) continue;
+            const Elf64_Shdr& strings = sections.at(section.sh_link);
+            for (std::uint64_t offset = 0; offset + sizeof(Elf64_Sym) <= section.sh_size;
+                 offset += section.sh_entsize) {
+                const Elf64_Sym symbol = At<Elf64_Sym>(section.sh_offset + offset);
+                const unsigned binding = ELF64_ST_BIND(symbol.st_info);
+                if (symbol.st_shndx == SHN_UNDEF) continue;
+                if (binding != STB_GLOBAL && binding != STB_WEAK && binding != STB_GNU_UNIQUE) continue;
+                names.insert(StringAt(strings, symbol.st_name));
+            }
+        }
+        return names;
+    }
+
+    std::vector<std::string> SharedObjectNames() const {
+        std::vector<std::string> names;
+        const std::vector<Elf64_Shdr> sections = Sections();
+        for (const Elf64_Shdr& section : sections) {
+            if (section.sh_type != SHT_DYNAMIC) continue;
+            const Elf64_Shdr& strings = sections.at(section.sh_link);
+            for (std::uint64_t offset = 0; offset + sizeof(Elf64_Dyn) <= section.sh_size;
+                 offset += sizeof(Elf64_Dyn)) {
+                const Elf64_Dyn entry = At<Elf64_Dyn>(section.sh_offset + offset);
+                if (entry.d_tag == DT_SONAME) names.push_back(StringAt(strings, entry.d_un.d_val));
+            }
+        }
+        return names;
+    }
+
+private:
+    template <typename Record>
+    Record At(std::uint64_t offset) const {
+        Record record{};
+        if (offset + sizeof(Record) <= bytes.size()) std::memcpy(&record, bytes.data() + offset, sizeof(Record));
+        return record;
+    }
+
+    std::string StringAt(const Elf64_Shdr& strings, std::uint64_t index) const {
+        const std::uint64_t offset = strings.sh_offset + index;
+        if (offset >= bytes.size()) return {};
+        return std::string(bytes.data() + offset);
+    }
+
+    std::vector<char> bytes;
+    std::vector<Elf64_Shdr> sectionsCache;
+};
+
+class SharedLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        workDirectory = std::filesystem::temp_directory_path() /
+                        ("corvane-shared-library-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(workDirectory);
+        std::filesystem::create_directories(workDirectory);
+    }
+    void TearDown() override { std::filesystem::remove_all(workDirectory); }
+
+    std::filesystem::path workDirectory;
+};
+
+TEST_F(SharedLibraryTest, LoadsFlipsThroughDlsymAndUnloads) {
+    void* library = dlopen(CORVANE_FLIP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto flip = reinterpret_cast<FlipFunction>(dlsym(library, "BMPFlip"));
+    ASSERT_NE(flip, nullptr) << dlerror();
+
+    const std::string input = std::string(CORVANE_TEST_BMPSUITE_DIR) + "/good/rgb24.bmp";
+    const std::filesystem::path once = workDirectory / "once.bmp";
+    const std::filesystem::path twice = workDirectory / "twice.bmp";
+    const std::filesystem::path unmirrored = workDirectory / "unmirrored.bmp";
+    EXPECT_EQ(flip(ToUtf16(input).c_str(), ToUtf16(once.string()).c_str(), FlipVertical), FlipFinished);
+    EXPECT_EQ(flip(ToUtf16(once.string()).c_str(), ToUtf16(twice.string()).c_str(), FlipVertical),
+              FlipFinished);
+    EXPECT_EQ(flip(ToUtf16(input).c_str(), ToUtf16(unmirrored.string()).c_str(), 2), FlipFinished);
+    const std::string missing = (workDirectory / "missing.bmp").string();
+    const std::filesystem::path notWritten = workDirectory / "not-written.bmp";
+    EXPECT_EQ(flip(ToUtf16(missing).c_str(), ToUtf16(notWritten.string()).c_str(), FlipVertical),
+              FlipLoadFailed);
+
+    const std::vector<char> onceBytes = ReadFile(once);
+    ASSERT_GE(onceBytes.size(), 54u);
+    EXPECT_EQ(onceBytes[0], 'B');
+    EXPECT_EQ(onceBytes[1], 'M');
+    EXPECT_NE(onceBytes, ReadFile(unmirrored));
+    EXPECT_EQ(ReadFile(twice), ReadFile(unmirrored));
+    EXPECT_FALSE(std::filesystem::exists(notWritten));
+
+    EXPECT_EQ(dlclose(library), 0) << dlerror();
+    // Nothing pins the library: dlclose unloaded it (running its destructor).
+    void* stillLoaded = dlopen(CORVANE_FLIP_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(stillLoaded, nullptr);
+    if (stillLoaded != nullptr) dlclose(stillLoaded);
+}
+
+TEST_F(SharedLibraryTest, LoadsAndUnloadsRepeatedly) {
+    for (int round = 0; round < 3; ++round) {
+        void* library = dlopen(CORVANE_FLIP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        EXPECT_NE(dlsym(library, "BMPFlip"), nullptr);
+        EXPECT_EQ(dlclose(library), 0);
+    }
+}
+
+TEST(SharedLibraryFile, ExportsBMPFlipAndNothingElse) {
+    ElfFile file(ReadFile(CORVANE_FLIP_LIBRARY));
+    ASSERT_TRUE(file.IsElf64());
+    EXPECT_EQ(file.DefinedDynamicSymbols(), std::set<std::string>{"BMPFlip"});
+}
+
+TEST(SharedLibraryFile, CarriesItsVersionInNameAndSoname) {
+    ElfFile file(ReadFile(CORVANE_FLIP_LIBRARY));
+    ASSERT_TRUE(file.IsElf64());
+    EXPECT_EQ(file.SharedObjectNames(), std::vector<std::string>{CORVANE_FLIP_SONAME});
+    EXPECT_EQ(std::string(CORVANE_FLIP_SONAME), "libCorvaneBMPFlip.so.1");
+    EXPECT_EQ(std::filesystem::path(CORVANE_FLIP_LIBRARY).filename().string(), "libCorvaneBMPFlip.so.1.0.0.1");
+}
+
+TEST(SharedLibraryFile, CarriesTheReadOnlyVersionRecord) {
+    ElfFile file(ReadFile(CORVANE_FLIP_LIBRARY));
+    ASSERT_TRUE(file.IsElf64());
+    const Elf64_Shdr* section = file.FindSection(".corvane_version");
+    ASSERT_NE(section, nullptr);
+    EXPECT_NE(section->sh_flags & SHF_ALLOC, 0u);
+    EXPECT_EQ(section->sh_flags & SHF_WRITE, 0u);
+
+    const std::string record = file.SectionContents(*section);
+    const char* const lines[] = {
+        "FixedFileVersion=1.0.0.1\n",
+        "FixedProductVersion=1.0.0.1\n",
+        "FileType=dynamic library\n",
+        "Translation=0409 04B0\n",
+        "CompanyName=\n",
+        "FileDescription=CorvaneBMPFlip DLL\n",
+        "FileVersion=1, 0, 0, 1\n",
+        "InternalName=CorvaneBMPFlip\n",
+        "LegalTrademarks=\n",
+        "OriginalFilename=CorvaneBMPFlip.DLL\n",
+        "ProductName=CorvaneBMPFlip Dynamic Link Library\n",
+        "ProductVersion=1, 0, 0, 1\n",
+        "OLESelfRegister=\n",
+    };
+    for (const char* line : lines) {
+        EXPECT_NE(record.find(std::string("\n") + line), std::string::npos) << line;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The Windows tests: cross-builds CorvaneBMPFlip.dll, the host test program and the test suites
+# with MinGW-w64, and runs them under Wine in a fresh prefix.
+#
+#   tests/windows/run_windows_tests.sh
+#
+# Installs the MinGW, Wine and GoogleTest source packages when they are missing (through
+# .ci/install-packages.sh: root and apt needed then). The byte-for-byte comparison needs the Linux
+# build: the script uses the build folder CORVANE_LINUX_BUILD_DIR (default build/), configuring it
+# when it is not there. The MinGW build goes to CORVANE_MINGW_BUILD_DIR (default build-mingw/).
+# Closes with "windows: N passed, N failed" over every check and test; exits non-zero when anything
+# failed.
+set -euo pipefail
+
+started=$SECONDS
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+linux_build=${CORVANE_LINUX_BUILD_DIR:-$root/build}
+mingw_build=${CORVANE_MINGW_BUILD_DIR:-$root/build-mingw}
+jobs=$(nproc 2>/dev/null || echo 2)
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+say() { printf '== windows: %s\n' "$*"; }
+
+# Runs a command with its output kept aside, shown only when it fails.
+quietly() {
+    local log status=0
+    log=$(mktemp)
+    "$@" >"$log" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || cat "$log"
+    rm -f "$log"
+    return "$status"
+}
+
+# ---- packages -------------------------------------------------------------------------------------
+# MinGW-w64 (compiler, windres, widl), Wine's 64-bit loader, and GoogleTest's sources for the cross
+# build; each installed only when missing.
+bash "$root/.ci/install-packages.sh" cmake g++ make googletest \
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine64
+say "packages ready after $((SECONDS - started)) s"
+
+# ---- builds ---------------------------------------------------------------------------------------
+if [ ! -f "$linux_build/CMakeCache.txt" ]; then
+    quietly cmake -S "$root" -B "$linux_build" -DCMAKE_BUILD_TYPE=Release
+fi
+quietly cmake --build "$linux_build" --target flip_reference -j "$jobs"
+
+quietly cmake -S "$root" -B "$mingw_build" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCHMARKS=OFF
+quietly cmake --build "$mingw_build" -j "$jobs"
+say "builds done after $((SECONDS - started)) s"
+
+# ---- Wine -----------------------------------------------------------------------------------------
+scratch=$(mktemp -d)
+export WINEPREFIX="$scratch/wineprefix"
+export WINEDEBUG=-all
+# No Mono or Gecko installer prompts in a fresh prefix: nothing here needs .NET or HTML.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+    WINEPREFIX="$scratch/wineprefix" "$wineserver" -k >/dev/null 2>&1 || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# A Windows path for a file of this machine: Wine's drive Z: is the root folder.
+winpath() { local path; path=$(realpath -m "$1"); printf 'Z:%s' "${path//\//\\}"; }
+
+"$wine" wineboot --init >/dev/null 2>&1
+say "fresh Wine prefix ready after $((SECONDS - started)) s"
+
+passed=0
+failed=0
+count() { passed=$((passed + $1)); failed=$((failed + $2)); }
+
+# The DLL in a Windows host process, compared with the Linux build's output. The host prints one
+# line per check and closes with "N passed, N failed".
+references="$scratch/references"
+work="$scratch/work"
+mkdir -p "$references" "$work"
+"$linux_build/bin/flip_reference" "$root/tests/windows/flip_cases.txt" "$root/tests/data/bmpsuite" "$references"
+say "flip_dll_host: CorvaneBMPFlip.dll in a Windows host process"
+host_log="$scratch/flip_dll_host.log"
+host_status=0
+"$wine" "$mingw_build/bin/flip_dll_host.exe" \
+    "$(winpath "$mingw_build/bin/CorvaneBMPFlip.dll")" \
+    "$(winpath "$root/tests/windows/flip_cases.txt")" \
+    "$(winpath "$root/tests/data/bmpsuite")" \
+    "$(winpath "$references")" \
+    "$(winpath "$work")" | tr -d '\r' | tee "$host_log" || host_status=$?
+host_summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$host_log" | tail -n 1 || true)
+if [ -n "$host_summary" ]; then
+    read -r host_passed _ host_failed _ <<<"$host_summary"
+    count "$host_passed" "$host_failed"
+fi
+if [ "$host_status" -ne 0 ] || [ -z "$host_summary" ]; then
+    say "flip_dll_host did not finish cleanly (exit status $host_status)"
+    count 0 1
+fi
+
+# The GoogleTest suites, cross-built. Tests that need POSIX process control or file modes (fork,
+# rlimit, chmod, symbolic links, a shell) are compiled out on Windows.
+#
+# Tests that ask for terabytes and must be refused run each in a process of its own: Wine keeps
+# page bookkeeping for the whole range of a refused reservation (some 6 GB resident for 24 TB) and
+# does not give it back, so together in one process they would hold 17 GB and take 40 s.
+isolated_tests=(
+    'ImageObject.SetSizeRefusesGridsThatCannotBeAllocated'
+    '*RefusedHeaders*hugeGrid*'
+    '*CorpusFile*reallybig*'
+)
+
+# Runs one GoogleTest program under Wine with a filter and adds its report's totals.
+run_suite() {
+    local suite=$1 filter=$2 label=$3 report status=0 totals tests failures disabled
+    report="$scratch/report-$RANDOM$RANDOM.xml"
+    say "$label"
+    (cd "$root/tests" && "$wine" "$suite" --gtest_brief=1 --gtest_filter="$filter" \
+        --gtest_output="xml:$(winpath "$report")") | tr -d '\r' || status=$?
+    # The totals of the report's first element, <testsuites tests="N" failures="N" disabled="N" ...>.
+    totals=$(grep -m1 -o '<testsuites [^>]*>' "$report" 2>/dev/null || true)
+    tests=$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<<"$totals")
+    failures=$(sed -n 's/.* failures="\([0-9]*\)".*/\1/p' <<<"$totals")
+    disabled=$(sed -n 's/.* disabled="\([0-9]*\)".*/\1/p' <<<"$totals")
+    if [ -z "$tests" ] || [ -z "$failures" ]; then
+        say "$label: no test report (exit status $status)"
+        count 0 1
+        return
+    fi
+    count $((tests - failures - ${disabled:-0})) "$failures"
+    if [ "$status" -ne 0 ] && [ "$failures" -eq 0 ]; then
+        say "$label: exit status $status"
+        count 0 1
+    fi
+}
+
+suites=0
+for suite in "$mingw_build"/bin/*_tests.exe; do
+    [ -e "$suite" ] || continue
+    suites=$((suites + 1))
+    name=$(basename "$suite" .exe)
+    all_isolated=$(IFS=:; echo "${isolated_tests[*]}")
+    run_suite "$suite" "-$all_isolated" "$name under Wine"
+    for pattern in "${isolated_tests[@]}"; do
+        if (cd "$root/tests" && "$wine" "$suite" --gtest_list_tests --gtest_filter="$pattern") |
+            tr -d '\r' | grep -q '^  '; then
+            run_suite "$suite" "$pattern" "$name under Wine, alone: $pattern"
+        fi
+    done
+done
+if [ "$suites" -eq 0 ]; then
+    say "no GoogleTest suite was built for Windows"
+    count 0 1
+fi
+
+say "finished after $((SECONDS - started)) s"
+printf 'windows: %d passed, %d failed\n' "$passed" "$failed"
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
