@@ -20,8 +20,10 @@ done
 cmake --build "$build" -j2 --target bmpflip make_bench_image >/dev/null
 bmpflip=$build/bin/bmpflip
 
+# Pillow comes with the system's Python (python3-pil), which need not be the first python3 on PATH.
+pillow_python=/usr/bin/python3
 peers=()
-if python3 -c 'import PIL' 2>/dev/null; then peers+=(pillow); else echo "note: Pillow not installed (python3-pil): skipped"; fi
+if "$pillow_python" -c 'import PIL' 2>/dev/null; then peers+=(pillow); else echo "note: Pillow not installed (python3-pil): skipped"; fi
 if command -v convert >/dev/null && convert -version 2>/dev/null | grep -q ImageMagick; then peers+=(imagemagick)
 else echo "note: ImageMagick not installed (imagemagick): skipped"; fi
 if command -v gm >/dev/null; then peers+=(graphicsmagick); else echo "note: GraphicsMagick not installed (graphicsmagick): skipped"; fi
@@ -30,7 +32,7 @@ flip_command() {  # tool input output
   case $1 in
     cat) echo "cat '$2' > '$3'" ;;
     bmpflip) echo "'$bmpflip' '$2' '$3'" ;;
-    pillow) echo "python3 -c \"import sys; from PIL import Image; Image.open(sys.argv[1]).transpose(Image.Transpose.FLIP_TOP_BOTTOM).save(sys.argv[2])\" '$2' '$3'" ;;
+    pillow) echo "$pillow_python -c \"import sys; from PIL import Image; Image.open(sys.argv[1]).transpose(Image.Transpose.FLIP_TOP_BOTTOM).save(sys.argv[2])\" '$2' '$3'" ;;
     imagemagick) echo "convert '$2' -flip 'BMP3:$3'" ;;
     graphicsmagick) echo "gm convert '$2' -flip 'BMP3:$3'" ;;
   esac

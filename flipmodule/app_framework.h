@@ -1,7 +1,7 @@
 #pragma once
 
-// The application-framework layer: our own stand-in for the platform class library that Part 2.2
-// registers the library with. It holds what Part 2.2 expects of that framework and no more:
+// The application-framework layer: our own stand-in for the platform class library that the library
+// registers itself with. It holds what the library expects of that framework and no more:
 //
 // - the module state with its two registration lists (classes, object factories), each with the
 //   save slot the early hook parks the list's head in;

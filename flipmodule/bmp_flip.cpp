@@ -23,7 +23,7 @@ extern "C" BMPFLIP_API int BMPFLIP_CALL BMPFlip(const BMPFlipChar* inputPath, co
     try {
         return FlipFile(inputPath, outputPath, direction);
     } catch (...) {
-        // Only the image's first allocation can throw, before anything was read or written.
+        // Nothing in the flip throws; this keeps the C boundary closed to exceptions all the same.
         return FlipLoadFailed;
     }
 }

@@ -1,5 +1,5 @@
 // The DLL's entry point on Windows: the loader calls DllMain for process and thread attach and
-// detach; every call goes to the platform-neutral entry-point logic of Part 2.2, whose answer to a
+// detach; every call goes to the platform-neutral entry-point logic, whose answer to a
 // process attach lets the loader refuse the load.
 
 #include <windows.h>

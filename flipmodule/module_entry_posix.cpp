@@ -1,11 +1,10 @@
 // The shared object's entry point on POSIX systems: the loader runs the constructor when a process
 // loads the library (process attach) and the destructor when it unloads it (process detach). Both
-// hand over to the platform-neutral entry-point logic of Part 2.2.
+// hand over to the platform-neutral entry-point logic.
 //
 // The loader of a shared object has no way to refuse a load from a constructor, so a registration
 // the framework refuses leaves the library loaded without its per-library object; BMPFlip works
-// the same either way (Part 2.2, left to the implementer). The loader does not report thread
-// attach and detach to shared objects.
+// the same either way. The loader does not report thread attach and detach to shared objects.
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The entry-point logic of Part 2.2: what loading and unloading the library does, in which order.
+// The entry-point logic: what loading and unloading the library does, in which order.
 // One platform-neutral function that the Windows DllMain and the shared object's constructor and
 // destructor both call, so the sequences are the same everywhere and are tested on Linux.
 

@@ -1,4 +1,4 @@
-// The path conversion of Part 2.1 on Windows: the wide path to the system's ANSI code page with
+// The path conversion on Windows: the wide path to the system's ANSI code page with
 // WideCharToMultiByte (CP_ACP, no flags, whole string with its terminator, no default character),
 // into a buffer of twice the character count with the terminator. The buffer comes from the heap
 // rather than the stack.

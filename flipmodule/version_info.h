@@ -1,4 +1,4 @@
-/* The library's version and the strings of its version block (Part 2.2), in one place for the
+/* The library's version and the strings of its version block, in one place for the
  * Windows resource script and the read-only version record of the shared object. Plain C
  * preprocessor definitions: the resource compiler reads this file too. */
 #ifndef CORVANE_BMP_FLIP_VERSION_INFO_H

@@ -1,4 +1,4 @@
-// The read-only version record of the shared object: the version block of Part 2.2 as text, for
+// The read-only version record of the shared object: the version block as text, for
 // platforms whose library files carry no version resource. It sits in a section of its own,
 // ".corvane_version", so `objdump -s -j .corvane_version` or `strings` shows it. Nothing reads it
 // at run time; `used` keeps the compiler from dropping it.

@@ -1,18 +1,10 @@
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "bmp_image.h"
 #include "allocation.h"
 
 namespace corvane {
-
-BmpImage::BmpImage() {
-    pixelBlock = AllocateGridMemory(1);
-    if (!pixelBlock) throw std::bad_alloc();
-    pixelBlock[0] = Pixel{};
-    columns.reset(new Pixel*[1]{pixelBlock.get()});
-}
 
 BmpImage::BmpImage(BmpImage& source) : BmpImage() {
     SetBitDepth(source.BitDepth());
@@ -22,7 +14,7 @@ BmpImage::BmpImage(BmpImage& source) : BmpImage() {
         for (int index = 0; index < ColorCount(); ++index) SetColor(index, source.GetColor(index));
     }
     const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::memcpy(pixelBlock.get(), source.pixelBlock.get(), pixelCount * sizeof(Pixel));
+    std::memcpy(columns[0], source.columns[0], pixelCount * sizeof(Pixel));  // both grids are one block
 }
 
 BmpImage::~BmpImage() = default;
@@ -68,7 +60,8 @@ bool BmpImage::ReplaceGrid(int newWidth, int newHeight) {
         newColumns[column] = newBlock.get() + static_cast<std::size_t>(column) * static_cast<std::size_t>(newHeight);
     }
     pixelBlock = std::move(newBlock);
-    columns = std::move(newColumns);
+    columnTable = std::move(newColumns);
+    columns = columnTable.get();
     width = newWidth;
     height = newHeight;
     return true;

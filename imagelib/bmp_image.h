@@ -27,10 +27,11 @@ int IntPower(int base, int exponent);
 
 class BmpImage {
 public:
-    // A 1 by 1 image of depth 24 without colour table or resolution.
-    BmpImage();
+    // A 1 by 1 image of depth 24 without colour table or resolution. Allocates nothing.
+    BmpImage() = default;
     // Copies depth, size, colour table and pixels. The resolution travels as whole dots per inch
     // (3780 pixels per metre becomes 3779), and a source field of 0 is set to 3780 on the way.
+    // When memory for the grid cannot be had the copy stays a new 1 by 1 image: compare sizes.
     BmpImage(BmpImage& source);
     BmpImage& operator=(const BmpImage&) = delete;
     ~BmpImage();
@@ -132,7 +133,8 @@ private:
     std::int32_t bitDepth = 24;
     std::int32_t width = 1;
     std::int32_t height = 1;
-    std::unique_ptr<Pixel*[]> columns;       // `width` pointers into pixelBlock, one per column
+    Pixel** columns = &initialColumn;        // `width` pointers, one per column, top row first
+    std::unique_ptr<Pixel*[]> columnTable;   // owns `columns` once a grid was allocated
     GridMemory pixelBlock;                   // width x height pixels, column after column
     std::unique_ptr<Pixel[]> colorTable;     // ColorCount() entries at 1, 4, 8 bits; null otherwise
     std::int32_t xPelsPerMeter = 0;
@@ -141,6 +143,9 @@ private:
     std::int32_t extraData1Size = 0;
     std::unique_ptr<std::uint8_t[]> extraData2;
     std::int32_t extraData2Size = 0;
+    // The one pixel of a new image lives in the object itself, so constructing never allocates.
+    Pixel initialPixel{};
+    Pixel* initialColumn = &initialPixel;
 };
 
 // Replaces the colour table of a 1-, 4- or 8-bit image by a grey ramp; false for other depths.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace corvane {
 
@@ -17,21 +19,43 @@ bool ReadLittleEndian32(std::FILE* file, std::int32_t& value);
 // Reads and drops `count` bytes in bounded chunks; answers whether all of them arrived.
 bool SkipBytes(std::FILE* file, std::uint64_t count);
 
+// Little-endian values in memory. On a little-endian host they are plain copies, which compilers
+// turn into single loads and stores; elsewhere the bytes are put in order one at a time.
+inline constexpr bool kHostIsLittleEndian = std::endian::native == std::endian::little;
+
 inline std::uint16_t LoadLittleEndian16(const std::uint8_t* bytes) {
+    if constexpr (kHostIsLittleEndian) {
+        std::uint16_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
     return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
 inline std::uint32_t LoadLittleEndian32(const std::uint8_t* bytes) {
+    if constexpr (kHostIsLittleEndian) {
+        std::uint32_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
     return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
            (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
 inline void StoreLittleEndian16(std::uint8_t* bytes, std::uint16_t value) {
+    if constexpr (kHostIsLittleEndian) {
+        std::memcpy(bytes, &value, sizeof value);
+        return;
+    }
     bytes[0] = static_cast<std::uint8_t>(value);
     bytes[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 inline void StoreLittleEndian32(std::uint8_t* bytes, std::uint32_t value) {
+    if constexpr (kHostIsLittleEndian) {
+        std::memcpy(bytes, &value, sizeof value);
+        return;
+    }
     bytes[0] = static_cast<std::uint8_t>(value);
     bytes[1] = static_cast<std::uint8_t>(value >> 8);
     bytes[2] = static_cast<std::uint8_t>(value >> 16);

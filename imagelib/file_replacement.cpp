@@ -64,6 +64,8 @@ struct TargetInfo {
     bool exists = false;
     bool regular = false;
     unsigned permissions = 0;
+    long long owner = -1;
+    long long group = -1;
 };
 
 TargetInfo InspectTarget(const std::string& target) {
@@ -77,6 +79,8 @@ TargetInfo InspectTarget(const std::string& target) {
     if (stat(target.c_str(), &status) != 0) return info;
     info.regular = S_ISREG(status.st_mode);
     info.permissions = status.st_mode & 07777;
+    info.owner = status.st_uid;
+    info.group = status.st_gid;
 #endif
     info.exists = true;
     return info;
@@ -102,12 +106,32 @@ FileHandle StreamFromDescriptor(int descriptor) {
     return stream;
 }
 
-void CopyPermissions(int descriptor, const TargetInfo& target) {
+// Replacing a file by renaming over it needs only the directory's permission, so the caller's
+// right to write the file itself is checked first (opening it for writing does not truncate it).
+bool MayWrite(const std::string& target) {
+#if defined(_WIN32)
+    return _access(target.c_str(), 2) == 0;
+#else
+    const int descriptor = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    close(descriptor);
+    return true;
+#endif
+}
+
+// The replacement keeps the permission bits, and where the caller may give it away, the owner and
+// group of the file it replaces.
+void CopyOwnershipAndPermissions(int descriptor, const TargetInfo& target) {
 #if defined(_WIN32)
     (void)descriptor;
     (void)target;
 #else
-    if (target.exists) (void)fchmod(descriptor, static_cast<mode_t>(target.permissions));
+    if (!target.exists) return;
+    // Both are best effort: without them the replacement is the caller's, as a new file would be.
+    if (geteuid() == 0 && fchown(descriptor, static_cast<uid_t>(target.owner), static_cast<gid_t>(target.group)) != 0) {
+    }
+    if (fchmod(descriptor, static_cast<mode_t>(target.permissions)) != 0) {
+    }
 #endif
 }
 
@@ -130,6 +154,7 @@ std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath) {
             if (!direct) return std::nullopt;
             return FileReplacement(std::move(direct), std::move(target), std::string());
         }
+        if (info.exists && !MayWrite(target)) return std::nullopt;
         for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
             std::string temporary = TemporaryNameFor(target);
             const int descriptor = CreateExclusive(temporary);
@@ -137,7 +162,7 @@ std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath) {
                 if (errno == EEXIST) continue;
                 return std::nullopt;
             }
-            CopyPermissions(descriptor, info);
+            CopyOwnershipAndPermissions(descriptor, info);
             FileHandle stream = StreamFromDescriptor(descriptor);
             if (!stream) {
                 std::remove(temporary.c_str());

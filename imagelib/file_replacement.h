@@ -10,8 +10,9 @@ namespace corvane {
 
 // Writes a file so that its target is either replaced whole or left as it was. A regular (or not
 // yet existing) target is written through a temporary file beside it that is renamed over the
-// target only after every byte was written and the file closed; the temporary file takes the
-// permission bits of an existing target. A target that exists but is not a regular file (a device,
+// target only after every byte was written and the file closed; an existing target the caller may
+// not write is refused, and its replacement keeps its permission bits (and, for a caller allowed to
+// give files away, its owner and group). A target that exists but is not a regular file (a device,
 // a pipe) is written directly.
 class FileReplacement {
 public:

@@ -25,7 +25,7 @@ public:
     }
 
 private:
-    static constexpr unsigned kSlotBits = 16;
+    static constexpr unsigned kSlotBits = 12;  // a file holds at most 256 table colours: a small memo stays in cache
 
     static std::uint32_t KeyOf(const Pixel& color) {
         return (1u << 24) | (std::uint32_t{color.red} << 16) | (std::uint32_t{color.green} << 8) | color.blue;

@@ -48,6 +48,58 @@ void ForEachPixelOfBlock(Pixel* const* columns, int width, Byte* bytes, const St
     }
 }
 
+// Like ForEachPixelOfBlock with groups of four, for conversions that handle four neighbouring pixels
+// of a stored row in one step: convertFour(storedRow, firstColumn, pixel0, pixel1, pixel2, pixel3);
+// the columns left over at the right take convertOne.
+template <typename Byte, typename ConvertFour, typename ConvertOne>
+void ForEachFourPixelsOfBlock(Pixel* const* columns, int width, Byte* bytes, const StoredRowBlock& block,
+                              ConvertFour convertFour, ConvertOne convertOne) {
+    const int topRow = block.firstRow - block.rowCount + 1;
+    const int groupedWidth = width - width % 4;
+    for (int column = 0; column < groupedWidth; column += 4) {
+        Pixel* const first = columns[column] + topRow;
+        Pixel* const second = columns[column + 1] + topRow;
+        Pixel* const third = columns[column + 2] + topRow;
+        Pixel* const fourth = columns[column + 3] + topRow;
+        for (int stored = block.rowCount - 1, offset = 0; stored >= 0; --stored, ++offset) {
+            Byte* row = bytes + static_cast<std::size_t>(stored) * block.rowStride;
+            convertFour(row, column, first[offset], second[offset], third[offset], fourth[offset]);
+        }
+    }
+    for (int column = groupedWidth; column < width; ++column) {
+        Pixel* pixel = columns[column] + topRow;
+        for (int stored = block.rowCount - 1; stored >= 0; --stored, ++pixel) {
+            convertOne(bytes + static_cast<std::size_t>(stored) * block.rowStride, column, *pixel);
+        }
+    }
+}
+
+// A pixel as the little-endian word blue | green << 8 | red << 16 | alpha << 24.
+std::uint32_t PixelWord(const Pixel& pixel) { return LoadLittleEndian32(&pixel.blue); }
+void SetPixelWord(Pixel& pixel, std::uint32_t word) { StoreLittleEndian32(&pixel.blue, word); }
+
+// Four 24-bit pixels are twelve bytes, read and written as three little-endian words; alpha
+// becomes 0 as in a new grid.
+void UnpackFour24(const std::uint8_t* source, Pixel& first, Pixel& second, Pixel& third, Pixel& fourth) {
+    const std::uint32_t word0 = LoadLittleEndian32(source);
+    const std::uint32_t word1 = LoadLittleEndian32(source + 4);
+    const std::uint32_t word2 = LoadLittleEndian32(source + 8);
+    SetPixelWord(first, word0 & 0xFFFFFFu);
+    SetPixelWord(second, (word0 >> 24) | ((word1 & 0xFFFFu) << 8));
+    SetPixelWord(third, (word1 >> 16) | ((word2 & 0xFFu) << 16));
+    SetPixelWord(fourth, word2 >> 8);
+}
+
+void PackFour24(std::uint8_t* target, const Pixel& first, const Pixel& second, const Pixel& third, const Pixel& fourth) {
+    const std::uint32_t pixel0 = PixelWord(first);
+    const std::uint32_t pixel1 = PixelWord(second);
+    const std::uint32_t pixel2 = PixelWord(third);
+    const std::uint32_t pixel3 = PixelWord(fourth);
+    StoreLittleEndian32(target, (pixel0 & 0xFFFFFFu) | (pixel1 << 24));
+    StoreLittleEndian32(target + 4, ((pixel1 >> 8) & 0xFFFFu) | (pixel2 << 16));
+    StoreLittleEndian32(target + 8, ((pixel2 >> 16) & 0xFFu) | (pixel3 << 8));
+}
+
 using Palette = std::array<Pixel, 256>;
 
 // Index k of a packed row at `bitsPerPixel` bits, the first pixel in the highest bits of a byte.
@@ -110,28 +162,33 @@ void BmpImage::DecodeRowBlock(const std::uint8_t* bytes, const StoredRowBlock& b
     }
     switch (bitDepth) {
         case 1:
-            ForEachPixelOfBlock(columns.get(), width, rows, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
+            ForEachPixelOfBlock(columns, width, rows, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
                 pixel = palette[static_cast<std::size_t>(PackedIndex<1>(row, column))];
             });
             break;
         case 4:
-            ForEachPixelOfBlock(columns.get(), width, rows, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
+            ForEachPixelOfBlock(columns, width, rows, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
                 pixel = palette[static_cast<std::size_t>(PackedIndex<4>(row, column))];
             });
             break;
         case 8:
-            ForEachPixelOfBlock(columns.get(), width, rows, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
+            ForEachPixelOfBlock(columns, width, rows, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
                 pixel = palette[row[column]];
             });
             break;
         case 24:
-            ForEachPixelOfBlock(columns.get(), width, rows, block, [](const std::uint8_t* row, int column, Pixel& pixel) {
-                const std::uint8_t* source = row + 3 * column;
-                pixel = Pixel{source[0], source[1], source[2], 0};  // alpha as a new grid has it
-            });
+            ForEachFourPixelsOfBlock(
+                columns, width, rows, block,
+                [](const std::uint8_t* row, int column, Pixel& first, Pixel& second, Pixel& third, Pixel& fourth) {
+                    UnpackFour24(row + 3 * column, first, second, third, fourth);
+                },
+                [](const std::uint8_t* row, int column, Pixel& pixel) {
+                    const std::uint8_t* source = row + 3 * column;
+                    pixel = Pixel{source[0], source[1], source[2], 0};  // alpha as a new grid has it
+                });
             break;
         case 32:
-            ForEachPixelOfBlock(columns.get(), width, rows, block, [](const std::uint8_t* row, int column, Pixel& pixel) {
+            ForEachPixelOfBlock(columns, width, rows, block, [](const std::uint8_t* row, int column, Pixel& pixel) {
                 const std::uint8_t* source = row + 4 * column;
                 pixel = Pixel{source[0], source[1], source[2], source[3]};
             });
@@ -143,7 +200,7 @@ void BmpImage::DecodeRowBlock(const std::uint8_t* bytes, const StoredRowBlock& b
 
 void BmpImage::DecodeSixteenBitBlock(const std::uint8_t* bytes, const StoredRowBlock& block,
                                      const SixteenBitDecoder& decoder) {
-    ForEachPixelOfBlock<1>(columns.get(), width, bytes, block,
+    ForEachPixelOfBlock<1>(columns, width, bytes, block,
                         [&](const std::uint8_t* row, int column, Pixel& pixel) {
                             pixel.alpha = 0;  // as a new grid has it
                             decoder.Apply(LoadLittleEndian16(row + 2 * column), pixel);
@@ -153,35 +210,39 @@ void BmpImage::DecodeSixteenBitBlock(const std::uint8_t* bytes, const StoredRowB
 void BmpImage::EncodeRowBlock(std::uint8_t* bytes, const StoredRowBlock& block, NearestIndexMemo& memo) const {
     switch (bitDepth) {
         case 1:
-            ForEachPixelOfBlock<1>(columns.get(), width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
+            ForEachPixelOfBlock<1>(columns, width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
                 PackIndex<1>(row, column, memo.IndexOf(pixel));
             });
             break;
         case 4:
-            ForEachPixelOfBlock<1>(columns.get(), width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
+            ForEachPixelOfBlock<1>(columns, width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
                 PackIndex<4>(row, column, memo.IndexOf(pixel));
             });
             break;
         case 8:
-            ForEachPixelOfBlock(columns.get(), width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
+            ForEachPixelOfBlock(columns, width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
                 row[column] = memo.IndexOf(pixel);
             });
             break;
         case 16:
-            ForEachPixelOfBlock(columns.get(), width, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
+            ForEachPixelOfBlock(columns, width, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
                 StoreLittleEndian16(row + 2 * column, PackWord565(pixel));
             });
             break;
         case 24:
-            ForEachPixelOfBlock(columns.get(), width, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
-                std::uint8_t* target = row + 3 * column;
-                target[0] = pixel.blue;
-                target[1] = pixel.green;
-                target[2] = pixel.red;
-            });
+            ForEachFourPixelsOfBlock(
+                columns, width, bytes, block,
+                [](std::uint8_t* row, int column, const Pixel& first, const Pixel& second, const Pixel& third,
+                   const Pixel& fourth) { PackFour24(row + 3 * column, first, second, third, fourth); },
+                [](std::uint8_t* row, int column, const Pixel& pixel) {
+                    std::uint8_t* target = row + 3 * column;
+                    target[0] = pixel.blue;
+                    target[1] = pixel.green;
+                    target[2] = pixel.red;
+                });
             break;
         case 32:
-            ForEachPixelOfBlock(columns.get(), width, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
+            ForEachPixelOfBlock(columns, width, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
                 std::uint8_t* target = row + 4 * column;
                 target[0] = pixel.blue;
                 target[1] = pixel.green;

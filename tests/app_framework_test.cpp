@@ -1,5 +1,5 @@
 // The application-framework layer on a module state of the test's own, alone and driven through
-// the entry-point logic of Part 2.2.
+// the entry-point logic.
 
 #include "app_framework.h"
 

@@ -246,6 +246,36 @@ TEST(BmpReader, TrueColourFileWithLongerHeaderSkipsItAsGap) {
     EXPECT_EQ(image.GetPixel(0, 0), (Pixel{5, 6, 7, 0}));
 }
 
+TEST(BmpReader, PixelOffsetsBeforeTheirPlaceMeanRowsRightAfterTheHeaders) {
+    struct Case {
+        std::uint16_t depth;
+        std::uint32_t compression;
+        std::uint32_t offBits;
+        Pixel expected;
+    };
+    // 24 bits: the row follows the headers. 16 bits with masks: the row follows the masks. An
+    // offset of 2 GiB or more counts as negative, not as a gap to the end of the file.
+    const Case cases[] = {
+        {24, 0, 0, {5, 6, 7, 0}},
+        {24, 0, 10, {5, 6, 7, 0}},
+        {24, 0, 0x80000000u, {5, 6, 7, 0}},
+        {24, 0, 0xFFFFFFFFu, {5, 6, 7, 0}},
+        {16, 3, 10, {248, 0, 0, 0}},
+    };
+    TempDir folder;
+    for (const Case& c : cases) {
+        BmpFields fields;
+        fields.bitCount = c.depth;
+        fields.compression = c.compression;
+        fields.offBits = c.offBits;
+        const Bytes body = c.compression == 3 ? Bytes{0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0, 0x1F, 0x00, 0, 0}
+                                              : Bytes{5, 6, 7, 0};
+        BmpImage image;
+        ASSERT_TRUE(LoadBytes(image, folder, BuildBmp(fields, body))) << c.offBits;
+        EXPECT_EQ(image.GetPixel(0, 0), c.expected) << c.depth << " bits, offset " << c.offBits;
+    }
+}
+
 TEST(BmpReader, AFileEndingInsideTheTableKeepsStandardColoursForUnreadEntries) {
     TempDir folder;
     Bytes bytes = IndexedFile(4, 118, 16, 0);

@@ -182,6 +182,32 @@ TEST(BmpWriter, AWriteThatFailsPartWayLeavesTheExistingTargetUntouched) {
     EXPECT_EQ(SaveUnderFileSizeLimit(image, target, 4854), 1);
     EXPECT_EQ(ReadFileBytes(target).size(), 4854u);
 }
+
+// Saves in a child process that runs as an ordinary user (nobody) when the test runs as root, so
+// that file permissions apply; answers 1 when Save answered true, 0 when false.
+int SaveAsOrdinaryUser(BmpImage& image, const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        _exit(image.Save(path.c_str()) ? 1 : 0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(BmpWriter, ATargetTheCallerMayNotWriteIsLeftAlone) {
+    TempDir folder;
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);  // the folder itself is writable
+    const std::string target = folder.File("read-only.bmp");
+    const Bytes original{'k', 'e', 'e', 'p'};
+    WriteFileBytes(target, original);
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    BmpImage image;
+    EXPECT_EQ(SaveAsOrdinaryUser(image, target), 0);
+    EXPECT_EQ(ReadFileBytes(target), original);
+    EXPECT_EQ(folder.ListEntries(), "read-only.bmp");
+}
 #endif  // !defined(_WIN32)
 
 }  // namespace

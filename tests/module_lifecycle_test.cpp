@@ -1,4 +1,4 @@
-// The entry-point logic of Part 2.2 against a framework that records every call and can be told to
+// The entry-point logic against a framework that records every call and can be told to
 // refuse registration or to have no memory for the per-library object.
 
 #include "module_lifecycle.h"

@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <link.h>  // ElfW: the ELF records of this host's class
 
 #include <gtest/gtest.h>
 
@@ -40,47 +41,48 @@ class ElfFile {
 public:
     explicit ElfFile(std::vector<char> bytes) : bytes(std::move(bytes)) {}
 
-    bool IsElf64() const {
-        return bytes.size() >= sizeof(Elf64_Ehdr) && std::memcmp(bytes.data(), ELFMAG, SELFMAG) == 0 &&
-               bytes[EI_CLASS] == ELFCLASS64;
+    // An ELF file of this host's class (32 or 64 bits), read with this host's byte order.
+    bool IsNativeElf() const {
+        return bytes.size() >= sizeof(ElfW(Ehdr)) && std::memcmp(bytes.data(), ELFMAG, SELFMAG) == 0 &&
+               bytes[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32);
     }
 
-    std::vector<Elf64_Shdr> Sections() const {
-        const Elf64_Ehdr header = At<Elf64_Ehdr>(0);
-        std::vector<Elf64_Shdr> sections;
+    std::vector<ElfW(Shdr)> Sections() const {
+        const ElfW(Ehdr) header = At<ElfW(Ehdr)>(0);
+        std::vector<ElfW(Shdr)> sections;
         for (unsigned index = 0; index < header.e_shnum; ++index) {
-            sections.push_back(At<Elf64_Shdr>(header.e_shoff + std::uint64_t{index} * header.e_shentsize));
+            sections.push_back(At<ElfW(Shdr)>(header.e_shoff + std::uint64_t{index} * header.e_shentsize));
         }
         return sections;
     }
 
-    std::string SectionName(const Elf64_Shdr& section) const {
-        const Elf64_Ehdr header = At<Elf64_Ehdr>(0);
+    std::string SectionName(const ElfW(Shdr)& section) const {
+        const ElfW(Ehdr) header = At<ElfW(Ehdr)>(0);
         return StringAt(Sections().at(header.e_shstrndx), section.sh_name);
     }
 
-    const Elf64_Shdr* FindSection(std::string_view name) {
+    const ElfW(Shdr)* FindSection(std::string_view name) {
         sectionsCache = Sections();
-        for (const Elf64_Shdr& section : sectionsCache) {
+        for (const ElfW(Shdr)& section : sectionsCache) {
             if (SectionName(section) == name) return &section;
         }
         return nullptr;
     }
 
-    std::string SectionContents(const Elf64_Shdr& section) const {
+    std::string SectionContents(const ElfW(Shdr)& section) const {
         return std::string(bytes.data() + section.sh_offset, section.sh_size);
     }
 
     // Names of the symbols of .dynsym that the file defines and other modules can bind to.
     std::set<std::string> DefinedDynamicSymbols() const {
         std::set<std::string> names;
-        const std::vector<Elf64_Shdr> sections = Sections();
-        for (const Elf64_Shdr& section : sections) {
+        const std::vector<ElfW(Shdr)> sections = Sections();
+        for (const ElfW(Shdr)& section : sections) {
             if (section.sh_type != SHT_DYNSYM) continue;
-            const Elf64_Shdr& strings = sections.at(section.sh_link);
-            for (std::uint64_t offset = 0; offset + sizeof(Elf64_Sym) <= section.sh_size;
+            const ElfW(Shdr)& strings = sections.at(section.sh_link);
+            for (std::uint64_t offset = 0; offset + sizeof(ElfW(Sym)) <= section.sh_size;
                  offset += section.sh_entsize) {
-                const Elf64_Sym symbol = At<Elf64_Sym>(section.sh_offset + offset);
+                const ElfW(Sym) symbol = At<ElfW(Sym)>(section.sh_offset + offset);
                 const unsigned binding = ELF64_ST_BIND(symbol.st_info);
                 if (symbol.st_shndx == SHN_UNDEF) continue;
                 if (binding != STB_GLOBAL && binding != STB_WEAK && binding != STB_GNU_UNIQUE) continue;
@@ -92,13 +94,13 @@ public:
 
     std::vector<std::string> SharedObjectNames() const {
         std::vector<std::string> names;
-        const std::vector<Elf64_Shdr> sections = Sections();
-        for (const Elf64_Shdr& section : sections) {
+        const std::vector<ElfW(Shdr)> sections = Sections();
+        for (const ElfW(Shdr)& section : sections) {
             if (section.sh_type != SHT_DYNAMIC) continue;
-            const Elf64_Shdr& strings = sections.at(section.sh_link);
-            for (std::uint64_t offset = 0; offset + sizeof(Elf64_Dyn) <= section.sh_size;
-                 offset += sizeof(Elf64_Dyn)) {
-                const Elf64_Dyn entry = At<Elf64_Dyn>(section.sh_offset + offset);
+            const ElfW(Shdr)& strings = sections.at(section.sh_link);
+            for (std::uint64_t offset = 0; offset + sizeof(ElfW(Dyn)) <= section.sh_size;
+                 offset += sizeof(ElfW(Dyn))) {
+                const ElfW(Dyn) entry = At<ElfW(Dyn)>(section.sh_offset + offset);
                 if (entry.d_tag == DT_SONAME) names.push_back(StringAt(strings, entry.d_un.d_val));
             }
         }
@@ -113,14 +115,14 @@ private:
         return record;
     }
 
-    std::string StringAt(const Elf64_Shdr& strings, std::uint64_t index) const {
+    std::string StringAt(const ElfW(Shdr)& strings, std::uint64_t index) const {
         const std::uint64_t offset = strings.sh_offset + index;
         if (offset >= bytes.size()) return {};
         return std::string(bytes.data() + offset);
     }
 
     std::vector<char> bytes;
-    std::vector<Elf64_Shdr> sectionsCache;
+    std::vector<ElfW(Shdr)> sectionsCache;
 };
 
 class SharedLibraryTest : public ::testing::Test {
@@ -182,13 +184,13 @@ TEST_F(SharedLibraryTest, LoadsAndUnloadsRepeatedly) {
 
 TEST(SharedLibraryFile, ExportsBMPFlipAndNothingElse) {
     ElfFile file(ReadFile(CORVANE_FLIP_LIBRARY));
-    ASSERT_TRUE(file.IsElf64());
+    ASSERT_TRUE(file.IsNativeElf());
     EXPECT_EQ(file.DefinedDynamicSymbols(), std::set<std::string>{"BMPFlip"});
 }
 
 TEST(SharedLibraryFile, CarriesItsVersionInNameAndSoname) {
     ElfFile file(ReadFile(CORVANE_FLIP_LIBRARY));
-    ASSERT_TRUE(file.IsElf64());
+    ASSERT_TRUE(file.IsNativeElf());
     EXPECT_EQ(file.SharedObjectNames(), std::vector<std::string>{CORVANE_FLIP_SONAME});
     EXPECT_EQ(std::string(CORVANE_FLIP_SONAME), "libCorvaneBMPFlip.so.1");
     EXPECT_EQ(std::filesystem::path(CORVANE_FLIP_LIBRARY).filename().string(), "libCorvaneBMPFlip.so.1.0.0.1");
@@ -196,8 +198,8 @@ TEST(SharedLibraryFile, CarriesItsVersionInNameAndSoname) {
 
 TEST(SharedLibraryFile, CarriesTheReadOnlyVersionRecord) {
     ElfFile file(ReadFile(CORVANE_FLIP_LIBRARY));
-    ASSERT_TRUE(file.IsElf64());
-    const Elf64_Shdr* section = file.FindSection(".corvane_version");
+    ASSERT_TRUE(file.IsNativeElf());
+    const ElfW(Shdr)* section = file.FindSection(".corvane_version");
     ASSERT_NE(section, nullptr);
     EXPECT_NE(section->sh_flags & SHF_ALLOC, 0u);
     EXPECT_EQ(section->sh_flags & SHF_WRITE, 0u);

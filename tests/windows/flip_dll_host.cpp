@@ -1,5 +1,5 @@
 // A host program for CorvaneBMPFlip.dll: loads the DLL the way a host application does and checks
-// what Parts 2.1 and 2.2 promise of it on Windows.
+// what the library promises of it on Windows.
 //
 //   flip_dll_host.exe DLL CASES BMPSUITE REFERENCES WORK
 //
