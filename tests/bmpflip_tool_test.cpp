@@ -112,11 +112,44 @@ TEST(BmpflipTool, AWriteCutShortExitsWith3AndKeepsTheTarget) {
     EXPECT_EQ(ReadFileBytes(target), Bytes(10, 'x'));
 }
 
+TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
+    TempDir folder;
+    // Claims 16385 x 16385 pixels, just beyond 2^28, and holds none of them.
+    BmpFields huge;
+    huge.width = 16385;
+    huge.height = 16385;
+    const std::string hugeFile = folder.File("huge.bmp");
+    WriteFileBytes(hugeFile, BuildBmp(huge, {}));
+    const std::string tooLarge = "bmpflip: picture too large: ";
+    struct Case {
+        std::string options;
+        std::string input;
+        int exitCode;
+        std::string message;  // the whole of standard error
+    };
+    const Case cases[] = {
+        {"", hugeFile, 1, tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + hugeFile + "\n"},
+        {"--max-pixels 8127", Sample(), 1, tooLarge + "127x64 pixels exceeds the limit of 8127 (see --max-pixels): " + Sample() + "\n"},
+        {"--max-pixels 8128", Sample(), 0, ""},
+        {"--max-pixels 0", Sample(), 0, ""},
+        {"--max-pixels 1", folder.File("missing.bmp"), 1, "bmpflip: cannot read BMP file: " + folder.File("missing.bmp") + "\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string output = folder.File("out.bmp");
+        std::filesystem::remove(output);
+        const ToolRun run = RunTool(folder, c.options + " " + Quote(c.input) + " " + Quote(output));
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.options;
+        EXPECT_EQ(run.standardError, c.message) << c.options;
+        EXPECT_EQ(std::filesystem::exists(output), c.exitCode == 0) << c.options;
+    }
+}
+
 TEST(BmpflipTool, BadArgumentsExitWith2AndAUsageLine) {
     TempDir folder;
     for (const char* arguments : {"", "only-one.bmp", "a.bmp b.bmp c.bmp", "--sideways a.bmp b.bmp", "--direction",
                                   "--direction x a.bmp b.bmp", "--direction 99999999999 a.bmp b.bmp", "--info",
-                                  "--info a.bmp b.bmp"}) {
+                                  "--info a.bmp b.bmp", "--max-pixels", "--max-pixels -1 a.bmp b.bmp",
+                                  "--max-pixels 1e6 a.bmp b.bmp", "--max-pixels 18446744073709551616 a.bmp b.bmp"}) {
         const ToolRun run = RunTool(folder, arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments;
         EXPECT_NE(run.standardError.find("usage: bmpflip"), std::string::npos) << arguments;

@@ -7,6 +7,7 @@
 #include "file_handle.h"
 #include "header_probes.h"
 #include "header_report.h"
+#include "picture_size.h"
 #include "utf8_to_utf16.h"
 
 namespace {
@@ -22,6 +23,18 @@ const BMPFlipChar* AsFlipPath(const std::u16string& path) {
     return reinterpret_cast<const BMPFlipChar*>(path.c_str());
 }
 
+// The library itself sets no pixel limit, and the tool cannot reach into it to set one, so the
+// tool looks at the picture's size before handing the file over.
+bool RefusedAsTooLarge(const CommandLine& commandLine) {
+    if (commandLine.maxPixels == 0) return false;
+    const auto size = ReadPictureSize(commandLine.inputPath.c_str());
+    if (!size || size->Pixels() <= commandLine.maxPixels) return false;
+    std::fprintf(stderr, "bmpflip: picture too large: %dx%d pixels exceeds the limit of %llu (see --max-pixels): %s\n",
+                 static_cast<int>(size->width), static_cast<int>(size->height),
+                 static_cast<unsigned long long>(commandLine.maxPixels), commandLine.inputPath.c_str());
+    return true;
+}
+
 int RunFlip(const CommandLine& commandLine) {
     const auto input = Utf8ToUtf16(commandLine.inputPath);
     const auto output = Utf8ToUtf16(commandLine.outputPath);
@@ -29,6 +42,7 @@ int RunFlip(const CommandLine& commandLine) {
         std::fprintf(stderr, "bmpflip: paths must be valid UTF-8\n%s\n", kUsageLine);
         return kExitBadArguments;
     }
+    if (RefusedAsTooLarge(commandLine)) return kExitCannotRead;
     switch (BMPFlip(AsFlipPath(*input), AsFlipPath(*output), commandLine.direction)) {
         case FlipFinished:
             return kExitWritten;

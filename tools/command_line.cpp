@@ -3,7 +3,7 @@
 #include <charconv>
 
 const char* const kUsageLine =
-    "usage: bmpflip [--vertical | --horizontal | --direction N] INPUT OUTPUT\n"
+    "usage: bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N] INPUT OUTPUT\n"
     "       bmpflip --info FILE";
 
 const char* const kHelpText =
@@ -14,6 +14,8 @@ const char* const kHelpText =
     "  --horizontal     mirror left-to-right\n"
     "  --direction N    pass direction N to BMPFlip: 0 top-to-bottom, 1 left-to-right,\n"
     "                   any other value copies the picture unmirrored\n"
+    "  --max-pixels N   refuse pictures of more than N pixels (default 268435456,\n"
+    "                   2^28); 0 means no limit\n"
     "  --info FILE      print the file header and info header of FILE, one field a\n"
     "                   line with its value in decimal; the file is not checked\n"
     "  --help           show this text\n"
@@ -23,11 +25,13 @@ const char* const kHelpText =
     "mirrored file was written.\n"
     "\n"
     "Exit status: 0 written (or headers shown), 1 INPUT cannot be read as a BMP file\n"
-    "(for --info: FILE cannot be opened), 2 bad arguments, 3 OUTPUT cannot be written.\n";
+    "or is too large (for --info: FILE cannot be opened), 2 bad arguments, 3 OUTPUT\n"
+    "cannot be written.\n";
 
 namespace {
 
-bool ParseInteger(const std::string& text, int& value) {
+template <typename Integer>
+bool ParseInteger(const std::string& text, Integer& value) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     return !text.empty() && error == std::errc() && stop == end;
@@ -62,6 +66,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             parsed.commandLine.direction = 0;
         } else if (argument == "--horizontal") {
             parsed.commandLine.direction = 1;
+        } else if (argument == "--max-pixels") {
+            if (index + 1 >= arguments.size()) return Refuse("--max-pixels needs a count of pixels");
+            if (!ParseInteger(arguments[++index], parsed.commandLine.maxPixels)) {
+                return Refuse("--max-pixels needs a count of pixels, not '" + arguments[index] + "'");
+            }
         } else if (argument == "--direction") {
             if (index + 1 >= arguments.size()) return Refuse("--direction needs a whole number");
             if (!ParseInteger(arguments[++index], parsed.commandLine.direction)) {
