@@ -15,7 +15,7 @@ bool BufferHoldsPacked(int bufferSize, int width, int pixelsPerByte) {
     return bufferSize >= 0 && PackedBytes(width, pixelsPerByte) <= bufferSize;
 }
 
-// Index of pixel `k` (0 = first) within a byte holding `pixelsPerByte` packed indexes.
+// Index of pixel `k` (0 = first) of a byte of packed `bitsPerPixel`-bit indexes, first pixel highest.
 int UnpackIndex(std::uint8_t byte, int k, int bitsPerPixel) {
     const int shift = 8 - bitsPerPixel * (k + 1);
     return (byte >> shift) & ((1 << bitsPerPixel) - 1);
