@@ -1,14 +1,7 @@
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
-// POSIX only: a file-size limit in a forked child.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
-#include <csignal>
 #include <filesystem>
+#include <optional>
 
 #include "CorvaneBMPFlip.h"
 #include "bmp_builder.h"
@@ -16,6 +9,10 @@
 #include "corpus_manifest.h"
 #include "flip_helpers.h"
 #include "temp_dir.h"
+
+#if !defined(_WIN32)
+#include "child_process.h"  // POSIX only: a file-size limit in a forked child
+#endif
 
 using corvane::BmpImage;
 using corvane::Pixel;
@@ -160,18 +157,10 @@ TEST(BMPFlip, AFailedInPlaceWriteAnswers333AndKeepsTheOriginal) {
     const std::string path = folder.File("in-place.bmp");
     std::filesystem::copy_file(CorpusFilePath("rgb24.bmp"), path);
     const Bytes original = ReadFileBytes(path);
-    const pid_t child = fork();
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlim_t limit = original.size() / 2;
-        const rlimit fileSizeLimit{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &fileSizeLimit);
-        _exit(FlipPaths(path, path, FlipVertical) == FlipSaveFailed ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto result = RunInChild(ChildSetup::ForFileSizeLimits(), [&] {
+        return SetFileSizeLimit(original.size() / 2) ? FlipPaths(path, path, FlipVertical) : kChildSetupFailed;
+    });
+    EXPECT_EQ(result, std::optional<int>(FlipSaveFailed));
     EXPECT_EQ(ReadFileBytes(path), original);
     EXPECT_EQ(folder.ListEntries(), "in-place.bmp");
 }

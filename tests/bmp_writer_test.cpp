@@ -2,13 +2,11 @@
 
 #if !defined(_WIN32)
 // POSIX only: permission bits, symbolic links, device files and file-size limits in a forked child.
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#endif
 
-#include <csignal>
+#include "child_process.h"
+#endif
 
 #include "bmp_builder.h"
 #include "bmp_image.h"
@@ -153,18 +151,12 @@ TEST(BmpWriter, ANonRegularTargetIsWrittenDirectly) {
 }
 
 // Saves in a child process whose files may not grow beyond `limit` bytes; answers the child's
-// verdict: 1 when Save answered true, 0 when false, -1 when the child did not finish normally.
+// verdict: 1 when Save answered true, 0 when false, -1 when the child did not answer.
 int SaveUnderFileSizeLimit(BmpImage& image, const std::string& path, rlim_t limit) {
-    const pid_t child = fork();
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit fileSizeLimit{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &fileSizeLimit);
-        _exit(image.Save(path.c_str()) ? 1 : 0);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return RunInChild(ChildSetup::ForFileSizeLimits(), [&] {
+               if (!SetFileSizeLimit(limit)) return kChildSetupFailed;
+               return image.Save(path.c_str()) ? 1 : 0;
+           }).value_or(-1);
 }
 
 TEST(BmpWriter, AWriteThatFailsPartWayLeavesTheExistingTargetUntouched) {
@@ -186,14 +178,7 @@ TEST(BmpWriter, AWriteThatFailsPartWayLeavesTheExistingTargetUntouched) {
 // Saves in a child process that runs as an ordinary user (nobody) when the test runs as root, so
 // that file permissions apply; answers 1 when Save answered true, 0 when false.
 int SaveAsOrdinaryUser(BmpImage& image, const std::string& path) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-        _exit(image.Save(path.c_str()) ? 1 : 0);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return RunInChild(ChildSetup::WithoutPrivileges(), [&] { return image.Save(path.c_str()) ? 1 : 0; }).value_or(-1);
 }
 
 TEST(BmpWriter, ATargetTheCallerMayNotWriteIsLeftAlone) {
