@@ -20,6 +20,8 @@ namespace corvane {
 
 struct StoredRowBlock;
 struct SixteenBitDecoder;
+struct SixteenBitMasks;
+struct StoredLayout;
 class NearestIndexMemo;
 
 // base to the power exponent by repeated 32-bit multiplication that wraps; 1 for exponent <= 0.
@@ -123,10 +125,10 @@ private:
     bool ReplaceGrid(int newWidth, int newHeight);
     void WhitenTopRows(int rowCount);
     bool ReadBody(std::FILE* file, const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader);
-    void ReadColorTable(std::FILE* file, std::int64_t tableBytes);
-    bool ReadPixels(std::FILE* file, const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader, int& unreadRows);
+    void ReadColorTable(std::FILE* file, int count);
+    bool ReadPixels(std::FILE* file, const StoredLayout& layout, int& unreadRows);
     bool ReadRows(std::FILE* file, int& unreadRows);
-    bool ReadSixteenBitRows(std::FILE* file, std::uint32_t compression, std::uint64_t gap, int& unreadRows);
+    bool ReadSixteenBitRows(std::FILE* file, const SixteenBitMasks& masks, int& unreadRows);
     void DecodeRowBlock(const std::uint8_t* bytes, const StoredRowBlock& block);
     void DecodeSixteenBitBlock(const std::uint8_t* bytes, const StoredRowBlock& block, const SixteenBitDecoder& decoder);
     void EncodeRowBlock(std::uint8_t* bytes, const StoredRowBlock& block, NearestIndexMemo& memo) const;

@@ -19,10 +19,7 @@ ColorField::ColorField(std::uint16_t fieldMask) : mask(fieldMask) {
     narrowBy = bitCount > 8 ? bitCount - 8 : 0;
 }
 
-namespace {
-
-// Each mask is the low 16 bits of a 4-byte value; one that cannot be read keeps its default.
-SixteenBitMasks ReadMasks(std::FILE* file) {
+SixteenBitMasks ReadSixteenBitMasks(std::FILE* file) {
     SixteenBitMasks masks;
     for (std::uint16_t* mask : {&masks.red, &masks.green, &masks.blue}) {
         std::uint8_t upperBytes[2];
@@ -32,13 +29,9 @@ SixteenBitMasks ReadMasks(std::FILE* file) {
     return masks;
 }
 
-}  // namespace
-
 // Once the data ends, every later pixel repeats the last complete word; when no word was read at
 // all the pixels stay white.
-bool BmpImage::ReadSixteenBitRows(std::FILE* file, std::uint32_t compression, std::uint64_t gap, int& unreadRows) {
-    const SixteenBitMasks masks = compression == BI_RGB ? SixteenBitMasks{} : ReadMasks(file);
-    SkipBytes(file, gap);
+bool BmpImage::ReadSixteenBitRows(std::FILE* file, const SixteenBitMasks& masks, int& unreadRows) {
     const SixteenBitDecoder decoder(masks);
 
     RowBlockBuffer buffer(static_cast<std::size_t>(StoredRowBytes(width, 16)), height);

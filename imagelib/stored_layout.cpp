@@ -1,0 +1,107 @@
+#include "stored_layout.h"
+
+#include <algorithm>
+
+#include "bmp_layout.h"
+#include "checked_math.h"
+#include "pixel_limit.h"
+
+namespace corvane {
+
+namespace {
+
+bool IsSupportedDepth(int depth) {
+    return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
+}
+
+LayoutRefusal CompressionRefusal(const BmpInfoHeader& info) {
+    if (info.biCompression == BI_RLE8 || info.biCompression == BI_RLE4) return LayoutRefusal::RunLengthCompression;
+    if (info.biCompression > BI_BITFIELDS) return LayoutRefusal::UnknownCompression;
+    if (info.biCompression == BI_BITFIELDS && info.biBitCount != 16) return LayoutRefusal::BitFieldsAtOtherDepth;
+    return LayoutRefusal::None;
+}
+
+LayoutRefusal HeaderRefusal(const BmpFileHeader& fileHeader, const BmpInfoHeader& info, bool headersComplete) {
+    if (fileHeader.bfType != kBmpSignature) return LayoutRefusal::NoSignature;
+    if (!headersComplete) return LayoutRefusal::HeadersCutShort;
+    if (const LayoutRefusal compression = CompressionRefusal(info); compression != LayoutRefusal::None) return compression;
+    if (!IsSupportedDepth(info.biBitCount)) return LayoutRefusal::UnsupportedDepth;
+    if (info.biHeight < 0) return LayoutRefusal::TopDownRows;
+    if (info.biWidth < 1 || info.biHeight < 1) return LayoutRefusal::EmptyPicture;
+    if (!FitsInt32(StoredRowBytes(info.biWidth, info.biBitCount))) return LayoutRefusal::RowTooLarge;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(info.biWidth) * static_cast<std::uint64_t>(info.biHeight);
+    if (!WithinPixelLimit(pixels)) return LayoutRefusal::AbovePixelLimit;
+    return LayoutRefusal::None;
+}
+
+// bfOffBits as the signed 32-bit value the layout arithmetic uses: an offset of 2 GiB or more
+// counts as negative and so places nothing.
+std::int64_t SignedOffBits(const BmpFileHeader& header) { return static_cast<std::int32_t>(header.bfOffBits); }
+
+// Files normally keep the colour table right after the info header, however long that header is;
+// an info header size that is too small or runs past the pixel data is not trusted and the table
+// is looked for after the 40 bytes every header has.
+std::int64_t ColorTableOffset(const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader) {
+    const std::int64_t afterInfoHeader = kFileHeaderBytes + static_cast<std::int64_t>(infoHeader.biSize);
+    if (infoHeader.biSize >= kInfoHeaderBytes && afterInfoHeader <= SignedOffBits(fileHeader)) return afterInfoHeader;
+    return kHeadersBytes;
+}
+
+// The table holds the entries that fit between its start and bfOffBits, at most the depth's count;
+// rows start at bfOffBits, or right after the stored entries when bfOffBits points inside them.
+void PlaceColorTable(const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader, StoredLayout& layout) {
+    const std::int64_t tableOffset = ColorTableOffset(fileHeader, infoHeader);
+    const std::int64_t depthEntries = std::int64_t{1} << layout.bitDepth;
+    const std::int64_t entries = std::clamp<std::int64_t>((SignedOffBits(fileHeader) - tableOffset) / 4, 0, depthEntries);
+    layout.tableOffset = static_cast<std::uint64_t>(tableOffset);
+    layout.tableEntries = static_cast<int>(entries);
+    layout.pixelOffset = static_cast<std::uint64_t>(std::max(tableOffset + 4 * entries, SignedOffBits(fileHeader)));
+}
+
+void PlaceRows(const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader, StoredLayout& layout) {
+    if (layout.bitDepth <= 8) {
+        PlaceColorTable(fileHeader, infoHeader, layout);
+    } else {
+        layout.hasMasks = layout.compression == BI_BITFIELDS;
+        const std::int64_t afterMasks = kHeadersBytes + (layout.hasMasks ? 12 : 0);
+        layout.pixelOffset = static_cast<std::uint64_t>(std::max(afterMasks, SignedOffBits(fileHeader)));
+    }
+    const auto pixelBytes = CheckedMultiply(layout.rowBytes, static_cast<std::uint64_t>(layout.height));
+    if (pixelBytes) layout.pixelEnd = CheckedAdd(layout.pixelOffset, *pixelBytes);
+}
+
+}  // namespace
+
+StoredLayout DescribeStoredLayout(const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader,
+                                  bool headersComplete, std::optional<std::uint64_t> fileLength) {
+    StoredLayout layout;
+    layout.refusal = HeaderRefusal(fileHeader, infoHeader, headersComplete);
+    if (!layout.Accepted()) return layout;
+    layout.bitDepth = infoHeader.biBitCount;
+    layout.compression = infoHeader.biCompression;
+    layout.width = infoHeader.biWidth;
+    layout.height = infoHeader.biHeight;
+    layout.rowBytes = StoredRowBytes(layout.width, layout.bitDepth);
+    PlaceRows(fileHeader, infoHeader, layout);
+    layout.complete = fileLength && layout.pixelEnd && *layout.pixelEnd <= *fileLength;
+    return layout;
+}
+
+const char* DescribeRefusal(LayoutRefusal refusal) {
+    switch (refusal) {
+        case LayoutRefusal::None: return "";
+        case LayoutRefusal::NoSignature: return "no BM signature";
+        case LayoutRefusal::HeadersCutShort: return "headers cut short";
+        case LayoutRefusal::RunLengthCompression: return "run-length compressed rows";
+        case LayoutRefusal::UnknownCompression: return "unknown compression";
+        case LayoutRefusal::BitFieldsAtOtherDepth: return "bit fields at a depth other than 16 bits";
+        case LayoutRefusal::UnsupportedDepth: return "unsupported bits per pixel";
+        case LayoutRefusal::TopDownRows: return "top-down rows (negative height)";
+        case LayoutRefusal::EmptyPicture: return "width or height below 1";
+        case LayoutRefusal::RowTooLarge: return "a stored row larger than 2 GiB";
+        case LayoutRefusal::AbovePixelLimit: return "more pixels than the pixel limit allows";
+    }
+    return "";
+}
+
+}  // namespace corvane
