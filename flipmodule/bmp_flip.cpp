@@ -1,19 +1,29 @@
 #include "CorvaneBMPFlip.h"
 
-#include "bmp_image.h"
-#include "image_mirror.h"
+#include "file_handle.h"
+#include "file_position.h"
+#include "grid_flip.h"
 #include "path_conversion.h"
+#include "row_blocks.h"
+#include "stored_flip.h"
 
 namespace {
 
+// Complete regular files are flipped straight from their stored rows; every other input (a pipe,
+// a file cut short) goes through the pixel grid. Both ways write the same bytes.
 int FlipFile(const BMPFlipChar* inputPath, const BMPFlipChar* outputPath, int direction) {
-    corvane::BmpImage image;
     const auto input = corvane::ConvertPath(inputPath);
-    if (!image.Load(corvane::NarrowPathOrNull(input))) return FlipLoadFailed;
-    if (direction == FlipVertical) corvane::MirrorTopToBottom(image);
-    if (direction == FlipHorizontal) corvane::MirrorLeftToRight(image);
+    const char* inputName = corvane::NarrowPathOrNull(input);
+    if (inputName == nullptr || *inputName == '\0') return FlipLoadFailed;
+    const corvane::FileHandle file(std::fopen(inputName, "rb"));
+    if (!file) return FlipLoadFailed;
+    corvane::UseLargeStreamBuffer(file.get());
+
     const auto output = corvane::ConvertPath(outputPath);
-    return image.Save(corvane::NarrowPathOrNull(output)) ? FlipFinished : FlipSaveFailed;
+    const char* outputName = corvane::NarrowPathOrNull(output);
+    if (const auto result = corvane::FlipStoredRows(file.get(), outputName, direction)) return *result;
+    if (corvane::RegularFileLength(file.get())) std::rewind(file.get());
+    return corvane::FlipThroughGrid(file.get(), outputName, direction);
 }
 
 }  // namespace

@@ -125,7 +125,6 @@ private:
     bool ReplaceGrid(int newWidth, int newHeight);
     void WhitenTopRows(int rowCount);
     bool ReadBody(std::FILE* file, const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader);
-    void ReadColorTable(std::FILE* file, int count);
     bool ReadPixels(std::FILE* file, const StoredLayout& layout, int& unreadRows);
     bool ReadRows(std::FILE* file, int& unreadRows);
     bool ReadSixteenBitRows(std::FILE* file, const SixteenBitMasks& masks, int& unreadRows);
@@ -135,7 +134,6 @@ private:
     void FillRowsWithWord(int firstColumn, int row, std::uint16_t word, const SixteenBitDecoder& decoder);
     bool WriteRows(std::FILE* file) const;
     bool WriteColorTable(std::FILE* file);
-    bool WriteSixteenBitRows(std::FILE* file) const;
 
     std::int32_t bitDepth = 24;
     std::int32_t width = 1;

@@ -10,6 +10,7 @@
 #include "file_handle.h"
 #include "row_blocks.h"
 #include "sixteen_bit_pixels.h"
+#include "stored_parts.h"
 #include "stored_layout.h"
 
 namespace corvane {
@@ -77,21 +78,19 @@ bool BmpImage::ReadPixels(std::FILE* file, const StoredLayout& layout, int& unre
     }
     if (colorTable) {
         SkipTo(file, position, layout.tableOffset);
-        ReadColorTable(file, layout.tableEntries);
+        ReadColorTableEntries(file, layout.tableEntries, *this);
         position = layout.tableOffset + 4 * static_cast<std::uint64_t>(layout.tableEntries);
     }
     SkipTo(file, position, layout.pixelOffset);
     return ReadRows(file, unreadRows);
 }
 
-// Reads the `count` entries the file stores; entries the file does not store become white. An entry
-// whose read fails keeps its standard colour.
-void BmpImage::ReadColorTable(std::FILE* file, int count) {
+void ReadColorTableEntries(std::FILE* file, int count, BmpImage& image) {
     for (int index = 0; index < count; ++index) {
         std::uint8_t entry[4];
-        if (ReadFully(entry, 4, 1, file)) colorTable[index] = Pixel{entry[0], entry[1], entry[2], entry[3]};
+        if (ReadFully(entry, 4, 1, file)) image.SetColor(index, Pixel{entry[0], entry[1], entry[2], entry[3]});
     }
-    for (int index = count; index < ColorCount(); ++index) SetColor(index, kWhite);
+    for (int index = count; index < image.ColorCount(); ++index) image.SetColor(index, kWhite);
 }
 
 // Rows are stored bottom-up. Reading stops at the first row the file does not hold completely;

@@ -10,6 +10,8 @@
 #include "file_replacement.h"
 #include "nearest_index_memo.h"
 #include "row_blocks.h"
+#include "sixteen_bit_pixels.h"
+#include "stored_parts.h"
 
 namespace corvane {
 
@@ -40,20 +42,10 @@ std::int32_t WrittenPelsPerMeter(std::int32_t pelsPerMeter) {
 
 }  // namespace
 
-bool BmpImage::Save(const char* path) {
-    if (path == nullptr || *path == '\0') return false;
-    if (!ComputeWrittenSizes(width, height, bitDepth)) return false;
-    auto replacement = FileReplacement::Begin(path);
-    if (!replacement) return false;
-    UseLargeStreamBuffer(replacement->Stream());
-    if (!SaveToStream(replacement->Stream())) return false;
-    return replacement->Commit();
-}
-
-bool BmpImage::SaveToStream(std::FILE* file) {
+bool StoreWrittenHeaders(std::int32_t width, std::int32_t height, std::int32_t bitDepth, std::int32_t xPelsPerMeter,
+                         std::int32_t yPelsPerMeter, std::uint8_t (&headers)[kHeadersBytes]) {
     const auto sizes = ComputeWrittenSizes(width, height, bitDepth);
     if (!sizes) return false;
-
     BmpFileHeader fileHeader;
     fileHeader.bfSize = sizes->fileSize;
     fileHeader.bfOffBits = sizes->offBits;
@@ -66,27 +58,52 @@ bool BmpImage::SaveToStream(std::FILE* file) {
     infoHeader.biSizeImage = sizes->pixelBytes;
     infoHeader.biXPelsPerMeter = WrittenPelsPerMeter(xPelsPerMeter);
     infoHeader.biYPelsPerMeter = WrittenPelsPerMeter(yPelsPerMeter);
-
-    std::uint8_t headers[kHeadersBytes];
     StoreFileHeader(fileHeader, headers);
     StoreInfoHeader(infoHeader, headers + kFileHeaderBytes);
-    if (std::fwrite(headers, 1, sizeof headers, file) != sizeof headers) return false;
-
-    if (bitDepth == 16) return WriteSixteenBitRows(file);
-    if (bitDepth <= 8 && !WriteColorTable(file)) return false;
-    return WriteRows(file);
+    return true;
 }
 
-// Writes every entry of the depth's table; a missing table is first given the standard colours.
-bool BmpImage::WriteColorTable(std::FILE* file) {
-    if (!colorTable && !SetBitDepth(bitDepth)) return false;
-    const int count = ColorCount();
+bool WriteColorTableEntries(std::FILE* file, const BmpImage& image) {
+    const int count = image.ColorCount();
     for (int index = 0; index < count; ++index) {
-        const Pixel entry = GetColor(index);
+        const Pixel entry = image.GetColor(index);
         const std::uint8_t bytes[4] = {entry.blue, entry.green, entry.red, entry.alpha};
         if (std::fwrite(bytes, 1, sizeof bytes, file) != sizeof bytes) return false;
     }
     return true;
+}
+
+bool WriteSixteenBitMasks(std::FILE* file) {
+    std::uint8_t maskBytes[12] = {};
+    StoreLittleEndian16(maskBytes + 0, kWrittenMasks.red);
+    StoreLittleEndian16(maskBytes + 4, kWrittenMasks.green);
+    StoreLittleEndian16(maskBytes + 8, kWrittenMasks.blue);
+    return std::fwrite(maskBytes, 1, sizeof maskBytes, file) == sizeof maskBytes;
+}
+
+bool BmpImage::Save(const char* path) {
+    if (path == nullptr || *path == '\0') return false;
+    if (!ComputeWrittenSizes(width, height, bitDepth)) return false;
+    auto replacement = FileReplacement::Begin(path);
+    if (!replacement) return false;
+    UseLargeStreamBuffer(replacement->Stream());
+    if (!SaveToStream(replacement->Stream())) return false;
+    return replacement->Commit();
+}
+
+bool BmpImage::SaveToStream(std::FILE* file) {
+    std::uint8_t headers[kHeadersBytes];
+    if (!StoreWrittenHeaders(width, height, bitDepth, xPelsPerMeter, yPelsPerMeter, headers)) return false;
+    if (std::fwrite(headers, 1, sizeof headers, file) != sizeof headers) return false;
+    if (bitDepth == 16) return WriteSixteenBitMasks(file) && WriteRows(file);
+    if (bitDepth <= 8 && !WriteColorTable(file)) return false;
+    return WriteRows(file);
+}
+
+// A missing table is first given the standard colours.
+bool BmpImage::WriteColorTable(std::FILE* file) {
+    if (!colorTable && !SetBitDepth(bitDepth)) return false;
+    return WriteColorTableEntries(file, *this);
 }
 
 // Rows are stored bottom-up.

@@ -84,13 +84,4 @@ void BmpImage::FillRowsWithWord(int firstColumn, int row, std::uint16_t word, co
     }
 }
 
-bool BmpImage::WriteSixteenBitRows(std::FILE* file) const {
-    std::uint8_t maskBytes[12] = {};
-    StoreLittleEndian16(maskBytes + 0, kWrittenMasks.red);
-    StoreLittleEndian16(maskBytes + 4, kWrittenMasks.green);
-    StoreLittleEndian16(maskBytes + 8, kWrittenMasks.blue);
-    if (std::fwrite(maskBytes, 1, sizeof maskBytes, file) != sizeof maskBytes) return false;
-    return WriteRows(file);
-}
-
 }  // namespace corvane

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+
+namespace corvane {
+
+// Flips the open input file into `outputPath` straight from its stored rows to the output's, in
+// memory bounded by a block of rows, writing byte for byte what FlipThroughGrid writes. Answers the
+// BMPFlip result code, or none when this way does not take the input: a stream that is not a
+// regular file, a file that does not hold all its rows, an output that could only be written in
+// place, or memory that cannot be had. Then nothing was written and the stream can be rewound.
+std::optional<int> FlipStoredRows(std::FILE* input, const char* outputPath, int direction);
+
+}  // namespace corvane

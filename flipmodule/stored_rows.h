@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "bmp_image.h"
+#include "sixteen_bit_pixels.h"
+#include "stored_layout.h"
+
+namespace corvane {
+
+// Turns a file's stored rows straight into the stored rows that loading the file, mirroring it and
+// saving it would write, without the pixel grid: indices go through the nearest entry of their own
+// colour, 16-bit words of any masks become 5-6-5 words, padding and unused bits become zero, and at
+// 32 bits each position keeps its own alpha byte while the colours move.
+class StoredRowConverter {
+public:
+    // `palette` holds the colour table as loading gives it (1, 4, 8 bits); `masks` the 16-bit fields.
+    // None when the converter's tables or scratch row cannot be had.
+    static std::optional<StoredRowConverter> Create(const StoredLayout& layout, const BmpImage& palette,
+                                                    const SixteenBitMasks& masks);
+
+    // Writes into `target` the stored row whose colours are those of `colorRow`, read right to left
+    // when `mirrored`; at 32 bits the alpha bytes stay those of `alphaRow` at their own positions.
+    void Convert(const std::uint8_t* colorRow, const std::uint8_t* alphaRow, bool mirrored, std::uint8_t* target);
+
+private:
+    explicit StoredRowConverter(const StoredLayout& layout);
+    void ConvertPacked(const std::uint8_t* row, bool mirrored, std::uint8_t* target);
+    void ConvertBytes(const std::uint8_t* row, bool mirrored, std::uint8_t* target) const;
+    void ConvertWords(const std::uint8_t* row, bool mirrored, std::uint8_t* target) const;
+    void ConvertTriples(const std::uint8_t* row, bool mirrored, std::uint8_t* target) const;
+    void ConvertQuads(const std::uint8_t* colorRow, const std::uint8_t* alphaRow, bool mirrored,
+                      std::uint8_t* target) const;
+
+    int bitDepth;
+    std::size_t width;
+    std::size_t dataBytes;    // bytes of a stored row that carry pixels
+    std::size_t storedBytes;  // with the padding
+    std::array<std::uint8_t, 256> indexMap{};      // index read -> index written
+    bool indexMapIsIdentity = true;
+    std::array<std::uint8_t, 256> packedMap{};     // 1 and 4 bits: a byte of indices, each mapped
+    std::array<std::uint8_t, 256> reversedMap{};   // the same with the byte's pixels in reverse order
+    std::unique_ptr<std::uint16_t[]> wordMap;      // 16 bits: word read -> word written
+    std::unique_ptr<std::uint8_t[]> scratch;       // one row's data bytes, for mirrored packed rows
+};
+
+}  // namespace corvane

@@ -1,0 +1,34 @@
+#include "file_position.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <limits>
+
+namespace corvane {
+
+std::optional<std::uint64_t> RegularFileLength(std::FILE* file) {
+#if defined(_WIN32)
+    const int descriptor = _fileno(file);
+    struct _stat64 status {};
+    if (descriptor < 0 || _fstat64(descriptor, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+#else
+    const int descriptor = fileno(file);
+    struct stat status {};
+    if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+#endif
+    if (status.st_size < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+bool SeekTo(std::FILE* file, std::uint64_t offset) {
+#if defined(_WIN32)
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<__int64>::max())) return false;
+    return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+#else
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+}  // namespace corvane

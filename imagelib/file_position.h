@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+namespace corvane {
+
+// The length of the open stream's file when it is a regular file (which can be read again from any
+// place); none for a pipe, a terminal, a device or a stream without a file.
+std::optional<std::uint64_t> RegularFileLength(std::FILE* file);
+
+// Moves the stream to a byte offset from the start, offsets beyond 2 GiB included.
+bool SeekTo(std::FILE* file, std::uint64_t offset);
+
+}  // namespace corvane

@@ -1,0 +1,156 @@
+// The flip that works on stored rows must write byte for byte what loading, mirroring and saving
+// write, and answer the same result, for every input it takes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <optional>
+#include <random>
+#include <string>
+
+#include "CorvaneBMPFlip.h"
+#include "bmp_builder.h"
+#include "corpus_manifest.h"
+#include "file_handle.h"
+#include "grid_flip.h"
+#include "random_bmp.h"
+#include "stored_flip.h"
+#include "temp_dir.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int kDirections[] = {FlipVertical, FlipHorizontal, 7};
+
+struct BothWays {
+    int gridResult = 0;
+    Bytes gridBytes;
+    std::optional<int> storedResult;
+    Bytes storedBytes;
+};
+
+Bytes BytesIfPresent(const std::string& path) {
+    corvane::FileHandle file(std::fopen(path.c_str(), "rb"));
+    return file ? ReadFileBytes(path) : Bytes{};
+}
+
+BothWays FlipBothWays(const std::string& input, int direction, const TempDir& folder) {
+    BothWays result;
+    const std::string gridOutput = folder.File("grid.bmp");
+    const std::string storedOutput = folder.File("stored.bmp");
+    std::remove(gridOutput.c_str());
+    std::remove(storedOutput.c_str());
+    {
+        corvane::FileHandle file(std::fopen(input.c_str(), "rb"));
+        result.gridResult = corvane::FlipThroughGrid(file.get(), gridOutput.c_str(), direction);
+    }
+    {
+        corvane::FileHandle file(std::fopen(input.c_str(), "rb"));
+        result.storedResult = corvane::FlipStoredRows(file.get(), storedOutput.c_str(), direction);
+    }
+    result.gridBytes = BytesIfPresent(gridOutput);
+    result.storedBytes = BytesIfPresent(storedOutput);
+    return result;
+}
+
+// Both ways agree; answers whether the stored way took the input.
+bool ExpectSameFlip(const std::string& input, int direction, const TempDir& folder) {
+    const BothWays both = FlipBothWays(input, direction, folder);
+    if (!both.storedResult) return false;
+    EXPECT_EQ(*both.storedResult, both.gridResult) << input << " direction " << direction;
+    EXPECT_TRUE(both.storedBytes == both.gridBytes) << input << " direction " << direction;
+    return true;
+}
+
+class CorpusBothWays : public testing::TestWithParam<CorpusEntry> {};
+
+TEST_P(CorpusBothWays, WriteTheSameBytes) {
+    const CorpusEntry& entry = GetParam();
+    const TempDir folder;
+    for (int direction : kDirections) {
+        const bool taken = ExpectSameFlip(entry.Path(), direction, folder);
+        // Only a file shorter than its rows goes the grid way alone.
+        EXPECT_EQ(taken, entry.file != "shortfile.bmp" && entry.file != "reallybig.bmp") << "direction " << direction;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFile, CorpusBothWays, testing::ValuesIn(ReadCorpusManifest()), CorpusTestName);
+
+TEST(RandomFilesBothWays, WriteTheSameBytes) {
+    std::mt19937 random(20261212);
+    const TempDir folder;
+    const std::string input = folder.File("input.bmp");
+    for (int picture = 0; picture < 600; ++picture) {
+        WriteFileBytes(input, RandomBmpFile(random));
+        for (int direction : kDirections) {
+            ASSERT_TRUE(ExpectSameFlip(input, direction, folder)) << "picture " << picture << " not taken";
+        }
+        if (HasFailure()) FAIL() << "picture " << picture;
+    }
+}
+
+// Files the stored way hands back, and those it answers itself without writing.
+struct FallbackCase {
+    const char* name;
+    Bytes file;
+    std::optional<int> storedResult;
+};
+
+void PrintTo(const FallbackCase& c, std::ostream* out) { *out << c.name; }
+
+Bytes CompleteFile24() {
+    BmpFields fields;
+    fields.width = 3;
+    fields.height = 2;
+    return BuildBmp(fields, Bytes(24, 0x40));
+}
+
+Bytes CutShort(Bytes file, std::size_t length) {
+    file.resize(length);
+    return file;
+}
+
+Bytes WithField16(Bytes file, std::size_t offset, std::uint16_t value) {
+    file[offset] = static_cast<std::uint8_t>(value);
+    file[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+    return file;
+}
+
+class StoredWayChoice : public testing::TestWithParam<FallbackCase> {};
+
+TEST_P(StoredWayChoice, AnswersOrHandsBack) {
+    const TempDir folder;
+    const std::string input = folder.File("input.bmp");
+    WriteFileBytes(input, GetParam().file);
+    const BothWays both = FlipBothWays(input, FlipVertical, folder);
+    EXPECT_EQ(both.storedResult, GetParam().storedResult);
+    if (both.storedResult) {
+        EXPECT_EQ(*both.storedResult, both.gridResult);
+        EXPECT_TRUE(both.storedBytes == both.gridBytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, StoredWayChoice,
+    testing::Values(FallbackCase{"complete", CompleteFile24(), FlipFinished},
+                    FallbackCase{"lastRowCutShort", CutShort(CompleteFile24(), 54 + 23), std::nullopt},
+                    FallbackCase{"headersCutShort", CutShort(CompleteFile24(), 40), FlipLoadFailed},
+                    FallbackCase{"notBm", WithField16(CompleteFile24(), 0, 0x4142), FlipLoadFailed},
+                    FallbackCase{"depth2", WithField16(CompleteFile24(), 28, 2), FlipLoadFailed}),
+    [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
+
+TEST(StoredWay, DoesNotTakeAStreamThatIsNotARegularFile) {
+    const TempDir folder;
+    WriteFileBytes(folder.File("input.bmp"), CompleteFile24());
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const Bytes file = CompleteFile24();
+    ASSERT_EQ(write(ends[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
+    close(ends[1]);
+    corvane::FileHandle stream(fdopen(ends[0], "rb"));
+    EXPECT_EQ(corvane::FlipStoredRows(stream.get(), folder.File("out.bmp").c_str(), FlipVertical), std::nullopt);
+    // Nothing was read: the grid way still finds the whole picture in the pipe.
+    EXPECT_EQ(corvane::FlipThroughGrid(stream.get(), folder.File("out.bmp").c_str(), FlipVertical), FlipFinished);
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+#include "bmp_builder.h"
+
+namespace testing_support {
+
+// A random complete BMP file the loader accepts, with the layouts that files written elsewhere have:
+// every depth, odd and even widths (partly used last bytes), info headers of 40 to 124 bytes, colour
+// tables short, full, longer than needed and with repeated colours, 16-bit masks of every kind
+// (5-5-5, 5-6-5, zero, non-contiguous, wider than 8 bits), gaps before the rows, bfOffBits inside the
+// table, resolutions of 0 and below, and junk in padding, unused bits and after the rows.
+Bytes RandomBmpFile(std::mt19937& random);
+
+}  // namespace testing_support
