@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     WriteFile(kInput, data, size);
-    for (int direction : {FlipVertical, FlipHorizontal, 2}) CompareWays(direction);
+    for (int direction : {0, 1, 2}) CompareWays(direction);  // vertical, horizontal, unmirrored
     std::remove(kInput.c_str());
     return 0;
 }
