@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Times bmpflip against copying the file with cat and against other ways to flip a BMP file
-# (Pillow, ImageMagick, GraphicsMagick), on generated pictures of every depth, and prints one
-# table: median wall time, ratio to cat, peak resident memory.
+# Times bmpflip against the floor a safe flip cannot beat (copy the file to a temporary name and
+# rename it over the output: `cat IN > OUT.tmp && mv OUT.tmp OUT`), against a plain `cat IN > OUT`,
+# and against other ways to flip a BMP file (Pillow, ImageMagick, GraphicsMagick), top to bottom and
+# left to right, on generated pictures of every depth. Prints one table: median wall time, ratio to
+# the safe copy, peak resident memory.
 #
 #   bench/compare.sh [BUILD_DIR]        (default: build, configured as Release)
 #
-# Needs hyperfine and GNU time (Debian: hyperfine, time); each peer is skipped with a note when it
-# is not installed (python3-pil, imagemagick, graphicsmagick).
+# SIDES (default "1024 4096 8192") and RUNS (default 7) may be set in the environment; 16384 is
+# timed at 24 bits only (an 805 MB file). Needs hyperfine and GNU time (Debian: hyperfine, time);
+# each peer is skipped with a note when it is not installed (python3-pil, imagemagick,
+# graphicsmagick). Peers run at 4096 and below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 runs=${RUNS:-7}
-work=$(mktemp -d)
+sides=${SIDES:-1024 4096 8192}
+work=$(mktemp -d "${BENCH_DIR:-/tmp}/corvane-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 for tool in hyperfine /usr/bin/time; do
@@ -28,13 +33,16 @@ if command -v convert >/dev/null && convert -version 2>/dev/null | grep -q Image
 else echo "note: ImageMagick not installed (imagemagick): skipped"; fi
 if command -v gm >/dev/null; then peers+=(graphicsmagick); else echo "note: GraphicsMagick not installed (graphicsmagick): skipped"; fi
 
-flip_command() {  # tool input output
+flip_command() {  # tool direction input output
+  local pillow_turn=FLIP_TOP_BOTTOM magick_turn=-flip bmpflip_turn=--vertical
+  if [ "$2" = horizontal ]; then pillow_turn=FLIP_LEFT_RIGHT magick_turn=-flop bmpflip_turn=--horizontal; fi
   case $1 in
-    cat) echo "cat '$2' > '$3'" ;;
-    bmpflip) echo "'$bmpflip' '$2' '$3'" ;;
-    pillow) echo "$pillow_python -c \"import sys; from PIL import Image; Image.open(sys.argv[1]).transpose(Image.Transpose.FLIP_TOP_BOTTOM).save(sys.argv[2])\" '$2' '$3'" ;;
-    imagemagick) echo "convert '$2' -flip 'BMP3:$3'" ;;
-    graphicsmagick) echo "gm convert '$2' -flip 'BMP3:$3'" ;;
+    cat) echo "cat '$3' > '$4'" ;;
+    safe-copy) echo "cat '$3' > '$4.tmp' && mv '$4.tmp' '$4'" ;;
+    bmpflip) echo "'$bmpflip' $bmpflip_turn '$3' '$4'" ;;
+    pillow) echo "$pillow_python -c \"import sys; from PIL import Image; Image.open(sys.argv[1]).transpose(Image.Transpose.$pillow_turn).save(sys.argv[2])\" '$3' '$4'" ;;
+    imagemagick) echo "convert '$3' $magick_turn 'BMP3:$4'" ;;
+    graphicsmagick) echo "gm convert '$3' $magick_turn 'BMP3:$4'" ;;
   esac
 }
 
@@ -48,20 +56,26 @@ peak_mib() {  # command
   awk '{printf "%.1f", $1/1024}' "$work/mem.txt"
 }
 
-printf '| side | depth | tool | median ms | x cat | peak MiB |\n|---:|---:|---|---:|---:|---:|\n'
-for side in 1024 4096 8192; do
-  for depth in 1 4 8 16 24 32; do
+row() {  # side depth direction tool
+  local command ms ratio
+  command=$(flip_command "$4" "$3" "$input" "$work/out.bmp")
+  ms=$(median_ms "$command")
+  [ "$4" = safe-copy ] && floor_ms=$ms
+  ratio=$(awk -v a="$ms" -v b="$floor_ms" 'BEGIN { printf "%.2f", a / b }')
+  printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$1" "$2" "$3" "$4" "$ms" "$ratio" "$(peak_mib "$command")"
+}
+
+printf '| side | depth | direction | tool | median ms | x safe copy | peak MiB |\n|---:|---:|---|---|---:|---:|---:|\n'
+for side in $sides; do
+  depths=(1 4 8 16 24 32)
+  [ "$side" -gt 8192 ] && depths=(24)
+  for depth in "${depths[@]}"; do
     input=$work/in-$side-$depth.bmp
     "$build/bin/make_bench_image" "$side" "$side" "$depth" "$input"
-    tools=(cat bmpflip)
-    [ "$side" -le 4096 ] && tools+=("${peers[@]}")
-    cat_ms=
-    for tool in "${tools[@]}"; do
-      command=$(flip_command "$tool" "$input" "$work/out.bmp")
-      ms=$(median_ms "$command")
-      [ "$tool" = cat ] && cat_ms=$ms
-      ratio=$(awk -v a="$ms" -v b="$cat_ms" 'BEGIN { printf "%.2f", a / b }')
-      printf '| %s | %s | %s | %s | %s | %s |\n' "$side" "$depth" "$tool" "$ms" "$ratio" "$(peak_mib "$command")"
+    for direction in vertical horizontal; do
+      tools=(safe-copy cat bmpflip)
+      [ "$side" -le 4096 ] && tools+=("${peers[@]}")
+      for tool in "${tools[@]}"; do row "$side" "$depth" "$direction" "$tool"; done
     done
     rm -f "$input" "$work/out.bmp"
   done

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
 
 #include "CorvaneBMPFlip.h"
 #include "bmp_builder.h"
+#include "child_process.h"
 #include "corpus_manifest.h"
 #include "file_handle.h"
+#include "flip_helpers.h"
 #include "grid_flip.h"
 #include "random_bmp.h"
 #include "stored_flip.h"
@@ -151,6 +154,46 @@ TEST(StoredWay, DoesNotTakeAStreamThatIsNotARegularFile) {
     EXPECT_EQ(corvane::FlipStoredRows(stream.get(), folder.File("out.bmp").c_str(), FlipVertical), std::nullopt);
     // Nothing was read: the grid way still finds the whole picture in the pipe.
     EXPECT_EQ(corvane::FlipThroughGrid(stream.get(), folder.File("out.bmp").c_str(), FlipVertical), FlipFinished);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A 1-bit picture of 20000 x 20000 is a 50 MB file but a 1.6 GB grid. Under an address-space limit
+// of 512 MiB the grid way cannot load it; the stored way flips it in a few MiB.
+TEST(StoredWay, FlipsAPictureTooLargeForTheGridInThisProcess) {
+    if (kSanitized) GTEST_SKIP() << "sanitizer runtimes reserve more address space than the limit allows";
+    const TempDir folder;
+    const std::string input = folder.File("large.bmp");
+    BmpFields fields;
+    fields.bitCount = 1;
+    fields.width = 20000;
+    fields.height = 20000;
+    fields.offBits = 62;
+    WriteFileBytes(input, BuildBmp(fields, Bytes{0, 0, 0, 0, 255, 255, 255, 0}));
+    const std::uintmax_t fileSize = 62 + 2500u * 20000u;
+    std::filesystem::resize_file(input, fileSize);  // rows of zeros, without writing them
+
+    const auto results = RunInChild(ChildSetup{}, [&] {
+        const rlimit addressSpace{512u << 20, 512u << 20};
+        if (setrlimit(RLIMIT_AS, &addressSpace) != 0) return kChildSetupFailed;
+        const int stored = FlipPaths(input, folder.File("stored.bmp"), FlipVertical);
+        corvane::FileHandle file(std::fopen(input.c_str(), "rb"));
+        const int grid = corvane::FlipThroughGrid(file.get(), folder.File("grid.bmp").c_str(), FlipVertical);
+        return stored * 1000 + grid;
+    });
+    ASSERT_TRUE(results.has_value());
+    EXPECT_EQ(*results, FlipFinished * 1000 + FlipLoadFailed);
+    EXPECT_EQ(std::filesystem::file_size(folder.File("stored.bmp")), fileSize);
 }
 
 }  // namespace
