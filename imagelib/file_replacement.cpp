@@ -2,20 +2,15 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
 #include <new>
 #include <utility>
 
+#include "replacement_target.h"
+
 #if defined(_WIN32)
-#include <fcntl.h>
 #include <io.h>
 #include <process.h>
-#include <sys/stat.h>
-#include <windows.h>
 #else
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -24,11 +19,6 @@ namespace corvane {
 namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
-#if defined(_WIN32)
-constexpr const char* kPathSeparators = "/\\";
-#else
-constexpr const char* kPathSeparators = "/";
-#endif
 
 std::atomic<unsigned> temporaryCounter{0};
 
@@ -40,62 +30,14 @@ int CurrentProcessId() {
 #endif
 }
 
-// A short hidden name in the target's own directory, so the final rename never crosses file systems.
+// A short hidden name in the target's own folder, so the final rename never crosses file systems.
 std::string TemporaryNameFor(const std::string& target) {
-    const std::size_t lastSeparator = target.find_last_of(kPathSeparators);
-    const std::string directory = lastSeparator == std::string::npos ? std::string() : target.substr(0, lastSeparator + 1);
-    return directory + ".bmpsave-" + std::to_string(CurrentProcessId()) + "-" +
+    return FolderPrefix(target) + ".bmpsave-" + std::to_string(CurrentProcessId()) + "-" +
            std::to_string(temporaryCounter.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
 }
 
-// A symbolic link is followed, so that the file it names is replaced and the link itself stays.
-std::string ResolveLink(const std::string& target) {
-#if defined(_WIN32)
-    return target;
-#else
-    struct stat status {};
-    if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return target;
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(target.c_str(), nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : target;
-#endif
-}
-
-struct TargetInfo {
-    bool exists = false;
-    bool regular = false;
-    unsigned permissions = 0;
-    long long owner = -1;
-    long long group = -1;
-};
-
-TargetInfo InspectTarget(const std::string& target) {
-    TargetInfo info;
-#if defined(_WIN32)
-    struct _stat64 status {};
-    if (_stat64(target.c_str(), &status) != 0) return info;
-    info.regular = (status.st_mode & _S_IFREG) != 0;
-#else
-    struct stat status {};
-    if (stat(target.c_str(), &status) != 0) return info;
-    info.regular = S_ISREG(status.st_mode);
-    info.permissions = status.st_mode & 07777;
-    info.owner = status.st_uid;
-    info.group = status.st_gid;
-#endif
-    info.exists = true;
-    return info;
-}
-
-// Creates a new file that did not exist, with the permissions a plain create would give.
-int CreateExclusive(const std::string& path) {
-#if defined(_WIN32)
-    return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-#endif
-}
-
 FileHandle StreamFromDescriptor(int descriptor) {
+    if (descriptor < 0) return FileHandle();
 #if defined(_WIN32)
     FileHandle stream(_fdopen(descriptor, "wb"));
     if (!stream) _close(descriptor);
@@ -106,82 +48,70 @@ FileHandle StreamFromDescriptor(int descriptor) {
     return stream;
 }
 
-// Replacing a file by renaming over it needs only the directory's permission, so the caller's
-// right to write the file itself is checked first (opening it for writing does not truncate it).
-bool MayWrite(const std::string& target) {
-#if defined(_WIN32)
-    return _access(target.c_str(), 2) == 0;
-#else
-    const int descriptor = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    close(descriptor);
-    return true;
-#endif
-}
+struct TemporaryFile {
+    FileHandle stream;
+    std::string path;
+    bool folderRefused = false;  // the folder takes no new file from the caller
+};
 
-// The replacement keeps the permission bits, and where the caller may give it away, the owner and
-// group of the file it replaces.
-void CopyOwnershipAndPermissions(int descriptor, const TargetInfo& target) {
-#if defined(_WIN32)
-    (void)descriptor;
-    (void)target;
-#else
-    if (!target.exists) return;
-    // Both are best effort: without them the replacement is the caller's, as a new file would be.
-    if (geteuid() == 0 && fchown(descriptor, static_cast<uid_t>(target.owner), static_cast<gid_t>(target.group)) != 0) {
+TemporaryFile CreateTemporaryBeside(const std::string& target, const TargetInfo& info) {
+    TemporaryFile temporary;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        temporary.path = TemporaryNameFor(target);
+        const int descriptor = CreateExclusive(temporary.path);
+        if (descriptor < 0 && errno == EEXIST) continue;
+        if (descriptor < 0) {
+            temporary.folderRefused = errno == EACCES || errno == EPERM;
+            break;
+        }
+        CopyOwnershipAndPermissions(descriptor, info);
+        temporary.stream = StreamFromDescriptor(descriptor);
+        if (!temporary.stream) std::remove(temporary.path.c_str());
+        break;
     }
-    if (fchmod(descriptor, static_cast<mode_t>(target.permissions)) != 0) {
-    }
-#endif
-}
-
-bool MoveOver(const std::string& from, const std::string& to) {
-#if defined(_WIN32)
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-    return std::rename(from.c_str(), to.c_str()) == 0;
-#endif
+    if (!temporary.stream) temporary.path.clear();
+    return temporary;
 }
 
 }  // namespace
 
-std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath) {
+std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath, DirectWrite directWrite) {
+    if (targetPath == nullptr || *targetPath == '\0') return std::nullopt;
     try {
-        std::string target = ResolveLink(targetPath);
-        const TargetInfo info = InspectTarget(target);
-        if (info.exists && !info.regular) {
-            FileHandle direct(std::fopen(target.c_str(), "wb"));
+        const std::optional<std::string> target = FollowLinks(targetPath);
+        if (!target) return std::nullopt;
+        const auto writeDirectly = [&]() -> std::optional<FileReplacement> {
+            FileHandle direct = StreamFromDescriptor(OpenExistingForWriting(*target));
             if (!direct) return std::nullopt;
-            return FileReplacement(std::move(direct), std::move(target), std::string());
+            return FileReplacement(std::move(direct), *target, std::string());
+        };
+        const TargetInfo info = InspectTarget(*target);
+        if (info.exists && !info.regular) return writeDirectly();
+        if (info.exists && !MayWrite(*target)) return std::nullopt;
+        bool folderRefused = StickyFolderForbidsReplacing(*target, info);
+        if (!folderRefused) {
+            TemporaryFile temporary = CreateTemporaryBeside(*target, info);
+            if (temporary.stream) return FileReplacement(std::move(temporary.stream), *target, std::move(temporary.path));
+            folderRefused = temporary.folderRefused;
         }
-        if (info.exists && !MayWrite(target)) return std::nullopt;
-        for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-            std::string temporary = TemporaryNameFor(target);
-            const int descriptor = CreateExclusive(temporary);
-            if (descriptor < 0) {
-                if (errno == EEXIST) continue;
-                return std::nullopt;
-            }
-            CopyOwnershipAndPermissions(descriptor, info);
-            FileHandle stream = StreamFromDescriptor(descriptor);
-            if (!stream) {
-                std::remove(temporary.c_str());
-                return std::nullopt;
-            }
-            return FileReplacement(std::move(stream), std::move(target), std::move(temporary));
-        }
+        // The folder allows no safe replacement, but the file itself may be written: as a plain write.
+        if (folderRefused && info.exists && directWrite == DirectWrite::Allowed) return writeDirectly();
     } catch (const std::bad_alloc&) {
     }
     return std::nullopt;
 }
 
 FileReplacement::FileReplacement(FileHandle openStream, std::string target, std::string temporary)
-    : stream(std::move(openStream)), targetPath(std::move(target)), temporaryPath(std::move(temporary)) {}
+    : stream(std::move(openStream)),
+      targetPath(std::move(target)),
+      temporaryPath(std::move(temporary)),
+      writesDirectly(temporaryPath.empty()) {}
 
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept
     : stream(std::move(other.stream)),
       targetPath(std::move(other.targetPath)),
-      temporaryPath(std::move(other.temporaryPath)) {
+      temporaryPath(std::move(other.temporaryPath)),
+      writesDirectly(other.writesDirectly) {
     other.temporaryPath.clear();
 }
 
@@ -195,7 +125,7 @@ bool FileReplacement::Commit() {
         Discard();
         return false;
     }
-    if (temporaryPath.empty()) return true;
+    if (writesDirectly) return true;
     if (!MoveOver(temporaryPath, targetPath)) {
         Discard();
         return false;

@@ -8,15 +8,26 @@
 
 namespace corvane {
 
-// Writes a file so that its target is either replaced whole or left as it was. A regular (or not
-// yet existing) target is written through a temporary file beside it that is renamed over the
-// target only after every byte was written and the file closed; an existing target the caller may
-// not write is refused, and its replacement keeps its permission bits (and, for a caller allowed to
-// give files away, its owner and group). A target that exists but is not a regular file (a device,
-// a pipe) is written directly.
+// Writes a file so that its target is either replaced whole or left as it was, wherever the
+// target's folder allows it. A regular (or not yet existing) target is written through a temporary
+// file beside it that is renamed over the target only after every byte was written and the file
+// closed; the replacement keeps the target's permission bits (and, for a caller allowed to give
+// files away, its owner and group). An existing target the caller may not write is refused. A
+// symbolic link is followed, also to a file that does not exist yet, and stays a link. A target
+// with several hard links is replaced by a new file under the one name written; its other names
+// keep the old contents.
+//
+// Written directly instead, as a plain write would (a failed write then leaves it incomplete):
+// a target that is not a regular file (a device, a pipe), and, where DirectWrite::Allowed, an
+// existing regular target the caller may write in a folder that takes no temporary file from the
+// caller or does not let the caller rename over the target (a sticky shared folder).
 class FileReplacement {
 public:
-    static std::optional<FileReplacement> Begin(const char* targetPath);
+    enum class DirectWrite { Allowed, OnlyNonRegularTargets };
+
+    // None when the target cannot be written as described.
+    static std::optional<FileReplacement> Begin(const char* targetPath,
+                                                DirectWrite directWrite = DirectWrite::Allowed);
 
     FileReplacement(FileReplacement&& other) noexcept;
     FileReplacement& operator=(FileReplacement&&) = delete;
@@ -26,6 +37,8 @@ public:
     ~FileReplacement();
 
     std::FILE* Stream() const { return stream.get(); }
+    // True when the stream writes the target itself rather than a temporary file.
+    bool WritesDirectly() const { return writesDirectly; }
     // Flushes and closes the stream, then moves the file into place; false when any step fails.
     bool Commit();
 
@@ -35,7 +48,8 @@ private:
 
     FileHandle stream;
     std::string targetPath;
-    std::string temporaryPath;  // empty when writing the target directly
+    std::string temporaryPath;  // empty when writing the target directly, and after Commit
+    bool writesDirectly;
 };
 
 }  // namespace corvane

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
-// POSIX only: permission bits, symbolic links, device files and file-size limits in a forked child.
+// POSIX only: permission bits, symbolic and hard links, pipes, and file-size limits or another user
+// in a forked child.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ostream>
+#include <utility>
+#include <vector>
 
 #include "child_process.h"
 #endif
@@ -116,7 +122,8 @@ TEST(BmpWriter, UnwritablePathsAnswerFalseAndLeaveTheImage) {
 }
 
 #if !defined(_WIN32)
-// POSIX only: permission bits, symbolic links, device files and file-size limits in a forked child.
+// POSIX only: permission bits, symbolic and hard links, pipes, and file-size limits or another user
+// in a forked child.
 TEST(BmpWriter, ReplacingATargetKeepsItsPermissionBitsAndLeavesNoTemporaryFile) {
     TempDir folder;
     const std::string target = folder.File("target.bmp");
@@ -131,23 +138,97 @@ TEST(BmpWriter, ReplacingATargetKeepsItsPermissionBitsAndLeavesNoTemporaryFile) 
     EXPECT_EQ(folder.ListEntries(), "target.bmp");
 }
 
-TEST(BmpWriter, ASymbolicLinkTargetReplacesTheFileItNames) {
-    TempDir folder;
-    const std::string real = folder.File("real.bmp");
-    const std::string link = folder.File("link.bmp");
-    WriteFileBytes(real, Bytes{'o', 'l', 'd'});
-    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+// The image every case below saves: 58 bytes at 24 bits.
+BmpImage OnePixelPicture() {
     BmpImage image;
-    ASSERT_TRUE(image.Save(link.c_str()));
-    struct stat status {};
-    ASSERT_EQ(lstat(link.c_str(), &status), 0);
-    EXPECT_TRUE(S_ISLNK(status.st_mode));
-    EXPECT_EQ(ReadFileBytes(real).size(), 58u);
+    image.PixelAt(0, 0) = Pixel{10, 20, 30, 0};
+    return image;
 }
 
-TEST(BmpWriter, ANonRegularTargetIsWrittenDirectly) {
-    BmpImage image;
-    EXPECT_TRUE(image.Save("/dev/null"));
+Bytes OnePixelPictureBytes() {
+    TempDir folder;
+    BmpImage image = OnePixelPicture();
+    return SaveToBytes(image, folder);
+}
+
+struct LinkCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links;  // link name, what it holds
+    bool absolute;                                           // the first link holds a path from the root
+    const char* written;                                     // the file Save writes; null: Save refuses
+    const char* entries;                                     // the folder afterwards
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+
+class SymbolicLinkTarget : public testing::TestWithParam<LinkCase> {};
+
+// Writing through a link writes the file it names, also one that does not exist yet, and the link
+// stays; a loop of links names no file.
+TEST_P(SymbolicLinkTarget, SaveWritesTheFileTheLinkNamesAndKeepsTheLink) {
+    const LinkCase& c = GetParam();
+    TempDir folder;
+    WriteFileBytes(folder.File("real.bmp"), Bytes{'o', 'l', 'd'});
+    for (const auto& [name, destination] : c.links) {
+        const std::string held = c.absolute ? folder.File(destination) : destination;
+        ASSERT_EQ(symlink(held.c_str(), folder.File(name).c_str()), 0) << name;
+    }
+    BmpImage image = OnePixelPicture();
+    EXPECT_EQ(image.Save(folder.File("link.bmp").c_str()), c.written != nullptr);
+    struct stat status {};
+    ASSERT_EQ(lstat(folder.File("link.bmp").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    if (c.written != nullptr) {
+        EXPECT_EQ(ReadFileBytes(folder.File(c.written)), OnePixelPictureBytes());
+    }
+    EXPECT_EQ(folder.ListEntries(), c.entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SymbolicLinkTarget,
+    testing::Values(LinkCase{"ToAnExistingFile", {{"link.bmp", "real.bmp"}}, true, "real.bmp", "link.bmp real.bmp"},
+                    LinkCase{"ToAFileNotYetThere", {{"link.bmp", "made.bmp"}}, false, "made.bmp",
+                             "link.bmp made.bmp real.bmp"},
+                    LinkCase{"ThroughAnotherLink",
+                             {{"link.bmp", "middle.bmp"}, {"middle.bmp", "made.bmp"}},
+                             false,
+                             "made.bmp",
+                             "link.bmp made.bmp middle.bmp real.bmp"},
+                    LinkCase{"InALoop", {{"link.bmp", "link.bmp"}}, false, nullptr, "link.bmp real.bmp"}),
+    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// The replacement is a new file: the target's other names keep the old contents.
+TEST(BmpWriter, ATargetWithSeveralHardLinksIsReplacedUnderTheNameWrittenOnly) {
+    TempDir folder;
+    const Bytes original{'o', 'l', 'd'};
+    WriteFileBytes(folder.File("target.bmp"), original);
+    ASSERT_EQ(link(folder.File("target.bmp").c_str(), folder.File("other.bmp").c_str()), 0);
+    BmpImage image = OnePixelPicture();
+    EXPECT_TRUE(image.Save(folder.File("target.bmp").c_str()));
+    EXPECT_EQ(ReadFileBytes(folder.File("target.bmp")), OnePixelPictureBytes());
+    EXPECT_EQ(ReadFileBytes(folder.File("other.bmp")), original);
+    EXPECT_EQ(folder.ListEntries(), "other.bmp target.bmp");
+}
+
+// A pipe is written, not replaced. Its reading end is opened first without waiting, so that Save
+// finds a reader, and the picture fits the pipe's buffer.
+TEST(BmpWriter, AFifoTargetStaysAFifoAndItsReaderGetsThePicture) {
+    TempDir folder;
+    const std::string pipe = folder.File("pipe.bmp");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    BmpImage image = OnePixelPicture();
+    EXPECT_TRUE(image.Save(pipe.c_str()));
+    Bytes received(100);
+    const ssize_t count = read(reader, received.data(), received.size());
+    close(reader);
+    received.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    EXPECT_EQ(received, OnePixelPictureBytes());
+    struct stat status {};
+    ASSERT_EQ(lstat(pipe.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(folder.ListEntries(), "pipe.bmp");
 }
 
 // Saves in a child process whose files may not grow beyond `limit` bytes; answers the child's
@@ -181,18 +262,56 @@ int SaveAsOrdinaryUser(BmpImage& image, const std::string& path) {
     return RunInChild(ChildSetup::WithoutPrivileges(), [&] { return image.Save(path.c_str()) ? 1 : 0; }).value_or(-1);
 }
 
-TEST(BmpWriter, ATargetTheCallerMayNotWriteIsLeftAlone) {
+struct GuardedTargetCase {
+    const char* name;
+    mode_t folderMode;
+    mode_t fileMode;
+    bool ownedByAnotherUser;  // by neither the caller nor the folder's owner
+    bool saved;
+};
+
+void PrintTo(const GuardedTargetCase& c, std::ostream* out) { *out << c.name; }
+
+class GuardedTarget : public testing::TestWithParam<GuardedTargetCase> {};
+
+// A file the caller may write is written, even where its folder lets the caller neither add a file
+// nor rename one over it; there it is written in place, so it keeps its owner and mode. A file the
+// caller may not write is left alone.
+TEST_P(GuardedTarget, SaveWritesWhatTheCallerMayWriteAndKeepsTheFileItself) {
+    constexpr uid_t kAnotherUser = 4242;
+    const GuardedTargetCase& c = GetParam();
     TempDir folder;
-    ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);  // the folder itself is writable
-    const std::string target = folder.File("read-only.bmp");
-    const Bytes original{'k', 'e', 'e', 'p'};
+    const std::string target = folder.File("target.bmp");
+    const Bytes original{'o', 'l', 'd'};
     WriteFileBytes(target, original);
-    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
-    BmpImage image;
-    EXPECT_EQ(SaveAsOrdinaryUser(image, target), 0);
-    EXPECT_EQ(ReadFileBytes(target), original);
-    EXPECT_EQ(folder.ListEntries(), "read-only.bmp");
+    ASSERT_EQ(chmod(target.c_str(), c.fileMode), 0);
+    if (c.ownedByAnotherUser && (geteuid() != 0 || chown(target.c_str(), kAnotherUser, kAnotherUser) != 0)) {
+        GTEST_SKIP() << "giving the file to another user needs root";
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    ASSERT_EQ(chmod(folder.Path().c_str(), c.folderMode), 0);
+    BmpImage image = OnePixelPicture();
+    const int saved = SaveAsOrdinaryUser(image, target);
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+    if (saved == kChildSetupFailed) GTEST_SKIP() << "running as root and cannot drop privileges";
+    EXPECT_EQ(saved, c.saved ? 1 : 0);
+    EXPECT_EQ(ReadFileBytes(target), c.saved ? OnePixelPictureBytes() : original);
+    EXPECT_EQ(folder.ListEntries(), "target.bmp");
+    struct stat after {};
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GuardedTarget,
+    testing::Values(GuardedTargetCase{"ReadOnlyFileInAnOpenFolder", 0777, 0444, false, false},
+                    GuardedTargetCase{"WritableFileInAFolderWithoutWritePermission", 0555, 0666, false, true},
+                    GuardedTargetCase{"ReadOnlyFileInAFolderWithoutWritePermission", 0555, 0444, false, false},
+                    GuardedTargetCase{"OthersWritableFileInAStickyFolder", 01777, 0666, true, true}),
+    [](const testing::TestParamInfo<GuardedTargetCase>& info) { return std::string(info.param.name); });
 #endif  // !defined(_WIN32)
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The path conversion on Windows: wide paths to the ANSI code page with WideCharToMultiByte. The
 // expected bytes are those of code page 1252, the ANSI code page of US and Western European
 // Windows and of Wine in an English or C locale; under any other code page the cases are skipped.
+// A path with a character the code page lacks converts to the empty string, which names no file.
 
 #include <windows.h>
 
@@ -32,8 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(AnsiCase{"ascii", L"C:\\tmp\\a.bmp", "C:\\tmp\\a.bmp"}, AnsiCase{"empty", L"", ""},
                     AnsiCase{"latin", L"caf\u00e9-\u00e4\u00f6\u00fc\u00df.bmp", "caf\xe9-\xe4\xf6\xfc\xdf.bmp"},
                     AnsiCase{"euroSign", L"\u20ac.bmp", "\x80.bmp"},
-                    // No code in the code page: the default character, which names no file.
-                    AnsiCase{"cjk", L"\u65e5\u672c\u8a9e.bmp", "???.bmp"}),
+                    // No byte in the code page: neither a look-alike (L for \u0141) nor the default
+                    // character, either of which would name another file.
+                    AnsiCase{"cjk", L"\u65e5\u672c\u8a9e.bmp", ""},
+                    AnsiCase{"lookAlike", L"\u0141\u00f3d\u017a.bmp", ""},
+                    AnsiCase{"unpairedHighSurrogate", L"a\xd800.bmp", ""},
+                    AnsiCase{"unpairedLowSurrogate", L"a\xdc00.bmp", ""}),
     [](const testing::TestParamInfo<AnsiCase>& info) { return std::string(info.param.name); });
 
 TEST(PathConversionAnsi, NullStaysNullAndMakesNoBuffer) {

@@ -1,5 +1,6 @@
 // Paths that cannot serve as input or output: BMPFlip answers 222 for an input it cannot read and
-// 333 for an output it cannot write, and touches nothing. Permission bits do not bind root, so
+// 333 for an output it cannot write, and touches nothing; and a file the caller may write, which is
+// flipped in place even in a folder the caller may not write. Permission bits do not bind root, so
 // these cases run as an unprivileged user when the tests run as root.
 
 #include <gtest/gtest.h>
@@ -31,8 +32,8 @@ struct RefusedPathCase {
 void PrintTo(const RefusedPathCase& c, std::ostream* out) { *out << c.input << " -> " << c.output; }
 
 // The folder holds: picture.bmp (readable), locked.bmp (mode 000), folder/ (an empty directory)
-// and sealed/ (mode 555, holding picture.bmp).
-class RefusedPath : public testing::TestWithParam<RefusedPathCase> {
+// and sealed/ (mode 555, holding picture.bmp and open.bmp, which anyone may write).
+class PermissionFolder : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
@@ -42,11 +43,15 @@ protected:
         std::filesystem::create_directory(folder.File("folder"));
         std::filesystem::create_directory(folder.File("sealed"));
         std::filesystem::copy_file(TestDataPath("bmpsuite/good/rgb24.bmp"), folder.File("sealed/picture.bmp"));
+        std::filesystem::copy_file(TestDataPath("bmpsuite/good/rgb24.bmp"), folder.File("sealed/open.bmp"));
+        ASSERT_EQ(chmod(folder.File("sealed/open.bmp").c_str(), 0666), 0);
         ASSERT_EQ(chmod(folder.File("sealed").c_str(), 0555), 0);
     }
 
     TempDir folder;
 };
+
+class RefusedPath : public PermissionFolder, public testing::WithParamInterface<RefusedPathCase> {};
 
 TEST_P(RefusedPath, AnswersTheFailureAndChangesNothing) {
     const RefusedPathCase& c = GetParam();
@@ -62,7 +67,8 @@ TEST_P(RefusedPath, AnswersTheFailureAndChangesNothing) {
     EXPECT_EQ(ReadFileBytes(folder.File("picture.bmp")), picture);
     EXPECT_TRUE(std::filesystem::is_empty(folder.File("folder")));
     EXPECT_EQ(ReadFileBytes(folder.File("sealed/picture.bmp")), picture);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("sealed")), {}), 1);
+    EXPECT_EQ(ReadFileBytes(folder.File("sealed/open.bmp")), picture);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("sealed")), {}), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,5 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedPathCase{"InPlaceInDirectoryWithoutWritePermission", "sealed/picture.bmp", "sealed/picture.bmp",
                                     FlipSaveFailed}),
     [](const testing::TestParamInfo<RefusedPathCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PermissionFolder, AWritableFileInAFolderWithoutWritePermissionIsFlippedInPlace) {
+    const std::string path = folder.File("sealed/open.bmp");
+    ASSERT_EQ(FlipPaths(folder.File("picture.bmp"), folder.File("mirrored.bmp"), FlipVertical), FlipFinished);
+    const std::optional<int> result =
+        RunInChild(ChildSetup::WithoutPrivileges(), [&] { return FlipPaths(path, path, FlipVertical); });
+    ASSERT_TRUE(result.has_value()) << "the child did not answer";
+    if (*result == kChildSetupFailed) GTEST_SKIP() << "running as root and cannot drop privileges to check permission bits";
+    EXPECT_EQ(*result, FlipFinished);
+    EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(folder.File("mirrored.bmp")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("sealed")), {}), 2);
+}
 
 }  // namespace

@@ -244,6 +244,29 @@ private:
 
         Check(flip(nullptr, notWritten.c_str(), 0) == FlipLoadFailed, "null input path: BMPFlip answers 222");
         Check(flip(source.c_str(), nullptr, 0) == FlipSaveFailed, "null output path: BMPFlip answers 333");
+        CheckNamesTheCodePageCannotSpell();
+    }
+
+    // A name with a character the ANSI code page has no byte for names no file: not the file whose
+    // name looks like it (Lodz.bmp for \u0141odz.bmp under code page 1252).
+    void CheckNamesTheCodePageCannotSpell() {
+        const std::wstring unspellable = work + L"\\\u0141odz.bmp";
+        if (FitsAnsiCodePage(unspellable)) {
+            std::printf("SKIP names the code page cannot spell: code page %u has them\n", GetACP());
+            return;
+        }
+        const std::wstring lookAlike = work + L"\\Lodz.bmp";
+        Check(CopyBytes(WindowsPath(corpus + L"/good/pal8.bmp"), lookAlike), "the look-alike file is prepared");
+        const std::optional<std::vector<char>> lookAlikeBefore = ReadFileBytes(lookAlike);
+        const std::wstring output = work + L"\\aus-lodz.bmp";
+        Check(flip(unspellable.c_str(), output.c_str(), 0) == FlipLoadFailed,
+              "an input name the ANSI code page cannot spell: BMPFlip answers 222");
+        Check(!FileExists(output), "an input name the ANSI code page cannot spell: nothing is written");
+        const std::wstring source = WindowsPath(corpus + L"/good/rgb24.bmp");
+        Check(flip(source.c_str(), unspellable.c_str(), 0) == FlipSaveFailed,
+              "an output name the ANSI code page cannot spell: BMPFlip answers 333");
+        Check(!FileExists(unspellable), "an output name the ANSI code page cannot spell: no such file is made");
+        Check(ReadFileBytes(lookAlike) == lookAlikeBefore, "the look-alike file is left as it was");
     }
 
     // Thread attach and detach reach DllMain; the DLL keeps working, and works on the new thread.

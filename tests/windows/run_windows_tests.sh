@@ -55,6 +55,9 @@ say "builds done after $((SECONDS - started)) s"
 scratch=$(mktemp -d)
 export WINEPREFIX="$scratch/wineprefix"
 export WINEDEBUG=-all
+# Wine takes its ANSI code page from the locale: C.UTF-8 gives code page 1252, which the checks of
+# names that code page cannot spell (and the conversion tests) expect, whatever the caller's locale.
+export LC_ALL=C.UTF-8
 # No Mono or Gecko installer prompts in a fresh prefix: nothing here needs .NET or HTML.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {

@@ -1,0 +1,144 @@
+#include "replacement_target.h"
+
+#include <cstdio>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace corvane {
+
+namespace {
+
+#if defined(_WIN32)
+constexpr const char* kPathSeparators = "/\\";
+#else
+constexpr const char* kPathSeparators = "/";
+// As many links as the system itself follows in one path before it gives up.
+constexpr int kMostLinksFollowed = 40;
+
+// The text of a symbolic link; none when it cannot be read.
+std::optional<std::string> ReadLink(const std::string& link) {
+    std::string destination(PATH_MAX + 1, '\0');
+    const ssize_t length = readlink(link.c_str(), destination.data(), destination.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= destination.size()) return std::nullopt;
+    destination.resize(static_cast<std::size_t>(length));
+    return destination;
+}
+#endif
+
+}  // namespace
+
+std::string FolderPrefix(const std::string& path) {
+    const std::size_t lastSeparator = path.find_last_of(kPathSeparators);
+    return lastSeparator == std::string::npos ? std::string() : path.substr(0, lastSeparator + 1);
+}
+
+std::optional<std::string> FollowLinks(const std::string& path) {
+#if defined(_WIN32)
+    return path;
+#else
+    std::string current = path;
+    for (int followed = 0; followed <= kMostLinksFollowed; ++followed) {
+        struct stat status {};
+        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+        const std::optional<std::string> destination = ReadLink(current);
+        if (!destination) return std::nullopt;
+        // A relative link names a file beside the link, not in the working folder.
+        current = destination->front() == '/' ? *destination : FolderPrefix(current) + *destination;
+    }
+    return std::nullopt;
+#endif
+}
+
+TargetInfo InspectTarget(const std::string& target) {
+    TargetInfo info;
+#if defined(_WIN32)
+    struct _stat64 status {};
+    if (_stat64(target.c_str(), &status) != 0) return info;
+    info.regular = (status.st_mode & _S_IFREG) != 0;
+#else
+    struct stat status {};
+    if (stat(target.c_str(), &status) != 0) return info;
+    info.regular = S_ISREG(status.st_mode);
+    info.permissions = status.st_mode & 07777;
+    info.owner = status.st_uid;
+    info.group = status.st_gid;
+#endif
+    info.exists = true;
+    return info;
+}
+
+bool MayWrite(const std::string& target) {
+#if defined(_WIN32)
+    return _access(target.c_str(), 2) == 0;
+#else
+    const int descriptor = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    close(descriptor);
+    return true;
+#endif
+}
+
+bool StickyFolderForbidsReplacing(const std::string& target, const TargetInfo& info) {
+#if defined(_WIN32)
+    (void)target;
+    (void)info;
+    return false;
+#else
+    if (!info.exists) return false;
+    const std::string prefix = FolderPrefix(target);
+    struct stat folder {};
+    if (stat(prefix.empty() ? "." : prefix.c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0) return false;
+    const uid_t caller = geteuid();
+    return caller != 0 && static_cast<long long>(caller) != info.owner && caller != folder.st_uid;
+#endif
+}
+
+int CreateExclusive(const std::string& path) {
+#if defined(_WIN32)
+    return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+}
+
+int OpenExistingForWriting(const std::string& target) {
+#if defined(_WIN32)
+    return _open(target.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY);
+#else
+    return open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+#endif
+}
+
+void CopyOwnershipAndPermissions(int descriptor, const TargetInfo& target) {
+#if defined(_WIN32)
+    (void)descriptor;
+    (void)target;
+#else
+    if (!target.exists) return;
+    // Both are best effort: without them the replacement is the caller's, as a new file would be.
+    if (geteuid() == 0 && fchown(descriptor, static_cast<uid_t>(target.owner), static_cast<gid_t>(target.group)) != 0) {
+    }
+    if (fchmod(descriptor, static_cast<mode_t>(target.permissions)) != 0) {
+    }
+#endif
+}
+
+bool MoveOver(const std::string& from, const std::string& to) {
+#if defined(_WIN32)
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+}  // namespace corvane

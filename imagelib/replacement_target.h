@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace corvane {
+
+// What the file system says about the file a save is about to replace.
+struct TargetInfo {
+    bool exists = false;
+    bool regular = false;
+    unsigned permissions = 0;
+    long long owner = -1;
+    long long group = -1;
+};
+
+// The path a write to `path` reaches: symbolic links are followed to the file they name, even one
+// that does not exist yet, so that the link stays and the named file is written. None for a loop
+// of links or a link that cannot be read.
+std::optional<std::string> FollowLinks(const std::string& path);
+
+// The folder part of `path` with its trailing separator; empty for a bare name.
+std::string FolderPrefix(const std::string& path);
+
+TargetInfo InspectTarget(const std::string& target);
+
+// Whether the caller may open the existing file for writing (the file is not truncated).
+bool MayWrite(const std::string& target);
+
+// True where the folder lets the caller create a file but not rename one over this target: a
+// folder with the sticky bit (a shared /tmp) lets only the file's owner, the folder's owner or a
+// privileged caller replace a file in it.
+bool StickyFolderForbidsReplacing(const std::string& target, const TargetInfo& info);
+
+// Creates a new file that did not exist, with the permissions a plain create would give; a file
+// descriptor, or -1 with errno set.
+int CreateExclusive(const std::string& path);
+
+// Opens an existing file for writing from its first byte, emptying a regular file; never creates
+// one. A file descriptor, or -1.
+int OpenExistingForWriting(const std::string& target);
+
+// The replacement keeps the permission bits, and where the caller may give it away, the owner and
+// group of the file it replaces.
+void CopyOwnershipAndPermissions(int descriptor, const TargetInfo& target);
+
+// Renames `from` over `to`, replacing it in one step.
+bool MoveOver(const std::string& from, const std::string& to);
+
+}  // namespace corvane
