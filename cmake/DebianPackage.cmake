@@ -1,18 +1,97 @@
-# `cpack -G DEB` in the build folder packs what `cmake --install` installs, under /usr.
+# The three Debian packages, made by one `cpack -G DEB` in a build folder configured with
+#   -DCMAKE_INSTALL_PREFIX=/usr -DCORVANE_DEBIAN_PACKAGES=ON
+# (GNUInstallDirs then puts the libraries in the multiarch folder, lib/<triplet>). Each component of
+# the install is one package; each package carries its copyright and changelog under
+# /usr/share/doc/<package>, and compressed files are made with gzip -9n (no name, no time stamp).
+if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  message(FATAL_ERROR "CORVANE_DEBIAN_PACKAGES needs -DCMAKE_INSTALL_PREFIX=/usr, not ${CMAKE_INSTALL_PREFIX}")
+endif()
+find_program(CORVANE_DPKG_ARCHITECTURE dpkg-architecture REQUIRED)
+execute_process(COMMAND ${CORVANE_DPKG_ARCHITECTURE} -qDEB_HOST_MULTIARCH
+  OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+if(NOT CMAKE_INSTALL_LIBDIR STREQUAL "lib/${multiarch}")
+  message(FATAL_ERROR "The Debian packages need the libraries in lib/${multiarch}, not ${CMAKE_INSTALL_LIBDIR}: "
+    "configure a new build folder with -DCMAKE_INSTALL_PREFIX=/usr from the start")
+endif()
+
+get_target_property(soversion CorvaneBMPFlip SOVERSION)
+set(runtime_package libcorvanebmpflip${soversion})
+set(development_package libcorvanebmpflip-dev)
+set(tool_package bmpflip)
+
+find_program(CORVANE_GZIP gzip REQUIRED)
+set(compressed_files)
+function(corvane_gzip source compressed)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND sh -c "\"$0\" -9n -c \"$1\" > \"$2\"" ${CORVANE_GZIP} ${source} ${compressed}
+    DEPENDS ${source}
+    VERBATIM)
+  set(compressed_files ${compressed_files} ${compressed} PARENT_SCOPE)
+endfunction()
+
+set(debian_folder ${CMAKE_CURRENT_SOURCE_DIR}/debian)
+set(made ${CMAKE_CURRENT_BINARY_DIR}/debian)
+configure_file(${debian_folder}/changelog.in ${made}/changelog @ONLY)
+configure_file(${debian_folder}/symbols.in ${made}/symbols @ONLY)
+corvane_gzip(${made}/changelog ${made}/changelog.gz)
+corvane_gzip(${PROJECT_SOURCE_DIR}/docs/bmpflip.1 ${made}/bmpflip.1.gz)
+add_custom_target(debian_compressed_files ALL DEPENDS ${compressed_files})
+
+install(FILES ${made}/bmpflip.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+foreach(component IN ITEMS runtime development tool)
+  install(FILES ${debian_folder}/copyright ${made}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${${component}_package}
+    COMPONENT ${component})
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${development_package} COMPONENT development)
+
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime development tool)
 set(CPACK_PACKAGE_NAME corvanebmpflip)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "CorvaneBMPFlip developers")
 set(CPACK_PACKAGE_CONTACT "CorvaneBMPFlip developers <maintainers@users.noreply.c-seed-2fee50eb.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Mirror BMP files top-to-bottom or left-to-right")
-set(CPACK_PACKAGE_DESCRIPTION
-  "A shared library exporting the C function BMPFlip, the bmpflip command-line tool, and the static C++ BMP image library behind them, with headers, a CMake package and a pkg-config file.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# bmpflip needs the package's own shared library; dpkg-shlibdeps looks for it in the package.
+set(CPACK_DEBIAN_PACKAGE_SOURCE corvanebmpflip)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+# The library's symbols and shlibs files tell dpkg-shlibdeps, for programs built against it, which
+# package and version they need; its trigger has ldconfig run once it is installed. The packages' own
+# dependencies on libc and libstdc++ come from dpkg-shlibdeps; the two others name the library
+# package at the very same version.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${made}/symbols ${debian_folder}/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
+set(CPACK_COMPONENT_TOOL_DEPENDS runtime)
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${runtime_package})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "library to mirror BMP files
+The shared library exports one C function, BMPFlip, which reads a BMP
+file, mirrors it top-to-bottom or left-to-right and writes it at the
+depth it was read. Paths are UTF-16.")
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${development_package})
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "library to mirror BMP files - development files
+The header and link for the C function BMPFlip, the static C++20 BMP
+image library (load, save, pixel access, rescaling) with its headers,
+a CMake package and a pkg-config file.")
+
+set(CPACK_DEBIAN_TOOL_PACKAGE_NAME ${tool_package})
+set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_TOOL_DESCRIPTION "mirror BMP files top-to-bottom or left-to-right
+The bmpflip command mirrors a BMP file through the BMPFlip library and
+shows the headers of a BMP file. Bash completion is included.")
+
 include(CPack)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built tree into a scratch prefix, builds the examples against it as an outside project
-# would (through find_package and through pkg-config), runs all four, then packs the tree as a .deb
-# and checks what the package holds. Exits non-zero on the first failure.
+# would (through find_package and through pkg-config) and runs all four. Then makes the three Debian
+# packages, runs lintian on them, checks what each holds, unpacks them into a scratch root and builds
+# and runs the examples against that root the same way. Exits non-zero on the first failure.
 #
 #   examples/run_examples.sh BUILD_DIR
 set -euo pipefail
@@ -16,7 +17,6 @@ source_root=$(dirname "$examples")
 input=$source_root/tests/data/bmpsuite/good/rgb24.bmp
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-prefix=$scratch/prefix
 out=$scratch/out
 mkdir -p "$out"
 strict_flags="-Wall -Wextra -Wpedantic -Werror"
@@ -24,92 +24,147 @@ strict_flags="-Wall -Wextra -Wpedantic -Werror"
 step() { printf -- '--- %s\n' "$1"; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
+# The installed tree under test: its prefix, its library folder, and how to run its bmpflip (a tree
+# unpacked from the packages has no RPATH: its library is meant to be in the loader's own path).
+prefix=
+libdir=
+tool=()
+use_tree() {
+  prefix=$1
+  local pc_file
+  pc_file=$(find "$prefix" -name corvanebmpflip.pc -print -quit)
+  [ -n "$pc_file" ] || fail "no corvanebmpflip.pc under $prefix"
+  libdir=$(dirname "$(dirname "$pc_file")")
+  tool=("$prefix/bin/bmpflip")
+  if [ "$2" = unpacked ]; then
+    tool=(env LD_LIBRARY_PATH="$libdir" "$prefix/bin/bmpflip")
+  fi
+  "${tool[@]}" --version
+}
+
 # A flipped or rescaled picture: present, not the input, and a BMP file the tool can read.
 check_output() {
   local file=$1
   [ -s "$file" ] || fail "$file was not written"
   ! cmp -s "$input" "$file" || fail "$file is the same as the input"
-  "$prefix/bin/bmpflip" --direction 2 "$file" "$out/reread.bmp" || fail "$file cannot be read back"
+  "${tool[@]}" --direction 2 "$file" "$out/reread.bmp" || fail "$file cannot be read back"
 }
 
 # The same bytes as bmpflip writes for the same direction.
 check_same_as_tool() {
   local file=$1 direction=$2
-  "$prefix/bin/bmpflip" --direction "$direction" "$input" "$out/tool-$direction.bmp"
+  "${tool[@]}" --direction "$direction" "$input" "$out/tool-$direction.bmp"
   cmp "$out/tool-$direction.bmp" "$file" || fail "$file differs from bmpflip's output"
 }
 
-header_field() { "$prefix/bin/bmpflip" --info "$1" | sed -n "s/^$2: //p"; }
+header_field() { "${tool[@]}" --info "$1" | sed -n "s/^$2: //p"; }
 
-step "install into $prefix"
-cmake --install "$build" --prefix "$prefix" >/dev/null
-pc_file=$(find "$prefix" -name corvanebmpflip.pc -print -quit)
-[ -n "$pc_file" ] || fail "no corvanebmpflip.pc installed"
-libdir=$(dirname "$(dirname "$pc_file")")
-"$prefix/bin/bmpflip" --version
+# Builds the examples against the tree in use, through find_package and through pkg-config, runs
+# them on the input and checks their pictures.
+check_examples() {
+  local label=$1 builds=$scratch/$1
+  step "$label: build the examples through find_package"
+  cmake -S "$examples" -B "$builds/cmake-build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_C_FLAGS="$strict_flags" -DCMAKE_CXX_FLAGS="$strict_flags" >/dev/null
+  local found_at
+  found_at=$(sed -n 's/^CorvaneBMPFlip_DIR:PATH=//p' "$builds/cmake-build/CMakeCache.txt")
+  case "$found_at" in
+    "$prefix"/*) ;;
+    *) fail "find_package used $found_at, not $prefix" ;;
+  esac
+  cmake --build "$builds/cmake-build" -j2 >/dev/null
 
-step "build the examples through find_package"
-cmake -S "$examples" -B "$scratch/cmake-build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_C_FLAGS="$strict_flags" -DCMAKE_CXX_FLAGS="$strict_flags" >/dev/null
-found_at=$(sed -n 's/^CorvaneBMPFlip_DIR:PATH=//p' "$scratch/cmake-build/CMakeCache.txt")
-case "$found_at" in
-  "$prefix"/*) ;;
-  *) fail "find_package used $found_at, not the scratch prefix" ;;
-esac
-cmake --build "$scratch/cmake-build" -j2 >/dev/null
+  step "$label: build the examples through pkg-config"
+  mkdir -p "$builds/pc-build"
+  PKG_CONFIG_PATH="$libdir/pkgconfig" make -s -C "$examples" BUILD="$builds/pc-build" \
+    CFLAGS="-O2 $strict_flags" CXXFLAGS="-O2 $strict_flags"
 
-step "build the examples through pkg-config"
-mkdir -p "$scratch/pc-build"
-PKG_CONFIG_PATH="$libdir/pkgconfig" make -s -C "$examples" BUILD="$scratch/pc-build" \
-  CFLAGS="-O2 $strict_flags" CXXFLAGS="-O2 $strict_flags"
-
-step "run the examples on $(basename "$input")"
-# A path outside ASCII shows the UTF-16 conversion at work.
-for build_kind in cmake-build pc-build; do
-  "$scratch/$build_kind/flip_c" "$input" "$out/$build_kind-c-flipped-ÿ€.bmp"
-  check_output "$out/$build_kind-c-flipped-ÿ€.bmp"
-  check_same_as_tool "$out/$build_kind-c-flipped-ÿ€.bmp" 0
-  "$scratch/$build_kind/flip_cpp" --horizontal "$input" "$out/$build_kind-cpp-flipped.bmp"
-  check_output "$out/$build_kind-cpp-flipped.bmp"
-  check_same_as_tool "$out/$build_kind-cpp-flipped.bmp" 1
-done
-"$scratch/cmake-build/rescale" "$input" "$out/rescaled.bmp" 50
-check_output "$out/rescaled.bmp"
-[ "$(header_field "$out/rescaled.bmp" biWidth)" -eq $(( $(header_field "$input" biWidth) / 2 )) ] \
-  || fail "rescaled.bmp is not half as wide as the input"
-library=$(find "$libdir" -maxdepth 1 -name 'libCorvaneBMPFlip.so*' -print -quit)
-python3 "$examples/flip.py" --library "$library" "$input" "$out/python-flipped-ÿ€.bmp"
-check_output "$out/python-flipped-ÿ€.bmp"
-check_same_as_tool "$out/python-flipped-ÿ€.bmp" 0
-
-step "pack a .deb and unpack it into a scratch root"
-(cd "$build" && cpack -G DEB -B "$scratch/package" >/dev/null)
-deb=$(find "$scratch/package" -maxdepth 1 -name '*.deb' -print -quit)
-[ -n "$deb" ] || fail "cpack made no .deb"
-dpkg-deb --field "$deb" Package Version Depends
-root=$scratch/root
-dpkg -x "$deb" "$root"
-
-expect() {  # expect DESCRIPTION FIND-ARGUMENTS...: at least one match below $root/usr
-  local what=$1
-  shift
-  [ -n "$(find "$root/usr" "$@" -print -quit)" ] || fail "the package holds no $what"
+  step "$label: run the examples on $(basename "$input")"
+  # A path outside ASCII shows the UTF-16 conversion at work.
+  local build_kind
+  for build_kind in cmake-build pc-build; do
+    "$builds/$build_kind/flip_c" "$input" "$out/$label-$build_kind-c-flipped-ÿ€.bmp"
+    check_output "$out/$label-$build_kind-c-flipped-ÿ€.bmp"
+    check_same_as_tool "$out/$label-$build_kind-c-flipped-ÿ€.bmp" 0
+    "$builds/$build_kind/flip_cpp" --horizontal "$input" "$out/$label-$build_kind-cpp-flipped.bmp"
+    check_output "$out/$label-$build_kind-cpp-flipped.bmp"
+    check_same_as_tool "$out/$label-$build_kind-cpp-flipped.bmp" 1
+  done
+  "$builds/cmake-build/rescale" "$input" "$out/$label-rescaled.bmp" 50
+  check_output "$out/$label-rescaled.bmp"
+  [ "$(header_field "$out/$label-rescaled.bmp" biWidth)" -eq $(( $(header_field "$input" biWidth) / 2 )) ] \
+    || fail "$label-rescaled.bmp is not half as wide as the input"
+  local library
+  library=$(find "$libdir" -maxdepth 1 -name 'libCorvaneBMPFlip.so*' -print -quit)
+  python3 "$examples/flip.py" --library "$library" "$input" "$out/$label-python-flipped-ÿ€.bmp"
+  check_output "$out/$label-python-flipped-ÿ€.bmp"
+  check_same_as_tool "$out/$label-python-flipped-ÿ€.bmp" 0
 }
-expect "shared library" -type f -name 'libCorvaneBMPFlip.so.*.*'
-expect "SONAME link" -type l -name 'libCorvaneBMPFlip.so.1'
-expect "development link" -type l -name 'libCorvaneBMPFlip.so'
-expect "image library" -type f -name 'libbmpimage.a'
-expect "C header" -path '*/include/CorvaneBMPFlip.h'
-expect "image library header" -path '*/include/corvane/bmp_image.h'
-expect "bmpflip" -type f -path '*/bin/bmpflip' -perm -u+x
-expect "CMake package" -path '*/cmake/CorvaneBMPFlip/CorvaneBMPFlipConfig.cmake'
-expect "CMake package version file" -path '*/cmake/CorvaneBMPFlip/CorvaneBMPFlipConfigVersion.cmake'
-expect "CMake targets file" -path '*/cmake/CorvaneBMPFlip/CorvaneBMPFlipTargets.cmake'
-expect "pkg-config file" -path '*/pkgconfig/corvanebmpflip.pc'
-expect "man page" -path '*/share/man/man1/bmpflip.1*'
-soname_link=$(find "$root/usr" -name 'libCorvaneBMPFlip.so.1' -print -quit)
-objdump -p "$soname_link" | grep -q 'SONAME *libCorvaneBMPFlip\.so\.1$' || fail "the library's SONAME is not libCorvaneBMPFlip.so.1"
-"$root/usr/bin/bmpflip" "$input" "$out/packaged-flipped.bmp"
-check_same_as_tool "$out/packaged-flipped.bmp" 0
 
-echo "examples and package: all checks passed"
+step "install into a scratch prefix"
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+use_tree "$scratch/prefix" installed
+check_examples installed
+
+step "make the Debian packages, lint them"
+packages=$scratch/packages
+"$source_root/packaging/build_debian_packages.sh" "$scratch/package-build" "$packages"
+"$source_root/packaging/lint_debian_packages.sh" "$packages"/*.deb
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+lib=usr/lib/$multiarch
+
+step "check what each package holds and needs"
+package_file() { find "$packages" -maxdepth 1 -name "$1_*.deb" -print -quit; }
+listing() { dpkg-deb --contents "$(package_file "$1")" | awk '{ print $6 }' | sed 's|^\./||'; }
+# package | a path it must hold (an extended regular expression)
+holds=(
+  "libcorvanebmpflip1    | ^$lib/libCorvaneBMPFlip\.so\.1\.[0-9.]+$"
+  "libcorvanebmpflip1    | ^$lib/libCorvaneBMPFlip\.so\.1$"
+  "libcorvanebmpflip-dev | ^$lib/libCorvaneBMPFlip\.so$"
+  "libcorvanebmpflip-dev | ^$lib/libbmpimage\.a$"
+  "libcorvanebmpflip-dev | ^usr/include/CorvaneBMPFlip\.h$"
+  "libcorvanebmpflip-dev | ^usr/include/corvane/bmp_image\.h$"
+  "libcorvanebmpflip-dev | ^$lib/cmake/CorvaneBMPFlip/CorvaneBMPFlip(Config|ConfigVersion|Targets)\.cmake$"
+  "libcorvanebmpflip-dev | ^$lib/pkgconfig/corvanebmpflip\.pc$"
+  "bmpflip               | ^usr/bin/bmpflip$"
+  "bmpflip               | ^usr/share/man/man1/bmpflip\.1\.gz$"
+  "bmpflip               | ^usr/share/bash-completion/completions/bmpflip$"
+)
+for row in "${holds[@]}"; do
+  package=$(echo "${row%%|*}" | xargs)
+  pattern=$(echo "${row#*|}" | xargs)
+  listing "$package" | grep -Eq "$pattern" || fail "$package holds nothing matching $pattern"
+done
+for package in libcorvanebmpflip1 libcorvanebmpflip-dev bmpflip; do
+  listing "$package" | grep -qx "usr/share/doc/$package/copyright" || fail "$package has no copyright file"
+  ! listing "$package" | grep -E '^usr/lib/[^/]+$' || fail "$package puts files in /usr/lib itself"
+  [ "$package" = libcorvanebmpflip-dev ] && continue
+  ! listing "$package" | grep -E '^usr/include/|\.a$|\.so$|\.pc$' || fail "$package holds development files"
+done
+version=$(dpkg-deb --field "$(package_file bmpflip)" Version)
+for package in libcorvanebmpflip-dev bmpflip; do
+  depends=$(dpkg-deb --field "$(package_file "$package")" Depends)
+  echo "$package: Depends: $depends"
+  [[ ", $depends," == *", libcorvanebmpflip1 (= $version),"* ]] || fail "$package does not need libcorvanebmpflip1 $version"
+done
+dpkg-deb --ctrl-tarfile "$(package_file libcorvanebmpflip1)" | tar -tf - | grep -qx './symbols' \
+  || fail "libcorvanebmpflip1 has no symbols file"
+
+step "unpack the packages into a scratch root and use them"
+root=$scratch/root
+for package in libcorvanebmpflip1 libcorvanebmpflip-dev bmpflip; do
+  dpkg-deb --extract "$(package_file "$package")" "$root"
+done
+objdump -p "$root/$lib/libCorvaneBMPFlip.so.1" | grep -q 'SONAME *libCorvaneBMPFlip\.so\.1$' \
+  || fail "the library's SONAME is not libCorvaneBMPFlip.so.1"
+use_tree "$root/usr" unpacked
+check_examples packaged
+
+step "the CMake package without the bmpflip package"
+for package in libcorvanebmpflip1 libcorvanebmpflip-dev; do
+  dpkg-deb --extract "$(package_file "$package")" "$scratch/root-without-tool"
+done
+cmake -S "$examples" -B "$scratch/without-tool" -DCMAKE_PREFIX_PATH="$scratch/root-without-tool/usr" >/dev/null \
+  || fail "find_package fails when bmpflip is not installed"
+
+echo "examples and packages: all checks passed"

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Makes the three Debian packages (libcorvanebmpflip1, libcorvanebmpflip-dev, bmpflip) in OUTPUT_DIR:
+# configures BUILD_DIR for /usr (libraries in /usr/lib/<triplet>) with Debian's hardened build
+# flags, builds only what the packages hold, and packs it with one cpack run.
+#
+#   packaging/build_debian_packages.sh BUILD_DIR OUTPUT_DIR
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 BUILD_DIR OUTPUT_DIR" >&2
+  exit 2
+fi
+source_root=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$1" "$2"
+build=$(cd "$1" && pwd)
+output=$(cd "$2" && pwd)
+cd "$source_root"
+
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+with_preprocessor_flags() { echo "$(dpkg-buildflags --get "$1") $(dpkg-buildflags --get CPPFLAGS)"; }
+
+cmake -S "$source_root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCORVANE_DEBIAN_PACKAGES=ON -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_C_FLAGS="$(with_preprocessor_flags CFLAGS)" -DCMAKE_CXX_FLAGS="$(with_preprocessor_flags CXXFLAGS)" \
+  -DCMAKE_SHARED_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+cmake --build "$build" -j2 --target CorvaneBMPFlip bmpimage bmpflip debian_compressed_files >/dev/null
+(cd "$build" && cpack -G DEB -B "$output" >/dev/null)
+rm -rf "$output/_CPack_Packages"
+ls "$output"/*.deb
