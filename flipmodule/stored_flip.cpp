@@ -145,8 +145,9 @@ std::optional<int> FlipStoredRows(std::FILE* input, const char* outputPath, int 
     if (!converter) return std::nullopt;
     RowFlipper flipper(input, layout, *converter, direction);
     if (!flipper.Allocated()) return std::nullopt;
-    // The input is read while the output is written, so the output must not be the input written in place.
-    auto replacement = FileReplacement::Begin(outputPath);
+    // The input is read while the output is written, so a regular output is never written in place:
+    // it may be the input itself.
+    auto replacement = FileReplacement::Begin(outputPath, FileReplacement::DirectWrite::OnlyNonRegularTargets);
     if (!replacement) return std::nullopt;
 
     std::FILE* target = replacement->Stream();
