@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "bmp_headers.h"
 #include "grid_memory.h"
@@ -57,6 +58,7 @@ public:
     // The Height() pixels of a column (clamped into the grid), top row first, one after another.
     // Valid as long as references from PixelAt are.
     Pixel* ColumnPixels(int column) { return columns[ClampColumn(column)]; }
+    const Pixel* ColumnPixels(int column) const { return columns[ClampColumn(column)]; }
     // Stores the pixel; false, writing nothing, for a coordinate outside the grid.
     bool SetPixel(int column, int row, Pixel pixel);
 
@@ -126,12 +128,11 @@ private:
     void WhitenTopRows(int rowCount);
     bool ReadBody(std::FILE* file, const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader);
     bool ReadPixels(std::FILE* file, const StoredLayout& layout, int& unreadRows);
-    bool ReadRows(std::FILE* file, int& unreadRows);
-    bool ReadSixteenBitRows(std::FILE* file, const SixteenBitMasks& masks, int& unreadRows);
-    void DecodeRowBlock(const std::uint8_t* bytes, const StoredRowBlock& block);
-    void DecodeSixteenBitBlock(const std::uint8_t* bytes, const StoredRowBlock& block, const SixteenBitDecoder& decoder);
-    void EncodeRowBlock(std::uint8_t* bytes, const StoredRowBlock& block, NearestIndexMemo& memo) const;
-    void FillRowsWithWord(int firstColumn, int row, std::uint16_t word, const SixteenBitDecoder& decoder);
+    bool ReadRows(std::FILE* file, const SixteenBitMasks& masks, int& unreadRows);
+    void FinishCutSixteenBitRows(const std::uint8_t* cutRow, std::size_t cutBytes, int row, const SixteenBitDecoder& decoder,
+                                 std::optional<std::uint16_t> lastWord, int& unreadRows);
+    bool DecodeRow(int depth, const std::uint8_t* buffer, int bufferSize, int row);
+    bool EncodeRow(int depth, std::uint8_t* buffer, int bufferSize, int row) const;
     bool WriteRows(std::FILE* file) const;
     bool WriteColorTable(std::FILE* file);
 

@@ -113,7 +113,7 @@ bool BmpImage::WriteRows(std::FILE* file) const {
     NearestIndexMemo memo(*this);
     for (int row = height - 1; row >= 0;) {
         const int rowCount = row + 1 < buffer.RowsPerBlock() ? row + 1 : buffer.RowsPerBlock();
-        EncodeRowBlock(buffer.Bytes(), buffer.Block(row, rowCount), memo);
+        EncodeRowBlock(*this, bitDepth, buffer.Bytes(), buffer.Block(row, rowCount), &memo);
         if (!buffer.WriteRows(file, rowCount)) return false;
         row -= rowCount;
     }

@@ -1,10 +1,8 @@
 
 
 
-// Moving blocks of stored rows into and out of the column-by-column pixel grid. Each column's
-// pixels of a block lie next to each other in the grid, so the grid is walked in runs instead of
-// one pixel per column per row; the result is the same as converting row by row with the row
-// codecs.
+// The row codec: blocks of stored rows into and out of the column-by-column pixel grid, at every
+// depth. Load and Save move many rows a block; the public row members move one.
 #include "row_blocks.h"
 
 #include <array>
@@ -24,54 +22,43 @@ constexpr std::size_t kMostRows = 64;
 constexpr std::size_t kRowGap = 64;  // one cache line between stored rows in the buffer
 constexpr std::size_t kStreamBufferBytes = 1u << 18;
 
-// Calls convert(storedRow, column, pixel) for every pixel of the block, column by column, each
-// column's pixels from the top of the block down.
-// Columns are taken `kGroup` at a time, so that each stored row receives or gives several
-// neighbouring pixels at once.
-template <int kGroup = 4, typename Byte, typename Convert>
-void ForEachPixelOfBlock(Pixel* const* columns, int width, Byte* bytes, const StoredRowBlock& block, Convert convert) {
+// Walks the pixels of a block column group by column group: for each group of `kGroup` neighbouring
+// columns, each stored row of the block from the top of the block down, calls
+// convertGroup(storedRow, firstColumn, group, offset), where group[k][offset] is the pixel of column
+// firstColumn + k in that row. Each column's pixels of a block lie next to each other in the grid, so
+// the grid is walked in runs. Columns left over at the right take convertOne(storedRow, column, pixel).
+template <int kGroup, typename ColumnAt, typename Byte, typename ConvertGroup, typename ConvertOne>
+void ForEachPixelOfBlock(int width, ColumnAt columnAt, Byte* bytes, const StoredRowBlock& block, ConvertGroup convertGroup,
+                         ConvertOne convertOne) {
     const int topRow = block.firstRow - block.rowCount + 1;
     int column = 0;
     for (; column + kGroup <= width; column += kGroup) {
-        Pixel* group[kGroup];
-        for (int member = 0; member < kGroup; ++member) group[member] = columns[column + member] + topRow;
+        std::array<decltype(columnAt(0)), kGroup> group;
+        for (int member = 0; member < kGroup; ++member) group[static_cast<std::size_t>(member)] = columnAt(column + member) + topRow;
         for (int stored = block.rowCount - 1, offset = 0; stored >= 0; --stored, ++offset) {
-            Byte* row = bytes + static_cast<std::size_t>(stored) * block.rowStride;
-            for (int member = 0; member < kGroup; ++member) convert(row, column + member, group[member][offset]);
+            convertGroup(bytes + static_cast<std::size_t>(stored) * block.rowStride, column, group, offset);
         }
     }
     for (; column < width; ++column) {
-        Pixel* pixel = columns[column] + topRow;
-        for (int stored = block.rowCount - 1; stored >= 0; --stored, ++pixel) {
-            convert(bytes + static_cast<std::size_t>(stored) * block.rowStride, column, *pixel);
-        }
-    }
-}
-
-// Like ForEachPixelOfBlock with groups of four, for conversions that handle four neighbouring pixels
-// of a stored row in one step: convertFour(storedRow, firstColumn, pixel0, pixel1, pixel2, pixel3);
-// the columns left over at the right take convertOne.
-template <typename Byte, typename ConvertFour, typename ConvertOne>
-void ForEachFourPixelsOfBlock(Pixel* const* columns, int width, Byte* bytes, const StoredRowBlock& block,
-                              ConvertFour convertFour, ConvertOne convertOne) {
-    const int topRow = block.firstRow - block.rowCount + 1;
-    const int groupedWidth = width - width % 4;
-    for (int column = 0; column < groupedWidth; column += 4) {
-        Pixel* const first = columns[column] + topRow;
-        Pixel* const second = columns[column + 1] + topRow;
-        Pixel* const third = columns[column + 2] + topRow;
-        Pixel* const fourth = columns[column + 3] + topRow;
-        for (int stored = block.rowCount - 1, offset = 0; stored >= 0; --stored, ++offset) {
-            Byte* row = bytes + static_cast<std::size_t>(stored) * block.rowStride;
-            convertFour(row, column, first[offset], second[offset], third[offset], fourth[offset]);
-        }
-    }
-    for (int column = groupedWidth; column < width; ++column) {
-        Pixel* pixel = columns[column] + topRow;
+        auto* pixel = columnAt(column) + topRow;
         for (int stored = block.rowCount - 1; stored >= 0; --stored, ++pixel) {
             convertOne(bytes + static_cast<std::size_t>(stored) * block.rowStride, column, *pixel);
         }
     }
+}
+
+// A group step that converts the group's pixels one at a time.
+template <typename ConvertOne>
+auto OneByOne(ConvertOne convertOne) {
+    return [convertOne](auto* row, int column, const auto& group, int offset) {
+        for (std::size_t member = 0; member < group.size(); ++member) convertOne(row, column + static_cast<int>(member), group[member][offset]);
+    };
+}
+
+// Each pixel of a block alone, `kGroup` columns side by side.
+template <int kGroup = 4, typename ColumnAt, typename Byte, typename ConvertOne>
+void ForEachPixelOfBlock(int width, ColumnAt columnAt, Byte* bytes, const StoredRowBlock& block, ConvertOne convertOne) {
+    ForEachPixelOfBlock<kGroup>(width, columnAt, bytes, block, OneByOne(convertOne), convertOne);
 }
 
 // A pixel as the little-endian word blue | green << 8 | red << 16 | alpha << 24.
@@ -154,104 +141,130 @@ bool RowBlockBuffer::WriteRows(std::FILE* file, int rowCount) const {
 
 void UseLargeStreamBuffer(std::FILE* file) { std::setvbuf(file, nullptr, _IOFBF, kStreamBufferBytes); }
 
-void BmpImage::DecodeRowBlock(const std::uint8_t* bytes, const StoredRowBlock& block) {
-    const std::uint8_t* rows = bytes;
+namespace {
+
+template <int bitsPerPixel>
+void DecodeIndexedBlock(BmpImage& image, const std::uint8_t* bytes, const StoredRowBlock& block) {
     Palette palette{};
-    if (bitDepth <= 8) {
-        for (int index = 0; index < 256; ++index) palette[static_cast<std::size_t>(index)] = GetColor(index);
+    for (int index = 0; index < 256; ++index) palette[static_cast<std::size_t>(index)] = image.GetColor(index);
+    const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
+    ForEachPixelOfBlock(image.Width(), columnAt, bytes, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
+        if constexpr (bitsPerPixel == 8) {
+            pixel = palette[row[column]];
+        } else {
+            pixel = palette[static_cast<std::size_t>(PackedIndex<bitsPerPixel>(row, column))];
+        }
+    });
+}
+
+// Four 24-bit pixels at a time as three little-endian words.
+void DecodeTrueColor24Block(BmpImage& image, const std::uint8_t* bytes, const StoredRowBlock& block, TrueColorAlpha alpha) {
+    const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
+    const auto decodeOne = [alpha](const std::uint8_t* row, int column, Pixel& pixel) {
+        const std::uint8_t* source = row + 3 * column;
+        pixel = Pixel{source[0], source[1], source[2], alpha == TrueColorAlpha::SetToZero ? std::uint8_t{0} : pixel.alpha};
+    };
+    if (alpha == TrueColorAlpha::Kept) {
+        ForEachPixelOfBlock(image.Width(), columnAt, bytes, block, decodeOne);
+        return;
     }
-    switch (bitDepth) {
-        case 1:
-            ForEachPixelOfBlock(columns, width, rows, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
-                pixel = palette[static_cast<std::size_t>(PackedIndex<1>(row, column))];
-            });
-            break;
-        case 4:
-            ForEachPixelOfBlock(columns, width, rows, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
-                pixel = palette[static_cast<std::size_t>(PackedIndex<4>(row, column))];
-            });
-            break;
-        case 8:
-            ForEachPixelOfBlock(columns, width, rows, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
-                pixel = palette[row[column]];
-            });
-            break;
-        case 24:
-            ForEachFourPixelsOfBlock(
-                columns, width, rows, block,
-                [](const std::uint8_t* row, int column, Pixel& first, Pixel& second, Pixel& third, Pixel& fourth) {
-                    UnpackFour24(row + 3 * column, first, second, third, fourth);
-                },
-                [](const std::uint8_t* row, int column, Pixel& pixel) {
-                    const std::uint8_t* source = row + 3 * column;
-                    pixel = Pixel{source[0], source[1], source[2], 0};  // alpha as a new grid has it
-                });
-            break;
-        case 32:
-            ForEachPixelOfBlock(columns, width, rows, block, [](const std::uint8_t* row, int column, Pixel& pixel) {
-                const std::uint8_t* source = row + 4 * column;
-                pixel = Pixel{source[0], source[1], source[2], source[3]};
-            });
-            break;
-        default:
-            break;
+    ForEachPixelOfBlock<4>(
+        image.Width(), columnAt, bytes, block,
+        [](const std::uint8_t* row, int column, const auto& group, int offset) {
+            UnpackFour24(row + 3 * column, group[0][offset], group[1][offset], group[2][offset], group[3][offset]);
+        },
+        decodeOne);
+}
+
+void DecodeTrueColor32Block(BmpImage& image, const std::uint8_t* bytes, const StoredRowBlock& block) {
+    const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
+    ForEachPixelOfBlock(image.Width(), columnAt, bytes, block, [](const std::uint8_t* row, int column, Pixel& pixel) {
+        const std::uint8_t* source = row + 4 * column;
+        pixel = Pixel{source[0], source[1], source[2], source[3]};
+    });
+}
+
+void DecodeSixteenBitBlock(BmpImage& image, const std::uint8_t* bytes, const StoredRowBlock& block,
+                           const SixteenBitDecoder& decoder) {
+    const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
+    ForEachPixelOfBlock<1>(image.Width(), columnAt, bytes, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
+        pixel.alpha = 0;  // as a new grid has it
+        decoder.Apply(LoadLittleEndian16(row + 2 * column), pixel);
+    });
+}
+
+template <int bitsPerPixel, typename IndexOf>
+void EncodeIndexedBlock(const BmpImage& image, std::uint8_t* bytes, const StoredRowBlock& block, IndexOf indexOf) {
+    const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
+    ForEachPixelOfBlock<bitsPerPixel == 8 ? 4 : 1>(image.Width(), columnAt, bytes, block,
+                                                   [&](std::uint8_t* row, int column, const Pixel& pixel) {
+                                                       if constexpr (bitsPerPixel == 8) {
+                                                           row[column] = indexOf(pixel);
+                                                       } else {
+                                                           PackIndex<bitsPerPixel>(row, column, indexOf(pixel));
+                                                       }
+                                                   });
+}
+
+void EncodeSixteenBitBlock(const BmpImage& image, std::uint8_t* bytes, const StoredRowBlock& block) {
+    const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
+    ForEachPixelOfBlock(image.Width(), columnAt, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
+        StoreLittleEndian16(row + 2 * column, PackWord565(pixel));
+    });
+}
+
+void EncodeTrueColor24Block(const BmpImage& image, std::uint8_t* bytes, const StoredRowBlock& block) {
+    const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
+    ForEachPixelOfBlock<4>(
+        image.Width(), columnAt, bytes, block,
+        [](std::uint8_t* row, int column, const auto& group, int offset) {
+            PackFour24(row + 3 * column, group[0][offset], group[1][offset], group[2][offset], group[3][offset]);
+        },
+        [](std::uint8_t* row, int column, const Pixel& pixel) {
+            std::uint8_t* target = row + 3 * column;
+            target[0] = pixel.blue;
+            target[1] = pixel.green;
+            target[2] = pixel.red;
+        });
+}
+
+void EncodeTrueColor32Block(const BmpImage& image, std::uint8_t* bytes, const StoredRowBlock& block) {
+    const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
+    ForEachPixelOfBlock(image.Width(), columnAt, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
+        std::uint8_t* target = row + 4 * column;
+        target[0] = pixel.blue;
+        target[1] = pixel.green;
+        target[2] = pixel.red;
+        target[3] = pixel.alpha;
+    });
+}
+
+}  // namespace
+
+void DecodeRowBlock(BmpImage& image, int depth, const std::uint8_t* bytes, const StoredRowBlock& block,
+                    const SixteenBitDecoder& decoder, TrueColorAlpha alpha) {
+    switch (depth) {
+        case 1: DecodeIndexedBlock<1>(image, bytes, block); break;
+        case 4: DecodeIndexedBlock<4>(image, bytes, block); break;
+        case 8: DecodeIndexedBlock<8>(image, bytes, block); break;
+        case 16: DecodeSixteenBitBlock(image, bytes, block, decoder); break;
+        case 24: DecodeTrueColor24Block(image, bytes, block, alpha); break;
+        case 32: DecodeTrueColor32Block(image, bytes, block); break;
+        default: break;
     }
 }
 
-void BmpImage::DecodeSixteenBitBlock(const std::uint8_t* bytes, const StoredRowBlock& block,
-                                     const SixteenBitDecoder& decoder) {
-    ForEachPixelOfBlock<1>(columns, width, bytes, block,
-                        [&](const std::uint8_t* row, int column, Pixel& pixel) {
-                            pixel.alpha = 0;  // as a new grid has it
-                            decoder.Apply(LoadLittleEndian16(row + 2 * column), pixel);
-                        });
-}
-
-void BmpImage::EncodeRowBlock(std::uint8_t* bytes, const StoredRowBlock& block, NearestIndexMemo& memo) const {
-    switch (bitDepth) {
-        case 1:
-            ForEachPixelOfBlock<1>(columns, width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
-                PackIndex<1>(row, column, memo.IndexOf(pixel));
-            });
-            break;
-        case 4:
-            ForEachPixelOfBlock<1>(columns, width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
-                PackIndex<4>(row, column, memo.IndexOf(pixel));
-            });
-            break;
-        case 8:
-            ForEachPixelOfBlock(columns, width, bytes, block, [&](std::uint8_t* row, int column, const Pixel& pixel) {
-                row[column] = memo.IndexOf(pixel);
-            });
-            break;
-        case 16:
-            ForEachPixelOfBlock(columns, width, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
-                StoreLittleEndian16(row + 2 * column, PackWord565(pixel));
-            });
-            break;
-        case 24:
-            ForEachFourPixelsOfBlock(
-                columns, width, bytes, block,
-                [](std::uint8_t* row, int column, const Pixel& first, const Pixel& second, const Pixel& third,
-                   const Pixel& fourth) { PackFour24(row + 3 * column, first, second, third, fourth); },
-                [](std::uint8_t* row, int column, const Pixel& pixel) {
-                    std::uint8_t* target = row + 3 * column;
-                    target[0] = pixel.blue;
-                    target[1] = pixel.green;
-                    target[2] = pixel.red;
-                });
-            break;
-        case 32:
-            ForEachPixelOfBlock(columns, width, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
-                std::uint8_t* target = row + 4 * column;
-                target[0] = pixel.blue;
-                target[1] = pixel.green;
-                target[2] = pixel.red;
-                target[3] = pixel.alpha;
-            });
-            break;
-        default:
-            break;
+void EncodeRowBlock(const BmpImage& image, int depth, std::uint8_t* bytes, const StoredRowBlock& block,
+                    NearestIndexMemo* memo) {
+    const auto nearest = [&](const Pixel& pixel) { return memo ? memo->IndexOf(pixel) : image.NearestColorIndex(pixel); };
+    switch (depth) {
+        case 1: EncodeIndexedBlock<1>(image, bytes, block, nearest); break;
+        case 4: EncodeIndexedBlock<4>(image, bytes, block, nearest); break;
+        case 8: EncodeIndexedBlock<8>(image, bytes, block, nearest); break;
+        case 16: EncodeSixteenBitBlock(image, bytes, block); break;
+        case 24: EncodeTrueColor24Block(image, bytes, block); break;
+        case 32: EncodeTrueColor32Block(image, bytes, block); break;
+        default: break;
     }
 }
 

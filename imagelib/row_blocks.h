@@ -25,6 +25,8 @@ public:
     bool Allocated() const { return bytes != nullptr; }
     int RowsPerBlock() const { return rowsPerBlock; }
     std::uint8_t* Bytes() const { return bytes.get(); }
+    // The `stored`-th row of the buffer.
+    const std::uint8_t* Row(int stored) const { return bytes.get() + static_cast<std::size_t>(stored) * rowStride; }
     StoredRowBlock Block(int firstRow, int rowCount) const { return StoredRowBlock{rowStride, firstRow, rowCount}; }
 
     // Reads up to `rowCount` stored rows; answers how many arrived whole and, in `partialBytes`,
@@ -39,6 +41,25 @@ private:
     int rowsPerBlock;
     std::unique_ptr<std::uint8_t[]> bytes;
 };
+
+class BmpImage;
+class NearestIndexMemo;
+struct SixteenBitDecoder;
+
+// How a 24-bit decode treats alpha: a grid being loaded is not set yet and gets alpha 0, as a new
+// grid has it; the public row member keeps the alpha a pixel already has.
+enum class TrueColorAlpha { SetToZero, Kept };
+
+// Decodes a block of stored rows at `depth` into the image's grid: indices through the image's
+// colour table, 16-bit words through `decoder`.
+void DecodeRowBlock(BmpImage& image, int depth, const std::uint8_t* bytes, const StoredRowBlock& block,
+                    const SixteenBitDecoder& decoder, TrueColorAlpha alpha);
+
+// Encodes a block of the image's rows at `depth`; indices of the nearest table colour through
+// `memo`, or searched afresh for each pixel when `memo` is null. Only bytes that carry pixels are
+// written: padding keeps what the buffer held.
+void EncodeRowBlock(const BmpImage& image, int depth, std::uint8_t* bytes, const StoredRowBlock& block,
+                    NearestIndexMemo* memo);
 
 // A stream buffer large enough that row-sized reads and writes do not each reach the system.
 void UseLargeStreamBuffer(std::FILE* file);
