@@ -97,6 +97,7 @@ std::optional<std::string> StoreValue(const std::string& option, const std::stri
         if (ParseInteger(value, commandLine.jobs) && commandLine.jobs > 0) return std::nullopt;
         return option + " needs a count of files of 1 or more, not '" + value + "'";
     }
+    // --output-dir
     if (value.empty()) return "--output-dir needs a folder";
     commandLine.outputFolder = value;
     commandLine.action = CommandLine::Action::FlipIntoFolder;
