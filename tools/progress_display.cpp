@@ -9,8 +9,7 @@ constexpr std::chrono::milliseconds kRedrawInterval{100};
 
 constexpr double kBytesPerMiB = 1024.0 * 1024.0;
 
-}  // namespace
-
+// The progress line's text.
 std::string DescribeProgress(std::size_t filesDone, std::size_t totalFiles, double seconds, std::uint64_t bytesDone) {
     const double perSecond = seconds > 0 ? 1.0 / seconds : 0.0;
     char line[160];
@@ -20,6 +19,8 @@ std::string DescribeProgress(std::size_t filesDone, std::size_t totalFiles, doub
                   static_cast<double>(bytesDone) / kBytesPerMiB * perSecond);
     return line;
 }
+
+}  // namespace
 
 ProgressDisplay::ProgressDisplay(std::size_t total, bool show) : totalFiles(total), shown(show) {
     const std::lock_guard lock(mutex);

@@ -33,6 +33,3 @@ private:
     Clock::time_point lastDrawn;
     std::size_t drawnWidth = 0;
 };
-
-// The progress line's text.
-std::string DescribeProgress(std::size_t filesDone, std::size_t totalFiles, double seconds, std::uint64_t bytesDone);
