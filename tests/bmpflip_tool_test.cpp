@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,45 +7,11 @@
 #include "bmp_builder.h"
 #include "bmp_image.h"
 #include "temp_dir.h"
+#include "tool_runner.h"
 
 using namespace testing_support;
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    std::string standardOutput;
-    std::string standardError;
-};
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// The tool, behind the cross build's emulator when there is one.
-std::string ToolCommand() {
-    const std::string launcher = BMPFLIP_TOOL_LAUNCHER;
-    return (launcher.empty() ? "" : launcher + " ") + Quote(BMPFLIP_TOOL_PATH);
-}
-
-// Runs bmpflip with `arguments` (already quoted), optionally under a file-size limit.
-ToolRun RunTool(const TempDir& folder, const std::string& arguments, const std::string& prefix = "") {
-    const std::string out = folder.File("stdout.txt");
-    const std::string err = folder.File("stderr.txt");
-    const std::string command = prefix + ToolCommand() + " " + arguments + " >" + Quote(out) + " 2>" + Quote(err);
-    const int status = std::system(command.c_str());
-    ToolRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const Bytes outBytes = ReadFileBytes(out);
-    const Bytes errBytes = ReadFileBytes(err);
-    run.standardOutput.assign(outBytes.begin(), outBytes.end());
-    run.standardError.assign(errBytes.begin(), errBytes.end());
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return run;
-}
 
 std::string Sample() { return TestDataPath("bmpsuite/good/rgb24.bmp"); }
 
@@ -149,22 +110,30 @@ TEST(BmpflipTool, BadArgumentsExitWith2AndAUsageLine) {
     for (const char* arguments : {"", "only-one.bmp", "a.bmp b.bmp c.bmp", "--sideways a.bmp b.bmp", "--direction",
                                   "--direction x a.bmp b.bmp", "--direction 99999999999 a.bmp b.bmp", "--info",
                                   "--info a.bmp b.bmp", "--max-pixels", "--max-pixels -1 a.bmp b.bmp",
-                                  "--max-pixels 1e6 a.bmp b.bmp", "--max-pixels 18446744073709551616 a.bmp b.bmp"}) {
+                                  "--max-pixels 1e6 a.bmp b.bmp", "--max-pixels 18446744073709551616 a.bmp b.bmp",
+                                  "--in-place", "--output-dir", "--output-dir .", "--output-dir= a.bmp",
+                                  "--output-dir no-such-folder a.bmp", "--in-place --output-dir . a.bmp",
+                                  "--info a.bmp --in-place", "--in-place -", "--output-dir . -", "-j", "-j 0 --in-place a.bmp",
+                                  "-jx --in-place a.bmp", "--jobs -2 --in-place a.bmp", "--jobs=4"}) {
         const ToolRun run = RunTool(folder, arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments;
         EXPECT_NE(run.standardError.find("usage: bmpflip"), std::string::npos) << arguments;
     }
 }
 
-TEST(BmpflipTool, HelpAndVersion) {
+TEST(BmpflipTool, HelpAndVersionLongAndShort) {
     TempDir folder;
-    const ToolRun help = RunTool(folder, "--help");
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.standardOutput.find("--horizontal"), std::string::npos);
-    EXPECT_NE(help.standardOutput.find("--info FILE"), std::string::npos);
-    const ToolRun version = RunTool(folder, "--version");
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.standardOutput, "bmpflip 1.0.0.1\n");
+    for (const char* option : {"--help", "-h"}) {
+        const ToolRun help = RunTool(folder, option);
+        EXPECT_EQ(help.exitCode, 0) << option;
+        EXPECT_NE(help.standardOutput.find("--horizontal"), std::string::npos) << option;
+        EXPECT_NE(help.standardOutput.find("--info FILE"), std::string::npos) << option;
+    }
+    for (const char* option : {"--version", "-V"}) {
+        const ToolRun version = RunTool(folder, option);
+        EXPECT_EQ(version.exitCode, 0) << option;
+        EXPECT_EQ(version.standardOutput, "bmpflip 1.0.0.1\n") << option;
+    }
 }
 
 TEST(BmpflipTool, InfoPrintsEveryHeaderFieldInDecimal) {

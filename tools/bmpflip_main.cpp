@@ -1,58 +1,59 @@
 #include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "CorvaneBMPFlip.h"
+#include "batch_flip.h"
 #include "command_line.h"
+#include "exit_status.h"
 #include "file_handle.h"
 #include "header_probes.h"
 #include "header_report.h"
-#include "picture_size.h"
+#include "host_paths.h"
+#include "parallel_work.h"
+#include "single_flip.h"
+#include "standard_streams.h"
 #include "utf8_to_utf16.h"
 
 namespace {
 
-constexpr int kExitWritten = 0;
-constexpr int kExitCannotRead = 1;
-constexpr int kExitBadArguments = 2;
-constexpr int kExitCannotWrite = 3;
-
-static_assert(sizeof(BMPFlipChar) == sizeof(char16_t), "BMPFlip takes 16-bit code units");
-
-const BMPFlipChar* AsFlipPath(const std::u16string& path) {
-    return reinterpret_cast<const BMPFlipChar*>(path.c_str());
+int RefuseArguments(const std::string& error) {
+    std::fprintf(stderr, "bmpflip: %s\n%s\n", error.c_str(), kUsageLine);
+    return kExitBadArguments;
 }
 
-// The library itself sets no pixel limit, and the tool cannot reach into it to set one, so the
-// tool looks at the picture's size before handing the file over.
-bool RefusedAsTooLarge(const CommandLine& commandLine) {
-    if (commandLine.maxPixels == 0) return false;
-    const auto size = ReadPictureSize(commandLine.inputPath.c_str());
-    if (!size || size->Pixels() <= commandLine.maxPixels) return false;
-    std::fprintf(stderr, "bmpflip: picture too large: %dx%d pixels exceeds the limit of %llu (see --max-pixels): %s\n",
-                 static_cast<int>(size->width), static_cast<int>(size->height),
-                 static_cast<unsigned long long>(commandLine.maxPixels), commandLine.inputPath.c_str());
+bool AllValidUtf8(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        if (!Utf8ToUtf16(path)) return false;
+    }
     return true;
 }
 
 int RunFlip(const CommandLine& commandLine) {
-    const auto input = Utf8ToUtf16(commandLine.inputPath);
-    const auto output = Utf8ToUtf16(commandLine.outputPath);
-    if (!input || !output) {
-        std::fprintf(stderr, "bmpflip: paths must be valid UTF-8\n%s\n", kUsageLine);
-        return kExitBadArguments;
+    if (!AllValidUtf8({commandLine.inputPath, commandLine.outputPath})) {
+        return RefuseArguments("paths must be valid UTF-8");
     }
-    if (RefusedAsTooLarge(commandLine)) return kExitCannotRead;
-    switch (BMPFlip(AsFlipPath(*input), AsFlipPath(*output), commandLine.direction)) {
-        case FlipFinished:
-            return kExitWritten;
-        case FlipLoadFailed:
-            std::fprintf(stderr, "bmpflip: cannot read BMP file: %s\n", commandLine.inputPath.c_str());
-            return kExitCannotRead;
-        default:
-            std::fprintf(stderr, "bmpflip: cannot write BMP file: %s\n", commandLine.outputPath.c_str());
-            return kExitCannotWrite;
+    if (commandLine.outputPath == kStandardStreamPath) SurviveClosedPipes();
+    const FlipOutcome outcome = FlipOneFile(
+        FlipRequest{commandLine.inputPath, commandLine.outputPath, commandLine.direction, commandLine.maxPixels});
+    if (!outcome.failure) return kExitWritten;
+    std::fputs(outcome.failure->message.c_str(), stderr);
+    return outcome.failure->exitStatus;
+}
+
+int RunBatch(const CommandLine& commandLine) {
+    std::vector<std::string> paths = commandLine.batchPaths;
+    paths.push_back(commandLine.outputFolder);
+    if (!AllValidUtf8(paths)) return RefuseArguments("paths must be valid UTF-8");
+    const bool intoFolder = commandLine.action == CommandLine::Action::FlipIntoFolder;
+    std::error_code error;
+    if (intoFolder && !std::filesystem::is_directory(PathFromUtf8(commandLine.outputFolder), error)) {
+        return RefuseArguments("--output-dir needs an existing folder: " + commandLine.outputFolder);
     }
+    const unsigned jobs = commandLine.jobs > 0 ? commandLine.jobs : ProcessorsAvailable();
+    return FlipBatch(BatchRequest{commandLine.batchPaths, commandLine.outputFolder, commandLine.direction,
+                                  commandLine.maxPixels, jobs});
 }
 
 // A file that cannot be opened reads as bfType 0, but so does one that starts with two zero bytes.
@@ -74,15 +75,9 @@ int RunShowHeaders(const CommandLine& commandLine) {
     return kExitWritten;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+int Run(const std::vector<std::string>& arguments) {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
-    if (!parsed.ok) {
-        std::fprintf(stderr, "bmpflip: %s\n%s\n", parsed.error.c_str(), kUsageLine);
-        return kExitBadArguments;
-    }
+    if (!parsed.ok) return RefuseArguments(parsed.error);
     switch (parsed.commandLine.action) {
         case CommandLine::Action::ShowHelp:
             std::printf("%s\n\n%s", kUsageLine, kHelpText);
@@ -92,8 +87,22 @@ int main(int argc, char** argv) {
             return kExitWritten;
         case CommandLine::Action::ShowHeaders:
             return RunShowHeaders(parsed.commandLine);
+        case CommandLine::Action::FlipInPlace:
+        case CommandLine::Action::FlipIntoFolder:
+            return RunBatch(parsed.commandLine);
         case CommandLine::Action::Flip:
             break;
     }
     return RunFlip(parsed.commandLine);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bmpflip: %s\n", error.what());
+        return kExitCannotWrite;
+    }
 }

@@ -1,32 +1,46 @@
 #include "command_line.h"
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 
 const char* const kUsageLine =
     "usage: bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N] INPUT OUTPUT\n"
+    "       bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N] [-j N]\n"
+    "               --in-place FILE... | --output-dir DIR FILE...\n"
     "       bmpflip --info FILE";
 
 const char* const kHelpText =
-    "Mirror a BMP file top-to-bottom or left-to-right, or show its headers.\n"
+    "Mirror BMP files top-to-bottom or left-to-right, or show a file's headers.\n"
     "\n"
     "Options:\n"
-    "  --vertical       mirror top-to-bottom (the default)\n"
-    "  --horizontal     mirror left-to-right\n"
-    "  --direction N    pass direction N to BMPFlip: 0 top-to-bottom, 1 left-to-right,\n"
-    "                   any other value copies the picture unmirrored\n"
-    "  --max-pixels N   refuse pictures of more than N pixels (default 268435456,\n"
-    "                   2^28); 0 means no limit\n"
-    "  --info FILE      print the file header and info header of FILE, one field a\n"
-    "                   line with its value in decimal; the file is not checked\n"
-    "  --help           show this text\n"
-    "  --version        show the version\n"
+    "  --vertical        mirror top-to-bottom (the default)\n"
+    "  --horizontal      mirror left-to-right\n"
+    "  --direction N     pass direction N to BMPFlip: 0 top-to-bottom, 1 left-to-right,\n"
+    "                    any other value copies the picture unmirrored\n"
+    "  --max-pixels N    refuse pictures of more than N pixels (default 268435456,\n"
+    "                    2^28); 0 means no limit\n"
+    "  --in-place        replace each FILE by its mirror\n"
+    "  --output-dir DIR  write the mirror of each FILE to the existing folder DIR,\n"
+    "                    under the FILE's own name\n"
+    "  -j, --jobs N      flip N FILEs at a time (default: one per processor available)\n"
+    "  --info FILE       print the file header and info header of FILE, one field a\n"
+    "                    line with its value in decimal; the file is not checked\n"
+    "  -h, --help        show this text\n"
+    "  -V, --version     show the version\n"
     "\n"
-    "INPUT and OUTPUT may name the same file. OUTPUT is replaced only when the whole\n"
-    "mirrored file was written.\n"
+    "INPUT - reads standard input, OUTPUT - writes standard output. INPUT and OUTPUT\n"
+    "may name the same file. OUTPUT is replaced only when the whole mirrored file was\n"
+    "written.\n"
+    "\n"
+    "With --in-place or --output-dir, a FILE that fails is reported and the others\n"
+    "are still flipped. On a terminal, a progress line counts the FILEs done.\n"
     "\n"
     "Exit status: 0 written (or headers shown), 1 INPUT cannot be read as a BMP file\n"
     "or is too large (for --info: FILE cannot be opened), 2 bad arguments, 3 OUTPUT\n"
-    "cannot be written.\n";
+    "cannot be written. With several FILEs: 0 when all were written, otherwise the\n"
+    "highest status of any FILE; a FILE already in DIR, or a second FILE of the same\n"
+    "name, counts as 3.\n";
 
 namespace {
 
@@ -43,57 +57,137 @@ ParsedCommandLine Refuse(std::string error) {
     return parsed;
 }
 
+bool TakesValue(const std::string& option) {
+    return option == "--direction" || option == "--max-pixels" || option == "--jobs" || option == "-j" ||
+           option == "--output-dir";
+}
+
+// "--jobs=4" and "-j4" as "--jobs 4" and "-j 4"; nothing is split after "--".
+std::vector<std::string> SplitAttachedValues(const std::vector<std::string>& arguments) {
+    std::vector<std::string> split;
+    bool optionsEnded = false;
+    for (const std::string& argument : arguments) {
+        const std::size_t equals = argument.find('=');
+        if (!optionsEnded && argument.starts_with("--") && equals != std::string::npos &&
+            TakesValue(argument.substr(0, equals))) {
+            split.push_back(argument.substr(0, equals));
+            split.push_back(argument.substr(equals + 1));
+        } else if (!optionsEnded && argument.size() > 2 && argument.starts_with("-j")) {
+            split.push_back("-j");
+            split.push_back(argument.substr(2));
+        } else {
+            split.push_back(argument);
+        }
+        optionsEnded = optionsEnded || argument == "--";
+    }
+    return split;
+}
+
+// Stores the value of an option that takes one; the complaint when the value does not fit.
+std::optional<std::string> StoreValue(const std::string& option, const std::string& value, CommandLine& commandLine) {
+    if (option == "--direction") {
+        if (ParseInteger(value, commandLine.direction)) return std::nullopt;
+        return "--direction needs a whole number, not '" + value + "'";
+    }
+    if (option == "--max-pixels") {
+        if (ParseInteger(value, commandLine.maxPixels)) return std::nullopt;
+        return "--max-pixels needs a count of pixels, not '" + value + "'";
+    }
+    if (option == "--jobs" || option == "-j") {
+        if (ParseInteger(value, commandLine.jobs) && commandLine.jobs > 0) return std::nullopt;
+        return option + " needs a count of files of 1 or more, not '" + value + "'";
+    }
+    // --output-dir
+    if (value.empty()) return "--output-dir needs a folder";
+    commandLine.outputFolder = value;
+    commandLine.action = CommandLine::Action::FlipIntoFolder;
+    return std::nullopt;
+}
+
+const char* MissingValue(const std::string& option) {
+    if (option == "--direction") return "--direction needs a whole number";
+    if (option == "--max-pixels") return "--max-pixels needs a count of pixels";
+    if (option == "--output-dir") return "--output-dir needs a folder";
+    return "-j and --jobs need a count of files";
+}
+
+struct Flags {
+    bool showHelp = false;
+    bool showVersion = false;
+    bool showHeaders = false;
+    bool inPlace = false;
+};
+
+// Takes an option without a value; false for one bmpflip does not know.
+bool StoreFlag(const std::string& option, CommandLine& commandLine, Flags& flags) {
+    if (option == "--help" || option == "-h") flags.showHelp = true;
+    else if (option == "--version" || option == "-V") flags.showVersion = true;
+    else if (option == "--info") flags.showHeaders = true;
+    else if (option == "--in-place") flags.inPlace = true;
+    else if (option == "--vertical") commandLine.direction = 0;
+    else if (option == "--horizontal") commandLine.direction = 1;
+    else return false;
+    return true;
+}
+
+ParsedCommandLine Accept(const CommandLine& commandLine) {
+    ParsedCommandLine parsed;
+    parsed.ok = true;
+    parsed.commandLine = commandLine;
+    return parsed;
+}
+
+ParsedCommandLine AcceptBatch(CommandLine commandLine, const Flags& flags, std::vector<std::string> paths) {
+    const bool intoFolder = commandLine.action == CommandLine::Action::FlipIntoFolder;
+    if (flags.inPlace && intoFolder) return Refuse("--in-place and --output-dir exclude each other");
+    if (paths.empty()) return Refuse(intoFolder ? "--output-dir needs at least one FILE" : "--in-place needs at least one FILE");
+    if (std::find(paths.begin(), paths.end(), "-") != paths.end()) {
+        return Refuse("- (standard input) cannot be flipped with --in-place or --output-dir");
+    }
+    if (flags.inPlace) commandLine.action = CommandLine::Action::FlipInPlace;
+    commandLine.batchPaths = std::move(paths);
+    return Accept(commandLine);
+}
+
+ParsedCommandLine AcceptPaths(CommandLine commandLine, const Flags& flags, std::vector<std::string> paths) {
+    const bool batch = flags.inPlace || commandLine.action == CommandLine::Action::FlipIntoFolder;
+    if (flags.showHeaders) {
+        if (batch) return Refuse("--info takes neither --in-place nor --output-dir");
+        if (paths.size() != 1) return Refuse("--info needs exactly one FILE");
+        commandLine.action = CommandLine::Action::ShowHeaders;
+        commandLine.inputPath = paths[0];
+        return Accept(commandLine);
+    }
+    if (batch) return AcceptBatch(std::move(commandLine), flags, std::move(paths));
+    if (paths.size() != 2) return Refuse(paths.size() < 2 ? "INPUT and OUTPUT are needed" : "too many arguments");
+    commandLine.inputPath = paths[0];
+    commandLine.outputPath = paths[1];
+    return Accept(commandLine);
+}
+
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-    ParsedCommandLine parsed;
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& givenArguments) {
+    const std::vector<std::string> arguments = SplitAttachedValues(givenArguments);
+    CommandLine commandLine;
+    Flags flags;
     std::vector<std::string> paths;
     bool optionsEnded = false;
-    bool showHeaders = false;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         const std::string& argument = arguments[index];
         if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
             paths.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            parsed.commandLine.action = CommandLine::Action::ShowHelp;
-        } else if (argument == "--version") {
-            parsed.commandLine.action = CommandLine::Action::ShowVersion;
-        } else if (argument == "--info") {
-            showHeaders = true;
-        } else if (argument == "--vertical") {
-            parsed.commandLine.direction = 0;
-        } else if (argument == "--horizontal") {
-            parsed.commandLine.direction = 1;
-        } else if (argument == "--max-pixels") {
-            if (index + 1 >= arguments.size()) return Refuse("--max-pixels needs a count of pixels");
-            if (!ParseInteger(arguments[++index], parsed.commandLine.maxPixels)) {
-                return Refuse("--max-pixels needs a count of pixels, not '" + arguments[index] + "'");
-            }
-        } else if (argument == "--direction") {
-            if (index + 1 >= arguments.size()) return Refuse("--direction needs a whole number");
-            if (!ParseInteger(arguments[++index], parsed.commandLine.direction)) {
-                return Refuse("--direction needs a whole number, not '" + arguments[index] + "'");
-            }
-        } else {
+        } else if (TakesValue(argument)) {
+            if (index + 1 >= arguments.size()) return Refuse(MissingValue(argument));
+            if (auto complaint = StoreValue(argument, arguments[++index], commandLine)) return Refuse(*complaint);
+        } else if (!StoreFlag(argument, commandLine, flags)) {
             return Refuse("unknown option '" + argument + "'");
         }
     }
-    if (parsed.commandLine.action != CommandLine::Action::Flip) {
-        parsed.ok = true;
-        return parsed;
-    }
-    if (showHeaders) {
-        if (paths.size() != 1) return Refuse("--info needs exactly one FILE");
-        parsed.commandLine.action = CommandLine::Action::ShowHeaders;
-        parsed.commandLine.inputPath = paths[0];
-        parsed.ok = true;
-        return parsed;
-    }
-    if (paths.size() != 2) return Refuse(paths.size() < 2 ? "INPUT and OUTPUT are needed" : "too many arguments");
-    parsed.commandLine.inputPath = paths[0];
-    parsed.commandLine.outputPath = paths[1];
-    parsed.ok = true;
-    return parsed;
+    if (flags.showHelp) commandLine.action = CommandLine::Action::ShowHelp;
+    else if (flags.showVersion) commandLine.action = CommandLine::Action::ShowVersion;
+    else return AcceptPaths(std::move(commandLine), flags, std::move(paths));
+    return Accept(commandLine);
 }

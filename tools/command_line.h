@@ -10,13 +10,16 @@ inline constexpr std::uint64_t kDefaultMaxPixels = std::uint64_t{1} << 28;
 
 // What the user asked bmpflip to do.
 struct CommandLine {
-    enum class Action { Flip, ShowHeaders, ShowHelp, ShowVersion };
+    enum class Action { Flip, FlipInPlace, FlipIntoFolder, ShowHeaders, ShowHelp, ShowVersion };
 
     Action action = Action::Flip;
     int direction = 0;  // 0 top-to-bottom, 1 left-to-right, others copy unmirrored
     std::uint64_t maxPixels = kDefaultMaxPixels;  // 0: no limit
+    unsigned jobs = 0;  // files flipped at a time; 0: one per processor available
     std::string inputPath;  // also the file whose headers --info shows
     std::string outputPath;
+    std::vector<std::string> batchPaths;  // the FILEs of --in-place and --output-dir
+    std::string outputFolder;             // the DIR of --output-dir
 };
 
 struct ParsedCommandLine {

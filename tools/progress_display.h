@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+// What a batch shows on standard error: a line for each failed file and, when `shown`, one progress
+// line redrawn in place ("bmpflip: 3 of 10 files, 1.2 s, 2.5 files/s, 4.0 MiB/s"). Failure lines
+// never break into each other or into the progress line.
+class ProgressDisplay {
+public:
+    ProgressDisplay(std::size_t totalFiles, bool shown);
+
+    // One more file done; `failureMessage` is its line for standard error, empty when it was written.
+    void FileDone(std::uint64_t bytes, const std::string& failureMessage);
+    // Ends the progress line with a last count.
+    void Finish();
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void Draw();
+    void Erase();
+
+    const std::size_t totalFiles;
+    const bool shown;
+    const Clock::time_point started = Clock::now();
+    std::mutex mutex;
+    std::size_t filesDone = 0;
+    std::uint64_t bytesDone = 0;
+    Clock::time_point lastDrawn;
+    std::size_t drawnWidth = 0;
+};
