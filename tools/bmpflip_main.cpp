@@ -8,6 +8,7 @@
 #include "header_probes.h"
 #include "header_report.h"
 #include "picture_size.h"
+#include "readable_file.h"
 #include "utf8_to_utf16.h"
 
 namespace {
@@ -58,8 +59,7 @@ int RunFlip(const CommandLine& commandLine) {
 // A file that cannot be opened reads as bfType 0, but so does one that starts with two zero bytes.
 bool CannotOpen(const std::string& path, const corvane::BmpFileHeader& fileHeader) {
     if (fileHeader.bfType != 0) return false;
-    const corvane::FileHandle file(std::fopen(path.c_str(), "rb"));
-    return !file;
+    return !corvane::OpenReadableFile(path.c_str());
 }
 
 int RunShowHeaders(const CommandLine& commandLine) {
