@@ -34,7 +34,9 @@ public:
     BmpImage() = default;
     // Copies depth, size, colour table and pixels. The resolution travels as whole dots per inch
     // (3780 pixels per metre becomes 3779), and a source field of 0 is set to 3780 on the way.
-    // When memory for the grid cannot be had the copy stays a new 1 by 1 image: compare sizes.
+    // When memory for the grid cannot be had the copy stays 1 by 1 and white, with the source's
+    // depth and that depth's standard colour table (depth 24 without one if even the table cannot
+    // be had) but neither the source's colours nor its resolution: compare sizes.
     BmpImage(BmpImage& source);
     BmpImage& operator=(const BmpImage&) = delete;
     // Releases the grid, the colour table and the attached blocks the image owns.

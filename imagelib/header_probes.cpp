@@ -3,16 +3,11 @@
 #include <cstdint>
 
 #include "byte_io.h"
-#include "file_handle.h"
+#include "readable_file.h"
 
 namespace corvane {
 
 namespace {
-
-FileHandle OpenForReading(const char* path) {
-    if (path == nullptr || *path == '\0') return nullptr;
-    return FileHandle(std::fopen(path, "rb"));
-}
 
 // One single-byte guarded read per file-header byte, so the info header is read from offset 14
 // even when the file header is not a BMP one.
@@ -25,7 +20,7 @@ void PassOverFileHeader(std::FILE* file) {
 
 BmpFileHeader ReadFileHeader(const char* path) {
     BmpFileHeader header;
-    const FileHandle file = OpenForReading(path);
+    const FileHandle file = OpenReadableFile(path);
     if (!file) {
         header.bfType = 0;
         return header;
@@ -36,7 +31,7 @@ BmpFileHeader ReadFileHeader(const char* path) {
 
 BmpInfoHeader ReadInfoHeader(const char* path) {
     BmpInfoHeader header;
-    const FileHandle file = OpenForReading(path);
+    const FileHandle file = OpenReadableFile(path);
     if (!file) return header;
     PassOverFileHeader(file.get());
     ReadInfoHeaderFields(file.get(), header);

@@ -8,7 +8,8 @@
 namespace corvane {
 
 // The 14-byte file header as stored. bfType is 0 when the file cannot be opened (a null or empty
-// path counts as such); fields beyond the end of the file keep their defaults.
+// path, a directory or any other path that opens but cannot be read counts as such); fields beyond
+// the end of the file keep their defaults.
 BmpFileHeader ReadFileHeader(const char* path);
 
 // The info header: always the bytes at offsets 14 to 53, whatever the file header says. The

@@ -1,5 +1,6 @@
 #include "rescale.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,12 @@
 
 // Every double operation below is done one at a time in the order written, so results are the same
 // bit for bit on every host; the build keeps the compiler from fusing multiplies and adds here.
+// Intermediate results held with more precision than a double (the x87 unit of 32-bit x86) would
+// give other pixels, so such a build stops here; imagelib/CMakeLists.txt asks for SSE arithmetic
+// on those hosts.
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
+#error "the resampler needs double arithmetic without excess precision (FLT_EVAL_METHOD 0)"
+#endif
 
 namespace corvane {
 
@@ -22,10 +29,19 @@ struct GridSize {
 
 char UpperCaseAscii(char mode) { return mode >= 'a' && mode <= 'z' ? static_cast<char>(mode - 'a' + 'A') : mode; }
 
+bool IsPrintableAscii(char character) { return character >= ' ' && character <= '~'; }
+
+// The mode as passed when it is a printable character; otherwise its code (0x00 for a NUL), so
+// that the line is never cut short or broken.
 void WarnUnknownMode(char mode) {
     if (!WarningsEnabled()) return;
     char text[1024];
-    std::snprintf(text, sizeof text, "Bitmora Error: Unknown rescale mode %c requested\n", mode);
+    if (IsPrintableAscii(mode)) {
+        std::snprintf(text, sizeof text, "Bitmora Error: Unknown rescale mode %c requested\n", mode);
+    } else {
+        std::snprintf(text, sizeof text, "Bitmora Error: Unknown rescale mode 0x%02X requested\n",
+                      static_cast<unsigned>(static_cast<unsigned char>(mode)));
+    }
     ReportWarning(text);
 }
 

@@ -233,6 +233,19 @@ TEST(BmpReader, AnInfoHeaderSizeRunningPastThePixelsIsNotTrusted) {
     EXPECT_EQ(image.GetPixel(0, 0), (Pixel{0, 0, 0, 0}));
 }
 
+// An info header size below 40 cannot be true of a file laid out with the 40-byte fields: the
+// table is read from offset 54, not from inside the header.
+TEST(BmpReader, AnInfoHeaderSizeBelowFortyIsNotTrusted) {
+    TempDir folder;
+    for (std::uint32_t infoSize : {0u, 12u, 39u}) {
+        BmpImage image;
+        ASSERT_TRUE(LoadBytes(image, folder, IndexedFile(8, 54 + 1024, 256, 200, infoSize))) << infoSize;
+        EXPECT_EQ(image.GetColor(0), (Pixel{0, 0, 0, 0})) << infoSize;
+        EXPECT_EQ(image.GetColor(255), (Pixel{255, 255, 255, 0})) << infoSize;
+        EXPECT_EQ(image.GetPixel(0, 0), (Pixel{200, 200, 200, 0})) << infoSize;
+    }
+}
+
 TEST(BmpReader, TrueColourFileWithLongerHeaderSkipsItAsGap) {
     TempDir folder;
     BmpFields fields;

@@ -184,11 +184,13 @@ TEST(BmpflipTool, InfoShowsWhatAnyFileHoldsWithoutChecking) {
 
 TEST(BmpflipTool, InfoOnAFileThatCannotBeOpenedExitsWith1) {
     TempDir folder;
-    const std::string missing = folder.File("missing.bmp");
-    const ToolRun run = RunTool(folder, "--info " + Quote(missing));
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.standardOutput, "");
-    EXPECT_EQ(run.standardError, "bmpflip: cannot open file: " + missing + "\n");
+    std::filesystem::create_directory(folder.File("folder"));
+    for (const std::string& path : {folder.File("missing.bmp"), folder.File("folder")}) {
+        const ToolRun run = RunTool(folder, "--info " + Quote(path));
+        EXPECT_EQ(run.exitCode, 1) << path;
+        EXPECT_EQ(run.standardOutput, "") << path;
+        EXPECT_EQ(run.standardError, "bmpflip: cannot open file: " + path + "\n");
+    }
 }
 
 }  // namespace

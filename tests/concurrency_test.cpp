@@ -1,7 +1,7 @@
 // Several threads flip different files at once through BMPFlip while another thread keeps changing
 // the library-wide settings (the pixel limit, the warnings switch and the warning handler) and one
 // more raises warnings: every output equals the one a lone call writes. Built with ThreadSanitizer
-// (tests/run_tsan.sh) this also shows that no data is shared without synchronisation.
+// (tests/run_tsan.sh) these tests also show that no data is shared without synchronisation.
 
 #include <gtest/gtest.h>
 
@@ -118,6 +118,34 @@ TEST(Concurrency, ThreadsFlippingDifferentFilesWriteWhatLoneCallsWrite) {
         EXPECT_TRUE(mismatches[static_cast<std::size_t>(thread)].empty())
             << "thread " << thread << " first differed on " << mismatches[static_cast<std::size_t>(thread)].front();
     }
+}
+
+std::atomic<int> reportsWhileToggling{0};
+
+void CountReportWhileToggling(const char*) { reportsWhileToggling.fetch_add(1); }
+
+// The switch and the handler change on one thread while another raises warnings through them.
+TEST(Concurrency, WarningSwitchAndHandlerMayBeUsedFromSeveralThreads) {
+    constexpr int kRequests = 200;
+    std::thread toggler([] {
+        for (int round = 0; round < kRequests; ++round) {
+            corvane::WarningsOff();
+            corvane::SetWarningHandler(CountReportWhileToggling);
+            corvane::WarningsOn();
+            corvane::SetWarningHandler(nullptr);
+        }
+    });
+    std::thread reporter([] {
+        for (int round = 0; round < kRequests; ++round) {
+            corvane::BmpImage image;
+            EXPECT_FALSE(corvane::Rescale(image, '#', 1));
+        }
+    });
+    toggler.join();
+    reporter.join();
+    corvane::SetWarningHandler(nullptr);
+    corvane::WarningsOn();
+    EXPECT_LE(reportsWhileToggling.load(), kRequests);
 }
 
 }  // namespace

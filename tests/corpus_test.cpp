@@ -31,22 +31,10 @@ bool TopBitsEqual(int actual, int expected, int bits) {
     return (actual & mask) == (expected & mask);
 }
 
-class CorpusFile : public testing::TestWithParam<CorpusEntry> {};
-
-TEST_P(CorpusFile, LoadsAsTheManifestSays) {
-    const CorpusEntry& entry = GetParam();
-    BmpImage image;
-    ASSERT_EQ(image.Load(entry.Path().c_str()), entry.loads);
-    if (!entry.loads) return;
-    EXPECT_EQ(image.Width(), entry.width);
-    EXPECT_EQ(image.Height(), entry.height);
-    EXPECT_EQ(image.BitDepth(), entry.bitDepth);
-    if (entry.compare == "none") return;
-
-    const RgbPicture expected = ReadPam(entry.ExpectedPath());
+// Compares every pixel's red, green and blue with the reference picture; reports at most five.
+void ExpectPixelsOf(const BmpImage& image, const RgbPicture& expected, const ComparedBits& bits) {
     ASSERT_EQ(expected.width, image.Width());
     ASSERT_EQ(expected.height, image.Height());
-    const ComparedBits bits = ParseCompare(entry.compare);
     int mismatches = 0;
     for (int row = 0; row < image.Height() && mismatches < 5; ++row) {
         for (int column = 0; column < image.Width() && mismatches < 5; ++column) {
@@ -61,8 +49,40 @@ TEST_P(CorpusFile, LoadsAsTheManifestSays) {
     }
 }
 
+class CorpusFile : public testing::TestWithParam<CorpusEntry> {};
+
+TEST_P(CorpusFile, LoadsAsTheManifestSays) {
+    const CorpusEntry& entry = GetParam();
+    BmpImage image;
+    ASSERT_EQ(image.Load(entry.Path().c_str()), entry.loads);
+    if (!entry.loads) return;
+    EXPECT_EQ(image.Width(), entry.width);
+    EXPECT_EQ(image.Height(), entry.height);
+    EXPECT_EQ(image.BitDepth(), entry.bitDepth);
+    if (entry.compare == "none") return;
+
+    ExpectPixelsOf(image, ReadPam(entry.ExpectedPath()), ParseCompare(entry.compare));
+}
+
 INSTANTIATE_TEST_SUITE_P(Manifest, CorpusFile, testing::ValuesIn(ReadCorpusManifest()),
                          CorpusTestName);
+
+// The reference decoder refuses these two, but their manifest notes say their colour table and
+// pixels are those of a good file: the header size of the first is 66, so its table stands at
+// offset 80; the second claims more colours than fit before the pixels.
+TEST(Corpus, BadFilesWithTheTableAndPixelsOfAGoodOneDecodeLikeIt) {
+    struct Case {
+        const char* bad;
+        const char* goodReference;
+    };
+    for (const Case& c : {Case{"bad/badheadersize.bmp", "expected/pal1.pam"},
+                          Case{"bad/badpalettesize.bmp", "expected/pal8.pam"}}) {
+        SCOPED_TRACE(c.bad);
+        BmpImage image;
+        ASSERT_TRUE(image.Load(TestDataPath(std::string("bmpsuite/") + c.bad).c_str()));
+        ExpectPixelsOf(image, ReadPam(TestDataPath(std::string("bmpsuite/") + c.goodReference)), ComparedBits{});
+    }
+}
 
 TEST(Corpus, EveryFileOfTheSuiteHasAManifestRow) {
     std::set<std::string> listed;

@@ -129,10 +129,12 @@ TEST(HeaderProbes, TextFileIsSplitIntoFieldsWithoutComplaint) {
     EXPECT_EQ(ReadInfoHeader(folder.File("notes.txt").c_str()).biWidth, 'l' | ('l' << 8) | (',' << 16) | (' ' << 24));
 }
 
+// A directory opens for reading on POSIX systems, but reading it fails: it counts as a file that
+// cannot be opened, as it does where opening it fails.
 TEST(HeaderProbes, FileThatCannotBeOpenedAnswersDefaultsWithTypeZero) {
     TempDir folder;
     const std::string missing = folder.File("missing.bmp");
-    for (const char* path : {missing.c_str(), "", static_cast<const char*>(nullptr)}) {
+    for (const char* path : {missing.c_str(), folder.Path().c_str(), "", static_cast<const char*>(nullptr)}) {
         const std::string label = path == nullptr ? std::string("null path") : std::string("path ") + path;
         const BmpFileHeader fileHeader = ReadFileHeader(path);
         EXPECT_EQ(fileHeader.bfType, 0) << label;
@@ -199,7 +201,8 @@ TEST(HeaderProbes, LeaveNoFileOpen) {
     WriteFileBytes(folder.File("whole.bmp"), DistinctHeaderBytes());
     WriteFileBytes(folder.File("short.bmp"), Bytes{0x42, 0x4D, 0x01});
     const std::size_t before = OpenFileCount();
-    for (const std::string name : {"whole.bmp", "short.bmp", "missing.bmp"}) {
+    std::filesystem::create_directory(folder.File("folder"));
+    for (const std::string name : {"whole.bmp", "short.bmp", "missing.bmp", "folder"}) {
         const std::string path = folder.File(name);
         for (int repeat = 0; repeat < 3; ++repeat) {
             ReadFileHeader(path.c_str());

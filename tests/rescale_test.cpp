@@ -184,6 +184,36 @@ TEST(Rescale, UpscaledRedRampTruncatesItsSums) {
     }
 }
 
+// Six different source pixels, grown from 3 by 2 to 5 by 3: every x is a half step (0, 0.5, 1, 1.5)
+// and every y is 0 or 0.5, so each weight is 0, 1/4, 1/2 or 1 and every sum is exact before it is
+// truncated. Where only one fraction is 0.5 (row 0, and columns 0 and 2 of row 1) the right and the
+// lower neighbour carry different weights, so reading one in place of the other changes the pixel.
+TEST(Rescale, GrownPictureBlendsEachNeighbourWhereItLies) {
+    const Pixel a{0, 200, 10, 9}, b{61, 30, 21, 9}, c{130, 255, 250, 9};  // row 0
+    const Pixel d{255, 7, 100, 9}, e{90, 120, 3, 9}, f{17, 64, 77, 33};   // row 1
+    BmpImage image;
+    ASSERT_TRUE(image.SetSize(3, 2));
+    const Pixel source[2][3] = {{a, b, c}, {d, e, f}};
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 3; ++column) image.PixelAt(column, row) = source[row][column];
+    }
+    ASSERT_TRUE(Rescale(image, 'W', 5));
+    ASSERT_EQ(image.Width(), 5);
+    ASSERT_EQ(image.Height(), 3);
+    // Row 0: a, (a+b)/2, b, (b+c)/2, c. Row 1: (a+d)/2, (a+b+d+e)/4, (b+e)/2, (b+c+e+f)/4, (c+f)/2.
+    // Row 2: d, (d+e)/2, e, (e+f)/2, f. Blue, green, red; only the corner keeps an alpha.
+    const Pixel expected[3][5] = {
+        {{0, 200, 10, 0}, {30, 115, 15, 0}, {61, 30, 21, 0}, {95, 142, 135, 0}, {130, 255, 250, 0}},
+        {{127, 103, 55, 0}, {101, 89, 33, 0}, {75, 75, 12, 0}, {74, 117, 87, 0}, {73, 159, 163, 0}},
+        {{255, 7, 100, 0}, {172, 63, 51, 0}, {90, 120, 3, 0}, {53, 92, 40, 0}, {17, 64, 77, 33}},
+    };
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            EXPECT_EQ(image.GetPixel(column, row), expected[row][column]) << column << "," << row;
+        }
+    }
+}
+
 // A white source rescaled: wherever the weights' rounding leaves a sum just below 255 it truncates
 // to 254, and blue, summed in another order than green and red, can land on the other side.
 TEST(Rescale, UniformWhiteShowsTheOrderOfEachSum) {

@@ -1,6 +1,7 @@
 // The built shared object as a host process sees it: loaded with dlopen, BMPFlip found with dlsym
 // and called, unloaded with dlclose; and its file: BMPFlip the only exported symbol, the SONAME,
-// and the read-only version record.
+// and the read-only version record; and what loading it did: the library registered itself with
+// its application framework.
 //
 // CORVANE_FLIP_LIBRARY is the path of the built library file, CORVANE_FLIP_SONAME its SONAME and
 // CORVANE_TEST_BMPSUITE_DIR the BMP Suite corpus.
@@ -22,8 +23,13 @@
 #include <vector>
 
 #include "CorvaneBMPFlip.h"
+#include "app_framework.h"
 
 namespace {
+
+using corvane::framework::ExtensionLibrary;
+using corvane::framework::ExtensionModuleRecord;
+using corvane::framework::ModuleState;
 
 using FlipFunction = int (*)(const BMPFlipChar*, const BMPFlipChar*, int);
 
@@ -90,6 +96,24 @@ public:
             }
         }
         return names;
+    }
+
+    // The value of the object symbol `name` of the full symbol table (local symbols included): its
+    // address relative to where the file is loaded; 0 when the file has no such symbol.
+    std::uint64_t ObjectSymbolValue(std::string_view name) const {
+        const std::vector<ElfW(Shdr)> sections = Sections();
+        for (const ElfW(Shdr)& section : sections) {
+            if (section.sh_type != SHT_SYMTAB || section.sh_entsize == 0) continue;
+            const ElfW(Shdr)& strings = sections.at(section.sh_link);
+            for (std::uint64_t offset = 0; offset + sizeof(ElfW(Sym)) <= section.sh_size;
+                 offset += section.sh_entsize) {
+                const ElfW(Sym) symbol = At<ElfW(Sym)>(section.sh_offset + offset);
+                if (ELF64_ST_TYPE(symbol.st_info) == STT_OBJECT && StringAt(strings, symbol.st_name) == name) {
+                    return symbol.st_value;
+                }
+            }
+        }
+        return 0;
     }
 
     std::vector<std::string> SharedObjectNames() const {
@@ -171,6 +195,49 @@ TEST_F(SharedLibraryTest, LoadsFlipsThroughDlsymAndUnloads) {
     void* stillLoaded = dlopen(CORVANE_FLIP_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
     EXPECT_EQ(stillLoaded, nullptr);
     if (stillLoaded != nullptr) dlclose(stillLoaded);
+}
+
+// The library's own registration state, read in the loaded library's memory through the file's
+// symbol table (nothing but BMPFlip is exported): the library's extension-module record and the
+// module state of its application framework.
+const char kLibraryRecordSymbol[] = "_ZN7corvane9lifecycle12_GLOBAL__N_113libraryRecordE";
+const char kModuleStateSymbol[] = "_ZN7corvane9framework12_GLOBAL__N_118processModuleStateE";
+
+TEST_F(SharedLibraryTest, LoadingRegistersTheLibraryWithItsFramework) {
+    const ElfFile file(ReadFile(CORVANE_FLIP_LIBRARY));
+    ASSERT_TRUE(file.IsNativeElf());
+    const std::uint64_t recordOffset = file.ObjectSymbolValue(kLibraryRecordSymbol);
+    const std::uint64_t stateOffset = file.ObjectSymbolValue(kModuleStateSymbol);
+    ASSERT_NE(recordOffset, 0u) << "the built library has no symbol table entry for its record";
+    ASSERT_NE(stateOffset, 0u) << "the built library has no symbol table entry for its module state";
+
+    void* library = dlopen(CORVANE_FLIP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    link_map* map = nullptr;
+    ASSERT_EQ(dlinfo(library, RTLD_DI_LINKMAP, &map), 0) << dlerror();
+    Dl_info info{};
+    ASSERT_NE(dladdr(dlsym(library, "BMPFlip"), &info), 0);
+    const auto loadedAt = [map](std::uint64_t offset) { return static_cast<std::uintptr_t>(map->l_addr + offset); };
+    const auto* record = reinterpret_cast<const ExtensionModuleRecord*>(loadedAt(recordOffset));
+    const auto* state = reinterpret_cast<const ModuleState*>(loadedAt(stateOffset));
+
+    // Registered with the library's base address, the handle the Windows loader would pass.
+    EXPECT_TRUE(record->initialized);
+    EXPECT_EQ(record->module, info.dli_fbase);
+    EXPECT_EQ(record->classes, nullptr);
+    EXPECT_EQ(record->objectFactories, nullptr);
+    // The early hook's saved lists are back in place, and the one per-library object is made.
+    EXPECT_EQ(state->classes.head, nullptr);
+    EXPECT_EQ(state->classes.savedHead, nullptr);
+    EXPECT_EQ(state->objectFactories.head, nullptr);
+    EXPECT_EQ(state->objectFactories.savedHead, nullptr);
+    const ExtensionLibrary* perLibrary = state->libraries;
+    ASSERT_NE(perLibrary, nullptr);
+    EXPECT_EQ(perLibrary->Module(), info.dli_fbase);
+    EXPECT_FALSE(perLibrary->IsSystem());
+    EXPECT_EQ(perLibrary->Next(), nullptr);
+
+    EXPECT_EQ(dlclose(library), 0) << dlerror();
 }
 
 TEST_F(SharedLibraryTest, LoadsAndUnloadsRepeatedly) {

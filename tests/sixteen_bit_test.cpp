@@ -68,6 +68,27 @@ TEST(SixteenBit, UnusualMasksUseTheirOwnWidths) {
     EXPECT_EQ(image.GetPixel(0, 0), (Pixel{0xF0, 0, 0, 0}));
 }
 
+// Fields wider than 8 bits keep their top 8 bits; fields in an unusual order or position each use
+// their own place and width. Word 0x0ABC and its neighbours, bit by bit: 0000 1010 1011 1100.
+TEST(SixteenBit, WideAndRearrangedFieldsKeepTheirTopBits) {
+    struct Case {
+        std::uint16_t red, green, blue, word;
+        Pixel expected;  // blue, green, red
+    };
+    const Case cases[] = {
+        {0x0FFF, 0xF000, 0, 0x0ABC, {0, 0, 0xAB, 0}},     // 12-bit red below a 4-bit green, no blue
+        {0x0FFF, 0xF000, 0, 0x5ABC, {0, 0x50, 0xAB, 0}},  // the 4-bit green fills the byte's top bits
+        {0xFFFF, 0, 0x0FFF, 0x0ABC, {0xAB, 0, 0x0A, 0}},  // a 16-bit field overlapping another
+        {0, 0x01FF, 0xFE00, 0x0ABC, {10, 0x5E, 0, 0}},    // 9 bits 0 1011 1100 -> 0101 1110; 7 bits 000 0101 -> 0000 1010
+    };
+    TempDir folder;
+    for (const Case& c : cases) {
+        BmpImage image;
+        ASSERT_TRUE(LoadBytes(image, folder, OneWordFile(c.word, true, c.red, c.green, c.blue)));
+        EXPECT_EQ(image.GetPixel(0, 0), c.expected) << std::hex << c.red << " " << c.green << " " << c.blue << " " << c.word;
+    }
+}
+
 TEST(SixteenBit, MasksStayAtOffset54AfterALongerHeader) {
     TempDir folder;
     BmpFields fields;

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bmp_image.h"
@@ -48,6 +46,20 @@ TEST_F(Warnings, UnknownRescaleModeReportsTheCharacterAsPassed) {
                                                   "Bitmora Error: Unknown rescale mode e requested\n"}));
 }
 
+// A NUL would cut the line short and a line feed break it: characters outside printable ASCII are
+// shown by their code.
+TEST_F(Warnings, UnprintableRescaleModeIsReportedByItsCodeOnAWholeLine) {
+    corvane::SetWarningHandler(RecordWarning);
+    for (char mode : {'\0', '\n', '\x7F', '\xE9'}) {
+        BmpImage image;
+        EXPECT_FALSE(Rescale(image, mode, 50));
+    }
+    EXPECT_EQ(received, (std::vector<std::string>{"Bitmora Error: Unknown rescale mode 0x00 requested\n",
+                                                  "Bitmora Error: Unknown rescale mode 0x0A requested\n",
+                                                  "Bitmora Error: Unknown rescale mode 0x7F requested\n",
+                                                  "Bitmora Error: Unknown rescale mode 0xE9 requested\n"}));
+}
+
 TEST_F(Warnings, NothingIsReportedWhenSwitchedOffForKnownModesOrWithoutHandler) {
     BmpImage image;
     EXPECT_FALSE(Rescale(image, 'x', 50));  // no handler: goes nowhere
@@ -65,32 +77,6 @@ TEST_F(Warnings, SettingAHandlerAnswersTheOneItReplacesAndNullClearsIt) {
     BmpImage image;
     Rescale(image, 'x', 50);
     EXPECT_TRUE(received.empty());
-}
-
-std::atomic<int> concurrentReports{0};
-
-void CountWarning(const char*) { concurrentReports.fetch_add(1); }
-
-// Run under ThreadSanitizer, this shows the switch and the handler may be shared between threads.
-TEST_F(Warnings, SwitchAndHandlerMayBeUsedFromSeveralThreads) {
-    concurrentReports = 0;
-    std::thread toggler([] {
-        for (int round = 0; round < 200; ++round) {
-            corvane::WarningsOff();
-            corvane::SetWarningHandler(CountWarning);
-            corvane::WarningsOn();
-            corvane::SetWarningHandler(nullptr);
-        }
-    });
-    std::thread reporter([] {
-        for (int round = 0; round < 200; ++round) {
-            BmpImage image;
-            Rescale(image, '#', 1);
-        }
-    });
-    toggler.join();
-    reporter.join();
-    EXPECT_LE(concurrentReports.load(), 200);
 }
 
 }  // namespace

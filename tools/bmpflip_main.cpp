@@ -14,6 +14,7 @@
 #include "parallel_work.h"
 #include "single_flip.h"
 #include "standard_streams.h"
+#include "readable_file.h"
 #include "utf8_to_utf16.h"
 
 namespace {
@@ -59,8 +60,7 @@ int RunBatch(const CommandLine& commandLine) {
 // A file that cannot be opened reads as bfType 0, but so does one that starts with two zero bytes.
 bool CannotOpen(const std::string& path, const corvane::BmpFileHeader& fileHeader) {
     if (fileHeader.bfType != 0) return false;
-    const corvane::FileHandle file(std::fopen(path.c_str(), "rb"));
-    return !file;
+    return !corvane::OpenReadableFile(path.c_str());
 }
 
 int RunShowHeaders(const CommandLine& commandLine) {
