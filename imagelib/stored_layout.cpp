@@ -75,31 +75,35 @@ void PlaceRows(const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader,
 StoredLayout DescribeStoredLayout(const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader,
                                   bool headersComplete, std::optional<std::uint64_t> fileLength) {
     StoredLayout layout;
-    layout.refusal = HeaderRefusal(fileHeader, infoHeader, headersComplete);
-    if (!layout.Accepted()) return layout;
     layout.bitDepth = infoHeader.biBitCount;
     layout.compression = infoHeader.biCompression;
     layout.width = infoHeader.biWidth;
     layout.height = infoHeader.biHeight;
+    layout.refusal = HeaderRefusal(fileHeader, infoHeader, headersComplete);
+    if (!layout.Accepted()) return layout;
     layout.rowBytes = StoredRowBytes(layout.width, layout.bitDepth);
     PlaceRows(fileHeader, infoHeader, layout);
     layout.complete = fileLength && layout.pixelEnd && *layout.pixelEnd <= *fileLength;
     return layout;
 }
 
-const char* DescribeRefusal(LayoutRefusal refusal) {
-    switch (refusal) {
+std::string DescribeRefusal(const StoredLayout& layout) {
+    const std::string size = std::to_string(layout.width) + " x " + std::to_string(layout.height);
+    switch (layout.refusal) {
         case LayoutRefusal::None: return "";
         case LayoutRefusal::NoSignature: return "no BM signature";
         case LayoutRefusal::HeadersCutShort: return "headers cut short";
-        case LayoutRefusal::RunLengthCompression: return "run-length compressed rows";
-        case LayoutRefusal::UnknownCompression: return "unknown compression";
-        case LayoutRefusal::BitFieldsAtOtherDepth: return "bit fields at a depth other than 16 bits";
-        case LayoutRefusal::UnsupportedDepth: return "unsupported bits per pixel";
-        case LayoutRefusal::TopDownRows: return "top-down rows (negative height)";
-        case LayoutRefusal::EmptyPicture: return "width or height below 1";
-        case LayoutRefusal::RowTooLarge: return "a stored row larger than 2 GiB";
-        case LayoutRefusal::AbovePixelLimit: return "more pixels than the pixel limit allows";
+        case LayoutRefusal::RunLengthCompression:
+            return std::string("run-length compression (") + (layout.compression == BI_RLE8 ? "RLE8" : "RLE4") + ")";
+        case LayoutRefusal::UnknownCompression: return "unknown compression " + std::to_string(layout.compression);
+        case LayoutRefusal::BitFieldsAtOtherDepth:
+            return "bit fields at " + std::to_string(layout.bitDepth) + " bits per pixel (read at 16 bits only)";
+        case LayoutRefusal::UnsupportedDepth:
+            return "depth of " + std::to_string(layout.bitDepth) + " bits per pixel (1, 4, 8, 16, 24 and 32 are read)";
+        case LayoutRefusal::TopDownRows: return "top-down rows (height " + std::to_string(layout.height) + ")";
+        case LayoutRefusal::EmptyPicture: return "a width or height below 1 (" + size + ")";
+        case LayoutRefusal::RowTooLarge: return "stored rows larger than 2 GiB (" + size + ")";
+        case LayoutRefusal::AbovePixelLimit: return "more pixels than the pixel limit allows (" + size + ")";
     }
     return "";
 }

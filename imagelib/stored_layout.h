@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "bmp_headers.h"
 
@@ -26,6 +27,8 @@ enum class LayoutRefusal {
     AbovePixelLimit,        // more pixels than the library-wide pixel limit allows
 };
 
+// The header values below bitDepth..height are filled in for a refused file too, as far as its
+// headers were read, so that a refusal can name them.
 struct StoredLayout {
     LayoutRefusal refusal = LayoutRefusal::None;
     int bitDepth = 0;
@@ -48,7 +51,8 @@ struct StoredLayout {
 StoredLayout DescribeStoredLayout(const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader,
                                   bool headersComplete, std::optional<std::uint64_t> fileLength = std::nullopt);
 
-// The reason in the format's own words, e.g. "run-length compressed rows"; empty for None.
-const char* DescribeRefusal(LayoutRefusal refusal);
+// Why the file is refused, in the format's own words and with the header values concerned, e.g.
+// "run-length compression (RLE8)" or "depth of 2 bits per pixel"; empty for an accepted file.
+std::string DescribeRefusal(const StoredLayout& layout);
 
 }  // namespace corvane

@@ -104,9 +104,10 @@ TEST(BmpflipBatch, FailedFilesAreReportedAndTheOthersStillFlipped) {
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"-j 2 --in-place", true, 1, {"bmpflip: cannot read BMP file: " + in + "/bad.bmp"}},
+        {"-j 2 --in-place", true, 1, {"bmpflip: cannot read BMP file: " + in + "/bad.bmp: no BM signature"}},
         {"-j 2 --output-dir " + Quote(out), false, 3,
-         {"bmpflip: cannot read BMP file: " + in + "/bad.bmp", "bmpflip: cannot write BMP file: " + out + "/rgb16.bmp"}},
+         {"bmpflip: cannot read BMP file: " + in + "/bad.bmp: no BM signature",
+          "bmpflip: cannot write BMP file: " + out + "/rgb16.bmp: Is a directory"}},
     };
     for (const Case& c : cases) {
         CopyCorpusInto(in, good);

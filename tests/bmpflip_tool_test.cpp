@@ -52,7 +52,7 @@ TEST(BmpflipTool, UnreadableInputExitsWith1) {
     const std::string missing = folder.File("missing.bmp");
     const ToolRun run = RunTool(folder, Quote(missing) + " " + Quote(folder.File("out.bmp")));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.standardError, "bmpflip: cannot read BMP file: " + missing + "\n");
+    EXPECT_EQ(run.standardError, "bmpflip: cannot read BMP file: " + missing + ": No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(folder.File("out.bmp")));
 }
 
@@ -61,7 +61,7 @@ TEST(BmpflipTool, UnwritableOutputExitsWith3) {
     const std::string output = folder.File("no/such/dir/out.bmp");
     const ToolRun run = RunTool(folder, Quote(Sample()) + " " + Quote(output));
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.standardError, "bmpflip: cannot write BMP file: " + output + "\n");
+    EXPECT_EQ(run.standardError, "bmpflip: cannot write BMP file: " + output + ": No such file or directory\n");
 }
 
 TEST(BmpflipTool, AWriteCutShortExitsWith3AndKeepsTheTarget) {
@@ -81,6 +81,14 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
     huge.height = 16385;
     const std::string hugeFile = folder.File("huge.bmp");
     WriteFileBytes(hugeFile, BuildBmp(huge, {}));
+    // The same size at 1 bit with every row there: flipped a block of rows at a time, so the
+    // default limit, which protects memory, lets it through; a limit the user gives does not.
+    BmpFields completeHuge = huge;
+    completeHuge.bitCount = 1;
+    completeHuge.offBits = 62;
+    const std::string completeFile = folder.File("complete-huge.bmp");
+    WriteFileBytes(completeFile, BuildBmp(completeHuge, Bytes{0, 0, 0, 0, 255, 255, 255, 0}));
+    std::filesystem::resize_file(completeFile, 62 + 2052u * 16385u);
     const std::string tooLarge = "bmpflip: picture too large: ";
     struct Case {
         std::string options;
@@ -90,10 +98,14 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
     };
     const Case cases[] = {
         {"", hugeFile, 1, tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + hugeFile + "\n"},
+        {"", completeFile, 0, ""},
+        {"--max-pixels 268435456", completeFile, 1,
+         tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + completeFile + "\n"},
         {"--max-pixels 8127", Sample(), 1, tooLarge + "127x64 pixels exceeds the limit of 8127 (see --max-pixels): " + Sample() + "\n"},
         {"--max-pixels 8128", Sample(), 0, ""},
         {"--max-pixels 0", Sample(), 0, ""},
-        {"--max-pixels 1", folder.File("missing.bmp"), 1, "bmpflip: cannot read BMP file: " + folder.File("missing.bmp") + "\n"},
+        {"--max-pixels 1", folder.File("missing.bmp"), 1,
+         "bmpflip: cannot read BMP file: " + folder.File("missing.bmp") + ": No such file or directory\n"},
     };
     for (const Case& c : cases) {
         const std::string output = folder.File("out.bmp");

@@ -30,7 +30,7 @@ void RaiseTo(std::atomic<int>& highest, int value) {
 }  // namespace
 
 int FlipBatch(const BatchRequest& request) {
-    const std::vector<PlannedFlip> plan = PlanBatch(request.inputPaths, request.outputFolder, request.direction, request.maxPixels);
+    const std::vector<PlannedFlip> plan = PlanBatch(request.inputPaths, request.outputFolder, request.direction, request.allowance);
     ProgressDisplay progress(plan.size(), plan.size() > 1 && StandardErrorIsTerminal());
     std::atomic<std::size_t> nextFile{0};
     std::atomic<int> highestStatus{kExitWritten};

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "pixel_allowance.h"
+
 struct BatchRequest {
     std::vector<std::string> inputPaths;
     std::string outputFolder;  // empty: each input is replaced by its mirror
     int direction = 0;
-    std::uint64_t maxPixels = 0;  // 0: no limit
+    PixelAllowance allowance;
     unsigned jobs = 1;            // files flipped at a time
 };
 

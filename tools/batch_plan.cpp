@@ -38,14 +38,14 @@ std::filesystem::path Identity(const std::string& path) {
 }  // namespace
 
 std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, const std::string& outputFolder,
-                                   int direction, std::uint64_t maxPixels) {
+                                   int direction, const PixelAllowance& allowance) {
     std::vector<PlannedFlip> plan;
     plan.reserve(inputPaths.size());
     std::set<std::filesystem::path> outputs;
     for (const std::string& input : inputPaths) {
         const bool inPlace = outputFolder.empty();
         const std::string output = inPlace ? input : PathInFolder(outputFolder, FileName(input));
-        PlannedFlip planned{FlipRequest{input, output, direction, maxPixels}, std::nullopt};
+        PlannedFlip planned{FlipRequest{input, output, direction, allowance}, std::nullopt};
         if (!inPlace && SameFile(input, output)) {
             planned.refusal = ReportFailure(Failure::InputInOutputFolder, input);
         } else if (!outputs.insert(Identity(output)).second) {

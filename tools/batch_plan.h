@@ -17,4 +17,4 @@ struct PlannedFlip {
 // own name. A file already in the folder is refused rather than replaced, and so is every later
 // file that would write the same output as an earlier one.
 std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, const std::string& outputFolder,
-                                   int direction, std::uint64_t maxPixels);
+                                   int direction, const PixelAllowance& allowance);

@@ -37,7 +37,7 @@ int RunFlip(const CommandLine& commandLine) {
     }
     if (commandLine.outputPath == kStandardStreamPath) SurviveClosedPipes();
     const FlipOutcome outcome = FlipOneFile(
-        FlipRequest{commandLine.inputPath, commandLine.outputPath, commandLine.direction, commandLine.maxPixels});
+        FlipRequest{commandLine.inputPath, commandLine.outputPath, commandLine.direction, commandLine.allowance});
     if (!outcome.failure) return kExitWritten;
     std::fputs(outcome.failure->message.c_str(), stderr);
     return outcome.failure->exitStatus;
@@ -54,7 +54,7 @@ int RunBatch(const CommandLine& commandLine) {
     }
     const unsigned jobs = commandLine.jobs > 0 ? commandLine.jobs : ProcessorsAvailable();
     return FlipBatch(BatchRequest{commandLine.batchPaths, commandLine.outputFolder, commandLine.direction,
-                                  commandLine.maxPixels, jobs});
+                                  commandLine.allowance, jobs});
 }
 
 // A file that cannot be opened reads as bfType 0, but so does one that starts with two zero bytes.

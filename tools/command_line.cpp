@@ -18,8 +18,9 @@ const char* const kHelpText =
     "  --horizontal      mirror left-to-right\n"
     "  --direction N     pass direction N to BMPFlip: 0 top-to-bottom, 1 left-to-right,\n"
     "                    any other value copies the picture unmirrored\n"
-    "  --max-pixels N    refuse pictures of more than N pixels (default 268435456,\n"
-    "                    2^28); 0 means no limit\n"
+    "  --max-pixels N    refuse pictures of more than N pixels; 0 means no limit.\n"
+    "                    Without it, files that do not hold all their rows (read\n"
+    "                    into memory whole) are refused beyond 268435456 pixels\n"
     "  --in-place        replace each FILE by its mirror\n"
     "  --output-dir DIR  write the mirror of each FILE to the existing folder DIR,\n"
     "                    under the FILE's own name\n"
@@ -90,7 +91,8 @@ std::optional<std::string> StoreValue(const std::string& option, const std::stri
         return "--direction needs a whole number, not '" + value + "'";
     }
     if (option == "--max-pixels") {
-        if (ParseInteger(value, commandLine.maxPixels)) return std::nullopt;
+        commandLine.allowance.givenByUser = true;
+        if (ParseInteger(value, commandLine.allowance.maxPixels)) return std::nullopt;
         return "--max-pixels needs a count of pixels, not '" + value + "'";
     }
     if (option == "--jobs" || option == "-j") {

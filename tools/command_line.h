@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-// Pictures of more pixels than this are refused unless --max-pixels says otherwise: 2^28 pixels,
-// a 1 GiB pixel grid.
-inline constexpr std::uint64_t kDefaultMaxPixels = std::uint64_t{1} << 28;
+#include "pixel_allowance.h"
+
 
 // What the user asked bmpflip to do.
 struct CommandLine {
@@ -14,7 +13,7 @@ struct CommandLine {
 
     Action action = Action::Flip;
     int direction = 0;  // 0 top-to-bottom, 1 left-to-right, others copy unmirrored
-    std::uint64_t maxPixels = kDefaultMaxPixels;  // 0: no limit
+    PixelAllowance allowance;  // the default, or --max-pixels
     unsigned jobs = 0;  // files flipped at a time; 0: one per processor available
     std::string inputPath;  // also the file whose headers --info shows
     std::string outputPath;

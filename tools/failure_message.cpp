@@ -22,13 +22,14 @@ FailureWording WordingOf(Failure failure) {
 
 }  // namespace
 
-FlipFailure ReportFailure(Failure failure, const std::string& shownPath) {
+FlipFailure ReportFailure(Failure failure, const std::string& shownPath, const std::string& reason) {
     const FailureWording wording = WordingOf(failure);
-    return {wording.exitStatus, std::string("bmpflip: ") + wording.text + ": " + shownPath + "\n"};
+    const std::string explanation = reason.empty() ? "" : ": " + reason;
+    return {wording.exitStatus, std::string("bmpflip: ") + wording.text + ": " + shownPath + explanation + "\n"};
 }
 
-FlipFailure ReportPictureTooLarge(const PictureSize& size, std::uint64_t maxPixels, const std::string& shownPath) {
-    return {kExitCannotRead, "bmpflip: picture too large: " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+FlipFailure ReportPictureTooLarge(const InputHeaders& headers, std::uint64_t maxPixels, const std::string& shownPath) {
+    return {kExitCannotRead, "bmpflip: picture too large: " + std::to_string(headers.layout.width) + "x" + std::to_string(headers.layout.height) +
                                  " pixels exceeds the limit of " + std::to_string(maxPixels) + " (see --max-pixels): " +
                                  shownPath + "\n"};
 }

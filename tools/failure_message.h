@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "picture_size.h"
+#include "input_headers.h"
 
 // Why one file was not flipped.
 enum class Failure {
@@ -20,6 +20,7 @@ struct FlipFailure {
     std::string message;
 };
 
-// Every failure's message is made here, so that a reason can be added in one place.
-FlipFailure ReportFailure(Failure failure, const std::string& shownPath);
-FlipFailure ReportPictureTooLarge(const PictureSize& size, std::uint64_t maxPixels, const std::string& shownPath);
+// Every failure's message is made here: "bmpflip: WHAT: PATH", and ": REASON" after it when the
+// reason is known.
+FlipFailure ReportFailure(Failure failure, const std::string& shownPath, const std::string& reason = "");
+FlipFailure ReportPictureTooLarge(const InputHeaders& headers, std::uint64_t maxPixels, const std::string& shownPath);

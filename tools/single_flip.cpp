@@ -5,7 +5,8 @@
 
 #include "CorvaneBMPFlip.h"
 #include "host_paths.h"
-#include "picture_size.h"
+#include "failure_reason.h"
+#include "input_headers.h"
 #include "standard_streams.h"
 #include "stream_copy.h"
 #include "temporary_file.h"
@@ -39,11 +40,11 @@ bool ReadableOnlyOnce(const std::string& path) {
 
 // The library itself sets no pixel limit, and the tool cannot reach into it to set one, so the
 // tool looks at the picture's size before handing the file over.
-std::optional<FlipFailure> CheckPictureSize(const std::string& narrowPath, std::uint64_t maxPixels, const std::string& shown) {
-    if (maxPixels == 0) return std::nullopt;
-    const auto size = ReadPictureSize(narrowPath.c_str());
-    if (!size || size->Pixels() <= maxPixels) return std::nullopt;
-    return ReportPictureTooLarge(*size, maxPixels, shown);
+std::optional<FlipFailure> CheckPictureSize(const std::filesystem::path& path, const PixelAllowance& allowance,
+                                            const std::string& shown) {
+    const InputHeaders headers = ReadInputHeaders(path);
+    if (!headers.layout.Accepted() || !allowance.Refuses(headers)) return std::nullopt;
+    return ReportPictureTooLarge(headers, allowance.maxPixels, shown);
 }
 
 std::optional<FlipFailure> FailureOfCopy(CopyResult result, const std::string& shown) {
@@ -70,6 +71,8 @@ public:
 private:
     std::string ShownInput() const { return IsStandardStream(request.inputPath) ? kStandardInputName : request.inputPath; }
     std::string ShownOutput() const { return outputCopy ? kStandardOutputName : request.outputPath; }
+    std::filesystem::path FlippedInput() const { return inputCopy ? inputCopy->Path() : PathFromUtf8(request.inputPath); }
+    std::filesystem::path FlippedOutput() const { return outputCopy ? outputCopy->Path() : PathFromUtf8(request.outputPath); }
 
     std::optional<FlipFailure> PrepareInput() {
         if (ReadableOnlyOnce(request.inputPath)) return StageInput();
@@ -79,7 +82,7 @@ private:
         std::error_code error;
         const auto size = std::filesystem::file_size(PathFromUtf8(request.inputPath), error);
         inputBytes = error ? 0 : size;
-        return CheckPictureSize(request.inputPath, request.maxPixels, ShownInput());
+        return CheckPictureSize(PathFromUtf8(request.inputPath), request.allowance, ShownInput());
     }
 
     std::optional<FlipFailure> StageInput() {
@@ -91,27 +94,32 @@ private:
             opened = OpenFile(PathFromUtf8(request.inputPath), "rb");
             source = opened.get();
         }
-        if (source == nullptr) return ReportFailure(Failure::CannotRead, ShownInput());
+        if (source == nullptr) {
+            return ReportFailure(Failure::CannotRead, ShownInput(), ReadFailureReason(ReadInputHeaders(PathFromUtf8(request.inputPath))));
+        }
         inputCopy = TemporaryFile::Create();
         const auto wide = inputCopy ? PathForFlip(inputCopy->Path()) : std::nullopt;
-        const auto narrow = inputCopy ? NarrowPath(inputCopy->Path()) : std::nullopt;
-        if (!wide || !narrow) return ReportFailure(Failure::CannotCopyInput, ShownInput());
+        if (!wide) return ReportFailure(Failure::CannotCopyInput, ShownInput());
         flipInput = *wide;
-        return CopyInTwoSteps(source, *narrow);
+        return CopyInTwoSteps(source);
     }
 
-    // The headers first, checked for the picture's size; the rest only for a picture within it.
-    std::optional<FlipFailure> CopyInTwoSteps(std::FILE* source, const std::string& copyPath) {
+    // The headers first, checked against a limit the user gave; the rest only for a picture within
+    // it. Whether the default limit applies is known once the whole copy shows every row there.
+    std::optional<FlipFailure> CopyInTwoSteps(std::FILE* source) {
         corvane::FileHandle target = OpenFile(inputCopy->Path(), "wb");
         if (!target) return ReportFailure(Failure::CannotCopyInput, ShownInput());
         CopyResult result = CopyStream(source, target.get(), kHeadBytes, inputBytes);
         if (result == CopyResult::Copied && std::fflush(target.get()) != 0) result = CopyResult::WriteFailed;
         if (result == CopyResult::Copied) {
-            if (auto refusal = CheckPictureSize(copyPath, request.maxPixels, ShownInput())) return refusal;
+            if (request.allowance.givenByUser) {
+                if (auto refusal = CheckPictureSize(inputCopy->Path(), request.allowance, ShownInput())) return refusal;
+            }
             result = CopyStream(source, target.get(), kWholeStream, inputBytes);
         }
         if (result == CopyResult::Copied && std::fclose(target.release()) != 0) result = CopyResult::WriteFailed;
-        return FailureOfCopy(result, ShownInput());
+        if (auto failure = FailureOfCopy(result, ShownInput())) return failure;
+        return CheckPictureSize(inputCopy->Path(), request.allowance, ShownInput());
     }
 
     std::optional<FlipFailure> PrepareOutput() {
@@ -131,8 +139,10 @@ private:
     std::optional<FlipFailure> Flip() const {
         switch (BMPFlip(AsFlipPath(flipInput), AsFlipPath(flipOutput), request.direction)) {
             case FlipFinished: return std::nullopt;
-            case FlipLoadFailed: return ReportFailure(Failure::CannotRead, ShownInput());
-            default: return ReportFailure(Failure::CannotWrite, ShownOutput());
+            case FlipLoadFailed:
+                return ReportFailure(Failure::CannotRead, ShownInput(), ReadFailureReason(ReadInputHeaders(FlippedInput())));
+            default:
+                return ReportFailure(Failure::CannotWrite, ShownOutput(), WriteFailureReason(FlippedOutput(), inputBytes));
         }
     }
 

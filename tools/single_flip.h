@@ -5,6 +5,7 @@
 #include <string>
 
 #include "failure_message.h"
+#include "pixel_allowance.h"
 
 // As INPUT, standard input; as OUTPUT, standard output.
 inline constexpr const char* kStandardStreamPath = "-";
@@ -13,7 +14,7 @@ struct FlipRequest {
     std::string inputPath;   // UTF-8
     std::string outputPath;  // UTF-8
     int direction = 0;
-    std::uint64_t maxPixels = 0;  // 0: no limit
+    PixelAllowance allowance;
 };
 
 struct FlipOutcome {

@@ -1,0 +1,51 @@
+#include "failure_reason.h"
+
+#include <cerrno>
+#include <system_error>
+
+#if !defined(_WIN32)
+#include <sys/statvfs.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::string SystemText(int errorNumber) { return std::generic_category().message(errorNumber); }
+
+#if !defined(_WIN32)
+// The system's text when the caller may not write `path`; empty when it may.
+std::string AccessRefusal(const std::filesystem::path& path, int mode) {
+    return access(path.c_str(), mode) == 0 ? std::string() : SystemText(errno);
+}
+
+bool LacksSpace(const std::filesystem::path& folder, std::uint64_t bytesNeeded) {
+    struct statvfs space {};
+    if (statvfs(folder.c_str(), &space) != 0) return false;
+    return static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize < bytesNeeded;
+}
+#endif
+
+}  // namespace
+
+std::string ReadFailureReason(const InputHeaders& headers) {
+    if (headers.openError != 0) return SystemText(headers.openError);
+    return corvane::DescribeRefusal(headers.layout);
+}
+
+std::string WriteFailureReason(const std::filesystem::path& output, std::uint64_t bytesNeeded) {
+    std::error_code error;
+    if (std::filesystem::is_directory(output, error)) return SystemText(EISDIR);
+    const std::filesystem::path folder = output.has_parent_path() ? output.parent_path() : std::filesystem::path(".");
+    const auto folderStatus = std::filesystem::status(folder, error);
+    if (!std::filesystem::exists(folderStatus)) return SystemText(ENOENT);
+    if (!std::filesystem::is_directory(folderStatus)) return SystemText(ENOTDIR);
+#if defined(_WIN32)
+    (void)bytesNeeded;
+    return "";
+#else
+    const bool exists = std::filesystem::exists(output, error);
+    std::string refusal = exists ? AccessRefusal(output, W_OK) : AccessRefusal(folder, W_OK | X_OK);
+    if (!refusal.empty()) return refusal;
+    return LacksSpace(folder, bytesNeeded) ? SystemText(ENOSPC) : "";
+#endif
+}
