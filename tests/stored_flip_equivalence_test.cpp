@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -168,6 +170,8 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+constexpr int kLimitNotApplied = 1;
+
 // A 1-bit picture of 20000 x 20000 is a 50 MB file but a 1.6 GB grid. Under an address-space limit
 // of 512 MiB the grid way cannot load it; the stored way flips it in a few MiB.
 TEST(StoredWay, FlipsAPictureTooLargeForTheGridInThisProcess) {
@@ -186,12 +190,15 @@ TEST(StoredWay, FlipsAPictureTooLargeForTheGridInThisProcess) {
     const auto results = RunInChild(ChildSetup{}, [&] {
         const rlimit addressSpace{512u << 20, 512u << 20};
         if (setrlimit(RLIMIT_AS, &addressSpace) != 0) return kChildSetupFailed;
+        // User-mode emulators keep the limit for themselves and do not apply it to the program.
+        if (std::unique_ptr<char[]> probe{new (std::nothrow) char[768u << 20]}) return kLimitNotApplied;
         const int stored = FlipPaths(input, folder.File("stored.bmp"), FlipVertical);
         corvane::FileHandle file(std::fopen(input.c_str(), "rb"));
         const int grid = corvane::FlipThroughGrid(file.get(), folder.File("grid.bmp").c_str(), FlipVertical);
         return stored * 1000 + grid;
     });
     ASSERT_TRUE(results.has_value());
+    if (*results == kLimitNotApplied) GTEST_SKIP() << "this host does not apply an address-space limit";
     EXPECT_EQ(*results, FlipFinished * 1000 + FlipLoadFailed);
     EXPECT_EQ(std::filesystem::file_size(folder.File("stored.bmp")), fileSize);
 }
