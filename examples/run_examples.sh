@@ -101,9 +101,26 @@ check_examples() {
   check_same_as_tool "$out/$label-python-flipped-ÿ€.bmp" 0
 }
 
+# The installed headers are the public ones alone, and each compiles on its own.
+check_public_headers() {
+  local include=$1/include expected
+  expected=$(cd "$source_root/imagelib/include" && find corvane -name '*.h' | sort)
+  [ "$(cd "$include" && find corvane -name '*.h' | sort)" = "$expected" ] \
+    || fail "$include/corvane does not hold exactly the public headers of imagelib/include/corvane"
+  local header
+  for header in CorvaneBMPFlip.h $expected; do
+    printf '#include <%s>\n' "$header" | c++ -std=c++20 $strict_flags -I"$include" -x c++ -fsyntax-only - \
+      || fail "$header does not compile alone"
+  done
+  printf '#include <CorvaneBMPFlip.h>\n' | cc -std=c11 $strict_flags -I"$include" -x c -fsyntax-only - \
+    || fail "CorvaneBMPFlip.h does not compile alone as C"
+}
+
 step "install into a scratch prefix"
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 use_tree "$scratch/prefix" installed
+step "installed headers: only the public ones, each compiling alone"
+check_public_headers "$scratch/prefix"
 check_examples installed
 
 step "make the Debian packages, lint them"

@@ -1,3 +1,4 @@
+#include "header_fields.h"
 #include "stored_flip.h"
 
 #include <algorithm>

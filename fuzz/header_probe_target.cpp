@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "header_fields.h"
 #include "bmp_headers.h"
 #include "file_handle.h"
 #include "fuzz_target.h"

@@ -1,3 +1,4 @@
+#include "header_fields.h"
 #include "input_headers.h"
 
 #include <cerrno>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 namespace corvane {
 
@@ -49,16 +48,5 @@ struct BmpInfoHeader {
 // The value with its bytes in reverse order.
 std::uint16_t SwapBytes16(std::uint16_t value);
 std::uint32_t SwapBytes32(std::uint32_t value);
-
-// Reads the five file-header fields in file order, each with its own guarded read. A field whose
-// bytes do not all arrive keeps its value. Answers true when every field was read.
-bool ReadFileHeaderFields(std::FILE* file, BmpFileHeader& header);
-
-// Reads the eleven info-header fields in file order; every read is attempted even after one fails.
-bool ReadInfoHeaderFields(std::FILE* file, BmpInfoHeader& header);
-
-// Store the headers as little-endian bytes: 14 bytes for the file header, 40 for the info header.
-void StoreFileHeader(const BmpFileHeader& header, std::uint8_t* destination);
-void StoreInfoHeader(const BmpInfoHeader& header, std::uint8_t* destination);
 
 }  // namespace corvane

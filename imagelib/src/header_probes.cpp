@@ -1,3 +1,4 @@
+#include "header_fields.h"
 #include "header_probes.h"
 
 #include <cstdint>

@@ -10,20 +10,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <optional>
 
 #include "bmp_headers.h"
-#include "grid_memory.h"
-#include "pixel_limit.h"
 #include "pixel.h"
+#include "pixel_limit.h"
 
 namespace corvane {
 
-struct StoredRowBlock;
-struct SixteenBitDecoder;
-struct SixteenBitMasks;
-struct StoredLayout;
-class NearestIndexMemo;
+// Frees the memory of a pixel grid (allocated aligned, so that large grids may use large pages).
+struct GridMemoryRelease {
+    void operator()(Pixel* pixels) const;
+};
 
 // base to the power exponent by repeated 32-bit multiplication that wraps; 1 for exponent <= 0.
 int IntPower(int base, int exponent);
@@ -125,25 +122,16 @@ private:
         return row < 0 ? 0 : row;
     }
     bool RowInRange(int row) const { return row >= 0 && row < height; }
-    void ResetToFallback();
+    // A new grid whose pixels are not set yet (Load sets them); false, changing nothing, when it
+    // cannot be had.
     bool ReplaceGrid(int newWidth, int newHeight);
-    void WhitenTopRows(int rowCount);
-    bool ReadBody(std::FILE* file, const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader);
-    bool ReadPixels(std::FILE* file, const StoredLayout& layout, int& unreadRows);
-    bool ReadRows(std::FILE* file, const SixteenBitMasks& masks, int& unreadRows);
-    void FinishCutSixteenBitRows(const std::uint8_t* cutRow, std::size_t cutBytes, int row, const SixteenBitDecoder& decoder,
-                                 std::optional<std::uint16_t> lastWord, int& unreadRows);
-    bool DecodeRow(int depth, const std::uint8_t* buffer, int bufferSize, int row);
-    bool EncodeRow(int depth, std::uint8_t* buffer, int bufferSize, int row) const;
-    bool WriteRows(std::FILE* file) const;
-    bool WriteColorTable(std::FILE* file);
 
     std::int32_t bitDepth = 24;
     std::int32_t width = 1;
     std::int32_t height = 1;
     Pixel** columns = &initialColumn;        // `width` pointers, one per column, top row first
     std::unique_ptr<Pixel*[]> columnTable;   // owns `columns` once a grid was allocated
-    GridMemory pixelBlock;                   // width x height pixels, column after column
+    std::unique_ptr<Pixel[], GridMemoryRelease> pixelBlock;  // width x height pixels, column after column
     std::unique_ptr<Pixel[]> colorTable;     // ColorCount() entries at 1, 4, 8 bits; null otherwise
     std::int32_t xPelsPerMeter = 0;
     std::int32_t yPelsPerMeter = 0;

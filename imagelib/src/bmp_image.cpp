@@ -3,6 +3,8 @@
 
 #include "bmp_image.h"
 #include "allocation.h"
+#include "grid_memory.h"
+#include "pixel_grid.h"
 
 namespace corvane {
 
@@ -43,11 +45,10 @@ bool BmpImage::SetBitDepth(int depth) {
 
 bool BmpImage::SetSize(int newWidth, int newHeight) {
     if (!ReplaceGrid(newWidth, newHeight)) return false;
-    WhitenTopRows(height);
+    WhitenTopRows(*this, height);
     return true;
 }
 
-// A new grid whose pixels are not set yet; false, changing nothing, when it cannot be had.
 bool BmpImage::ReplaceGrid(int newWidth, int newHeight) {
     if (newWidth < 1 || newHeight < 1) return false;
     const std::uint64_t pixelCount = static_cast<std::uint64_t>(newWidth) * static_cast<std::uint64_t>(newHeight);
@@ -67,9 +68,9 @@ bool BmpImage::ReplaceGrid(int newWidth, int newHeight) {
     return true;
 }
 
-void BmpImage::WhitenTopRows(int rowCount) {
+void WhitenTopRows(BmpImage& image, int rowCount) {
     if (rowCount <= 0) return;
-    for (int column = 0; column < width; ++column) std::fill_n(columns[column], rowCount, kWhite);
+    for (int column = 0; column < image.Width(); ++column) std::fill_n(image.ColumnPixels(column), rowCount, kWhite);
 }
 
 }  // namespace corvane

@@ -3,16 +3,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "pixel.h"
+#include "bmp_image.h"
 
 namespace corvane {
 
-// Frees memory that AllocateGridMemory handed out.
-struct GridMemoryRelease {
-    void operator()(Pixel* pixels) const;
-};
-
-// The memory of one pixel grid.
+// The memory of one pixel grid, freed by GridMemoryRelease.
 using GridMemory = std::unique_ptr<Pixel[], GridMemoryRelease>;
 
 // Room for `pixelCount` pixels, not yet set; null when it cannot be had (never throws). Large grids

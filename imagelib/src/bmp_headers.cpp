@@ -1,3 +1,4 @@
+#include "header_fields.h"
 #include "bmp_headers.h"
 
 #include "byte_io.h"

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
+#include "header_fields.h"
 #include "allocation.h"
 #include "bmp_image.h"
 #include "bmp_layout.h"
@@ -91,33 +93,38 @@ bool BmpImage::Save(const char* path) {
     return replacement->Commit();
 }
 
-bool BmpImage::SaveToStream(std::FILE* file) {
-    std::uint8_t headers[kHeadersBytes];
-    if (!StoreWrittenHeaders(width, height, bitDepth, xPelsPerMeter, yPelsPerMeter, headers)) return false;
-    if (std::fwrite(headers, 1, sizeof headers, file) != sizeof headers) return false;
-    if (bitDepth == 16) return WriteSixteenBitMasks(file) && WriteRows(file);
-    if (bitDepth <= 8 && !WriteColorTable(file)) return false;
-    return WriteRows(file);
-}
+namespace {
 
 // A missing table is first given the standard colours.
-bool BmpImage::WriteColorTable(std::FILE* file) {
-    if (!colorTable && !SetBitDepth(bitDepth)) return false;
-    return WriteColorTableEntries(file, *this);
+bool WriteColorTable(std::FILE* file, BmpImage& image) {
+    if (!image.HasColorTable() && !image.SetBitDepth(image.BitDepth())) return false;
+    return WriteColorTableEntries(file, image);
 }
 
 // Rows are stored bottom-up.
-bool BmpImage::WriteRows(std::FILE* file) const {
-    RowBlockBuffer buffer(static_cast<std::size_t>(StoredRowBytes(width, bitDepth)), height);
+bool WriteRows(std::FILE* file, const BmpImage& image) {
+    const int depth = image.BitDepth();
+    RowBlockBuffer buffer(static_cast<std::size_t>(StoredRowBytes(image.Width(), depth)), image.Height());
     if (!buffer.Allocated()) return false;
-    NearestIndexMemo memo(*this);
-    for (int row = height - 1; row >= 0;) {
-        const int rowCount = row + 1 < buffer.RowsPerBlock() ? row + 1 : buffer.RowsPerBlock();
-        EncodeRowBlock(*this, bitDepth, buffer.Bytes(), buffer.Block(row, rowCount), &memo);
+    NearestIndexMemo memo(image);
+    for (int row = image.Height() - 1; row >= 0;) {
+        const int rowCount = std::min(row + 1, buffer.RowsPerBlock());
+        EncodeRowBlock(image, depth, buffer.Bytes(), buffer.Block(row, rowCount), &memo);
         if (!buffer.WriteRows(file, rowCount)) return false;
         row -= rowCount;
     }
     return true;
+}
+
+}  // namespace
+
+bool BmpImage::SaveToStream(std::FILE* file) {
+    std::uint8_t headers[kHeadersBytes];
+    if (!StoreWrittenHeaders(width, height, bitDepth, xPelsPerMeter, yPelsPerMeter, headers)) return false;
+    if (std::fwrite(headers, 1, sizeof headers, file) != sizeof headers) return false;
+    if (bitDepth == 16 && !WriteSixteenBitMasks(file)) return false;
+    if (bitDepth <= 8 && !WriteColorTable(file, *this)) return false;
+    return WriteRows(file, *this);
 }
 
 }  // namespace corvane

@@ -1,0 +1,155 @@
+// Reading a BMP file in the order of the file: headers, colour table or masks, then the rows,
+// bottom-up, a block at a time.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "bmp_image.h"
+#include "bmp_layout.h"
+#include "byte_io.h"
+#include "file_handle.h"
+#include "header_fields.h"
+#include "pixel_grid.h"
+#include "row_blocks.h"
+#include "sixteen_bit_pixels.h"
+#include "stored_layout.h"
+#include "stored_parts.h"
+
+namespace corvane {
+
+namespace {
+
+void ResetToFallback(BmpImage& image) {
+    image.SetSize(1, 1);
+    image.SetBitDepth(1);
+}
+
+// Reads and drops the bytes between the stream's position and `target`, both offsets in the file.
+void SkipTo(std::FILE* file, std::uint64_t position, std::uint64_t target) {
+    if (target > position) SkipBytes(file, target - position);
+}
+
+// A 16-bit file that ends inside stored row `row` gives that row its complete words; then every
+// later pixel repeats the last complete word. When no word was read at all the pixels stay white.
+// Answers the rows left unread.
+int FinishCutSixteenBitRows(BmpImage& image, const std::uint8_t* cutRow, std::size_t cutBytes, int row,
+                            const SixteenBitDecoder& decoder, std::optional<std::uint16_t> lastWord) {
+    const int width = image.Width();
+    const int completeWords = static_cast<int>(std::min<std::size_t>(cutBytes / 2, static_cast<std::size_t>(width)));
+    if (completeWords > 0) {
+        WhitenTopRows(image, row + 1);
+        for (int column = 0; column < completeWords; ++column) {
+            lastWord = LoadLittleEndian16(cutRow + 2 * column);
+            decoder.Apply(*lastWord, image.ColumnPixels(column)[row]);
+        }
+    }
+    if (!lastWord) return row + 1;
+    Pixel color{0, 0, 0, 0};
+    decoder.Apply(*lastWord, color);
+    for (int column = 0; column < width; ++column) {
+        const int lastRow = column >= completeWords ? row : row - 1;
+        std::fill_n(image.ColumnPixels(column), lastRow + 1, color);
+    }
+    return 0;
+}
+
+// Rows are stored bottom-up. Reading stops at the first row the file does not hold completely;
+// that row and the rows above it are left unread, except at 16 bits (FinishCutSixteenBitRows).
+// Answers the rows left unread, or none when the row buffer cannot be had.
+std::optional<int> ReadRows(std::FILE* file, BmpImage& image, const SixteenBitMasks& masks) {
+    const int depth = image.BitDepth();
+    const SixteenBitDecoder decoder(masks);
+    RowBlockBuffer buffer(static_cast<std::size_t>(StoredRowBytes(image.Width(), depth)), image.Height());
+    if (!buffer.Allocated()) return std::nullopt;
+    std::optional<std::uint16_t> lastWord;
+    for (int row = image.Height() - 1; row >= 0;) {
+        const int wanted = std::min(row + 1, buffer.RowsPerBlock());
+        std::size_t partialBytes = 0;
+        const int completeRows = buffer.ReadRows(file, wanted, partialBytes);
+        if (completeRows > 0) {
+            DecodeRowBlock(image, depth, buffer.Bytes(), buffer.Block(row, completeRows), decoder, TrueColorAlpha::SetToZero);
+            if (depth == 16) lastWord = LoadLittleEndian16(buffer.Row(completeRows - 1) + 2 * static_cast<std::size_t>(image.Width() - 1));
+            row -= completeRows;
+        }
+        if (completeRows == wanted) continue;
+        if (depth == 16) return FinishCutSixteenBitRows(image, buffer.Row(completeRows), partialBytes, row, decoder, lastWord);
+        return row + 1;
+    }
+    return 0;
+}
+
+// Reads the colour table or the masks, then the rows, into an image of the layout's depth and size
+// whose pixels are not set yet. The stream stands right after the 54 header bytes. Rows the file
+// does not hold are white.
+bool ReadPixels(std::FILE* file, const StoredLayout& layout, BmpImage& image) {
+    std::uint64_t position = kHeadersBytes;
+    SixteenBitMasks masks;
+    if (layout.hasMasks) {
+        masks = ReadSixteenBitMasks(file);
+        position += 12;
+    }
+    if (image.HasColorTable()) {
+        SkipTo(file, position, layout.tableOffset);
+        ReadColorTableEntries(file, layout.tableEntries, image);
+        position = layout.tableOffset + 4 * static_cast<std::uint64_t>(layout.tableEntries);
+    }
+    SkipTo(file, position, layout.pixelOffset);
+    const std::optional<int> unreadRows = ReadRows(file, image, masks);
+    if (!unreadRows) return false;
+    WhitenTopRows(image, *unreadRows);
+    return true;
+}
+
+}  // namespace
+
+bool BmpImage::Load(const char* path) {
+    FileHandle file(path == nullptr || *path == '\0' ? nullptr : std::fopen(path, "rb"));
+    if (!file) {
+        ResetToFallback(*this);
+        return false;
+    }
+    UseLargeStreamBuffer(file.get());
+    return LoadFromStream(file.get());
+}
+
+// False only when the file is refused; a file that ends early still answers true.
+bool BmpImage::LoadFromStream(std::FILE* file) {
+    BmpFileHeader fileHeader;
+    BmpInfoHeader infoHeader;
+    bool headersRead = ReadFileHeaderFields(file, fileHeader);
+    if (fileHeader.bfType != kBmpSignature) return false;
+    headersRead &= ReadInfoHeaderFields(file, infoHeader);
+    if (headersRead) {
+        xPelsPerMeter = infoHeader.biXPelsPerMeter;
+        yPelsPerMeter = infoHeader.biYPelsPerMeter;
+    }
+    const StoredLayout layout = DescribeStoredLayout(fileHeader, infoHeader, headersRead);
+    // Every pixel is white until the file sets it; the grid is whitened only where it does not.
+    if (!layout.Accepted() || !SetBitDepth(layout.bitDepth) || !ReplaceGrid(layout.width, layout.height) ||
+        !ReadPixels(file, layout, *this)) {
+        ResetToFallback(*this);
+        return false;
+    }
+    return true;
+}
+
+void ReadColorTableEntries(std::FILE* file, int count, BmpImage& image) {
+    for (int index = 0; index < count; ++index) {
+        std::uint8_t entry[4];
+        if (ReadFully(entry, 4, 1, file)) image.SetColor(index, Pixel{entry[0], entry[1], entry[2], entry[3]});
+    }
+    for (int index = count; index < image.ColorCount(); ++index) image.SetColor(index, kWhite);
+}
+
+// Each mask is the low 16 bits of a 4-byte value; one that cannot be read keeps its default.
+SixteenBitMasks ReadSixteenBitMasks(std::FILE* file) {
+    SixteenBitMasks masks;
+    for (std::uint16_t* mask : {&masks.red, &masks.green, &masks.blue}) {
+        std::uint8_t upperBytes[2];
+        ReadLittleEndian16(file, *mask);
+        ReadFully(upperBytes, 2, 1, file);
+    }
+    return masks;
+}
+
+}  // namespace corvane
