@@ -254,13 +254,32 @@ void DecodeRowBlock(BmpImage& image, int depth, const std::uint8_t* bytes, const
     }
 }
 
+namespace {
+
+template <typename IndexOf>
+void EncodeAnyIndexedBlock(const BmpImage& image, int depth, std::uint8_t* bytes, const StoredRowBlock& block,
+                           IndexOf indexOf) {
+    switch (depth) {
+        case 1: EncodeIndexedBlock<1>(image, bytes, block, indexOf); break;
+        case 4: EncodeIndexedBlock<4>(image, bytes, block, indexOf); break;
+        default: EncodeIndexedBlock<8>(image, bytes, block, indexOf); break;
+    }
+}
+
+}  // namespace
+
 void EncodeRowBlock(const BmpImage& image, int depth, std::uint8_t* bytes, const StoredRowBlock& block,
                     NearestIndexMemo* memo) {
-    const auto nearest = [&](const Pixel& pixel) { return memo ? memo->IndexOf(pixel) : image.NearestColorIndex(pixel); };
     switch (depth) {
-        case 1: EncodeIndexedBlock<1>(image, bytes, block, nearest); break;
-        case 4: EncodeIndexedBlock<4>(image, bytes, block, nearest); break;
-        case 8: EncodeIndexedBlock<8>(image, bytes, block, nearest); break;
+        case 1:
+        case 4:
+        case 8:
+            if (memo) {
+                EncodeAnyIndexedBlock(image, depth, bytes, block, [memo](const Pixel& pixel) { return memo->IndexOf(pixel); });
+            } else {
+                EncodeAnyIndexedBlock(image, depth, bytes, block, [&image](const Pixel& pixel) { return image.NearestColorIndex(pixel); });
+            }
+            break;
         case 16: EncodeSixteenBitBlock(image, bytes, block); break;
         case 24: EncodeTrueColor24Block(image, bytes, block); break;
         case 32: EncodeTrueColor32Block(image, bytes, block); break;
