@@ -21,7 +21,7 @@ namespace corvane {
 
 namespace {
 
-constexpr std::uint64_t kBlockBytes = 1u << 20;
+constexpr std::uint64_t kBlockBytes = 1u << 18;
 
 // What lies in the file besides its rows, read as loading reads it.
 struct StoredParts {
@@ -48,19 +48,24 @@ bool ReadStoredParts(std::FILE* input, std::uint64_t fileLength, StoredParts& pa
     return true;
 }
 
-// Blocks of stored rows, read from anywhere in the file.
+// Blocks of stored rows, read from anywhere in the file. The buffer has a few bytes of room after
+// its last row, which the row converter may read past a row's last pixel.
 class RowSource {
 public:
-    RowSource(std::FILE* file, const StoredLayout& layout, int rowsPerBlock)
-        : file(file), layout(layout), bytes(TryAllocateArray<std::uint8_t>(layout.rowBytes * static_cast<std::uint64_t>(rowsPerBlock))) {}
+    RowSource(std::FILE* input, const StoredLayout& fileLayout, int rowsPerBlock)
+        : file(input), layout(fileLayout), bytes(TryAllocateArray<std::uint8_t>(BlockBytes(fileLayout, rowsPerBlock) + 4)) {}
     bool Allocated() const { return bytes != nullptr; }
     // Reads `rowCount` stored rows from stored row `firstRow` (0 is the bottom row) on.
     bool Read(int firstRow, int rowCount) {
         const std::uint64_t offset = layout.pixelOffset + layout.rowBytes * static_cast<std::uint64_t>(firstRow);
-        const std::size_t length = static_cast<std::size_t>(layout.rowBytes) * static_cast<std::size_t>(rowCount);
+        const std::size_t length = BlockBytes(layout, rowCount);
         return SeekTo(file, offset) && std::fread(bytes.get(), 1, length, file) == length;
     }
-    const std::uint8_t* Row(int index) const { return bytes.get() + static_cast<std::size_t>(layout.rowBytes) * static_cast<std::size_t>(index); }
+    const std::uint8_t* Row(int index) const { return bytes.get() + BlockBytes(layout, index); }
+
+    static std::size_t BlockBytes(const StoredLayout& fileLayout, int rowCount) {
+        return static_cast<std::size_t>(fileLayout.rowBytes) * static_cast<std::size_t>(rowCount);
+    }
 
 private:
     std::FILE* file;
@@ -68,54 +73,83 @@ private:
     std::unique_ptr<std::uint8_t[]> bytes;
 };
 
-// The stored rows of the output, block by block from the bottom: a vertical flip takes the block
-// its rows mirror from the other end of the file, and at 32 bits the block at the same place too,
-// whose alpha bytes stay where they are.
+// Writes the output's stored rows, a block at a time. Answers the result code: rows that cannot be
+// read fail the input, a failed write the output.
 class RowFlipper {
 public:
-    RowFlipper(std::FILE* input, const StoredLayout& layout, StoredRowConverter& converter, int direction)
-        : layout(layout),
-          converter(converter),
+    RowFlipper(std::FILE* input, const StoredLayout& fileLayout, StoredRowConverter& rowConverter, int direction)
+        : layout(fileLayout),
+          converter(rowConverter),
           vertical(direction == FlipVertical),
           mirrored(direction == FlipHorizontal),
-          rowsPerBlock(static_cast<int>(std::clamp<std::uint64_t>(kBlockBytes / layout.rowBytes, 1, static_cast<std::uint64_t>(layout.height)))),
-          colors(input, layout, rowsPerBlock),
-          alphas(input, layout, vertical && layout.bitDepth == 32 ? rowsPerBlock : 0),
-          output(TryAllocateArray<std::uint8_t>(layout.rowBytes * static_cast<std::uint64_t>(rowsPerBlock))) {}
+          rowsPerBlock(static_cast<int>(std::clamp<std::uint64_t>(kBlockBytes / fileLayout.rowBytes, 1,
+                                                                  static_cast<std::uint64_t>(fileLayout.height)))),
+          first(input, fileLayout, rowsPerBlock),
+          second(input, fileLayout, KeepsAlphaApart() ? rowsPerBlock : 0),
+          output(TryAllocateArray<std::uint8_t>(RowSource::BlockBytes(fileLayout, rowsPerBlock))) {}
 
-    bool Allocated() const { return colors.Allocated() && output && (alphas.Allocated() || !KeepsAlphaApart()); }
+    bool Allocated() const { return first.Allocated() && output && (second.Allocated() || !KeepsAlphaApart()); }
 
-    // Answers the result code: rows that cannot be read fail the input, a failed write the output.
-    int WriteRows(std::FILE* target) {
-        for (int first = 0; first < layout.height; first += rowsPerBlock) {
-            const int count = std::min(rowsPerBlock, layout.height - first);
-            if (!ReadBlock(first, count)) return FlipLoadFailed;
+    // `rowsOffset` is where the rows start in the output; a target that can seek lets a 32-bit
+    // vertical flip read each row once.
+    int WriteRows(std::FILE* target, std::uint64_t rowsOffset, bool targetCanSeek) {
+        if (KeepsAlphaApart() && targetCanSeek) return WriteMirroredPairs(target, rowsOffset);
+        for (int firstRow = 0; firstRow < layout.height; firstRow += rowsPerBlock) {
+            const int count = std::min(rowsPerBlock, layout.height - firstRow);
+            if (!ReadInOrder(firstRow, count)) return FlipLoadFailed;
             for (int row = 0; row < count; ++row) {
-                const std::uint8_t* color = colors.Row(vertical ? count - 1 - row : row);
-                const std::uint8_t* alpha = KeepsAlphaApart() ? alphas.Row(row) : color;
-                converter.Convert(color, alpha, mirrored, OutputRow(row));
+                const std::uint8_t* color = first.Row(vertical ? count - 1 - row : row);
+                converter.Convert(color, KeepsAlphaApart() ? second.Row(row) : color, mirrored, OutputRow(row));
             }
-            const std::size_t length = static_cast<std::size_t>(layout.rowBytes) * static_cast<std::size_t>(count);
-            if (std::fwrite(output.get(), 1, length, target) != length) return FlipSaveFailed;
+            if (!WriteBlock(target, count)) return FlipSaveFailed;
         }
         return FlipFinished;
     }
 
 private:
+    // At 32 bits a vertical flip moves the colours while each position keeps its own alpha byte, so
+    // each output row needs two input rows.
     bool KeepsAlphaApart() const { return vertical && layout.bitDepth == 32; }
-    bool ReadBlock(int first, int count) {
-        if (!vertical) return colors.Read(first, count);
-        return colors.Read(layout.height - first - count, count) && (!KeepsAlphaApart() || alphas.Read(first, count));
+
+    // The block of output rows from `firstRow` on mirrors the block at the other end of the file;
+    // at 32 bits the block at the same place gives the alpha bytes.
+    bool ReadInOrder(int firstRow, int count) {
+        if (!vertical) return first.Read(firstRow, count);
+        return first.Read(layout.height - firstRow - count, count) && (!KeepsAlphaApart() || second.Read(firstRow, count));
     }
-    std::uint8_t* OutputRow(int index) { return output.get() + static_cast<std::size_t>(layout.rowBytes) * static_cast<std::size_t>(index); }
+
+    // Output rows r and height - 1 - r are made of the same two input rows: a block from the bottom
+    // and its mirror block from the top are read once and give both output blocks. In the middle the
+    // two blocks may share a row, which is then written twice, the same both times.
+    int WriteMirroredPairs(std::FILE* target, std::uint64_t rowsOffset) {
+        for (int bottom = 0; 2 * bottom < layout.height; bottom += rowsPerBlock) {
+            const int count = std::min(rowsPerBlock, (layout.height - 2 * bottom + 1) / 2);
+            const int top = layout.height - bottom - count;
+            if (!first.Read(bottom, count) || !second.Read(top, count)) return FlipLoadFailed;
+            for (int row = 0; row < count; ++row) converter.Convert(second.Row(count - 1 - row), first.Row(row), false, OutputRow(row));
+            if (!WriteBlockAt(target, rowsOffset, bottom, count)) return FlipSaveFailed;
+            for (int row = 0; row < count; ++row) converter.Convert(first.Row(count - 1 - row), second.Row(row), false, OutputRow(row));
+            if (!WriteBlockAt(target, rowsOffset, top, count)) return FlipSaveFailed;
+        }
+        return FlipFinished;
+    }
+
+    bool WriteBlock(std::FILE* target, int count) {
+        const std::size_t length = RowSource::BlockBytes(layout, count);
+        return std::fwrite(output.get(), 1, length, target) == length;
+    }
+    bool WriteBlockAt(std::FILE* target, std::uint64_t rowsOffset, int firstRow, int count) {
+        return SeekTo(target, rowsOffset + layout.rowBytes * static_cast<std::uint64_t>(firstRow)) && WriteBlock(target, count);
+    }
+    std::uint8_t* OutputRow(int index) { return output.get() + RowSource::BlockBytes(layout, index); }
 
     const StoredLayout& layout;
     StoredRowConverter& converter;
     bool vertical;
     bool mirrored;
     int rowsPerBlock;
-    RowSource colors;
-    RowSource alphas;
+    RowSource first;   // the rows read in order, or the bottom block of a pair
+    RowSource second;  // the alpha rows of a 32-bit vertical flip, or the top block of a pair
     std::unique_ptr<std::uint8_t[]> output;
 };
 
@@ -155,7 +189,8 @@ std::optional<int> FlipStoredRows(std::FILE* input, const char* outputPath, int 
     if (std::fwrite(headers, 1, sizeof headers, target) != sizeof headers || !WriteTableOrMasks(target, parts)) {
         return FlipSaveFailed;
     }
-    const int result = flipper.WriteRows(target);
+    const auto rowsOffset = static_cast<std::uint64_t>(std::ftell(target));
+    const int result = flipper.WriteRows(target, rowsOffset, !replacement->WritesDirectly());
     if (result != FlipFinished) return result;
     return replacement->Commit() ? FlipFinished : FlipSaveFailed;
 }

@@ -91,7 +91,11 @@ void StoredRowConverter::ConvertPacked(const std::uint8_t* row, bool mirrored, s
     const std::size_t pixelsPerByte = 8 / static_cast<std::size_t>(bitDepth);
     const auto unusedBits = static_cast<unsigned>((dataBytes * pixelsPerByte - width) * static_cast<std::size_t>(bitDepth));
     if (!mirrored) {
-        for (std::size_t index = 0; index < dataBytes; ++index) target[index] = packedMap[row[index]];
+        if (indexMapIsIdentity) {
+            std::memcpy(target, row, dataBytes);
+        } else {
+            for (std::size_t index = 0; index < dataBytes; ++index) target[index] = packedMap[row[index]];
+        }
         target[dataBytes - 1] = static_cast<std::uint8_t>(target[dataBytes - 1] & (0xFFu << unusedBits));
         return;
     }
@@ -129,16 +133,28 @@ void StoredRowConverter::ConvertTriples(const std::uint8_t* row, bool mirrored, 
         std::memcpy(target, row, 3 * width);
         return;
     }
-    for (std::size_t column = 0; column < width; ++column) std::memcpy(target + 3 * column, row + 3 * (width - 1 - column), 3);
+    // Four bytes are moved for each pixel, the fourth overwritten by the next pixel, which compilers
+    // turn into one load and one store; the last pixel moves its three bytes alone. The row may be
+    // read one byte past its last pixel: rows lie in buffers with room after them.
+    const std::uint8_t* source = row + 3 * (width - 1);
+    for (std::size_t column = 0; column + 1 < width; ++column, source -= 3) std::memcpy(target + 3 * column, source, 4);
+    std::memcpy(target + 3 * (width - 1), row, 3);
 }
 
+// One loop for each order, so that compilers can turn the straight one into vector code.
 void StoredRowConverter::ConvertQuads(const std::uint8_t* colorRow, const std::uint8_t* alphaRow, bool mirrored,
                                       std::uint8_t* target) const {
+    const auto combine = [](const std::uint8_t* color, const std::uint8_t* alpha) {
+        return (LoadLittleEndian32(color) & 0x00FFFFFFu) | (LoadLittleEndian32(alpha) & 0xFF000000u);
+    };
+    if (mirrored) {
+        for (std::size_t column = 0; column < width; ++column) {
+            StoreLittleEndian32(target + 4 * column, combine(colorRow + 4 * (width - 1 - column), alphaRow + 4 * column));
+        }
+        return;
+    }
     for (std::size_t column = 0; column < width; ++column) {
-        const std::size_t source = mirrored ? width - 1 - column : column;
-        const std::uint32_t color = LoadLittleEndian32(colorRow + 4 * source) & 0x00FFFFFFu;
-        const std::uint32_t alpha = LoadLittleEndian32(alphaRow + 4 * column) & 0xFF000000u;
-        StoreLittleEndian32(target + 4 * column, color | alpha);
+        StoreLittleEndian32(target + 4 * column, combine(colorRow + 4 * column, alphaRow + 4 * column));
     }
 }
 

@@ -94,6 +94,20 @@ TEST(RandomFilesBothWays, WriteTheSameBytes) {
     }
 }
 
+// Pictures taller than one block of rows (a block holds about 1 MiB), with an odd number of rows.
+TEST(RandomFilesBothWays, TallPicturesSpanningSeveralBlocksWriteTheSameBytes) {
+    std::mt19937 random(7);
+    const TempDir folder;
+    const std::string input = folder.File("input.bmp");
+    for (const BmpShape shape : {BmpShape{1, 61, 90001}, BmpShape{4, 9, 300001}, BmpShape{8, 3, 600001}, BmpShape{16, 3, 300001},
+                                 BmpShape{24, 5, 150001}, BmpShape{32, 2, 300001}}) {
+        WriteFileBytes(input, RandomBmpFile(random, shape));
+        for (int direction : kDirections) {
+            EXPECT_TRUE(ExpectSameFlip(input, direction, folder)) << shape.bitCount << " bits, direction " << direction;
+        }
+    }
+}
+
 // Files the stored way hands back, and those it answers itself without writing.
 struct FallbackCase {
     const char* name;

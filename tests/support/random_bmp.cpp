@@ -64,10 +64,16 @@ int TableEntries(int depth, std::mt19937& random) {
 }  // namespace
 
 Bytes RandomBmpFile(std::mt19937& random) {
+    const std::uint16_t depth = kDepths[static_cast<std::size_t>(Pick(random, kDepths.size()))];
+    const std::int32_t width = 1 + Pick(random, 37);
+    return RandomBmpFile(random, BmpShape{depth, width, 1 + Pick(random, 9)});
+}
+
+Bytes RandomBmpFile(std::mt19937& random, const BmpShape& shape) {
     BmpFields fields;
-    fields.bitCount = kDepths[static_cast<std::size_t>(Pick(random, kDepths.size()))];
-    fields.width = 1 + Pick(random, 37);
-    fields.height = 1 + Pick(random, 9);
+    fields.bitCount = shape.bitCount;
+    fields.width = shape.width;
+    fields.height = shape.height;
     fields.infoSize = kInfoSizes[static_cast<std::size_t>(Pick(random, kInfoSizes.size()))];
     fields.xPelsPerMeter = RandomResolution(random);
     fields.yPelsPerMeter = RandomResolution(random);

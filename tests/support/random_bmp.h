@@ -14,4 +14,12 @@ namespace testing_support {
 // table, resolutions of 0 and below, and junk in padding, unused bits and after the rows.
 Bytes RandomBmpFile(std::mt19937& random);
 
+// The same with the depth and size given.
+struct BmpShape {
+    std::uint16_t bitCount;
+    std::int32_t width;
+    std::int32_t height;
+};
+Bytes RandomBmpFile(std::mt19937& random, const BmpShape& shape);
+
 }  // namespace testing_support
