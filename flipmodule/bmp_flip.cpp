@@ -11,7 +11,7 @@ namespace {
 
 // Complete regular files are flipped straight from their stored rows; every other input (a pipe,
 // a file cut short) goes through the pixel grid. Both ways write the same bytes.
-int FlipFile(const BMPFlipChar* inputPath, const BMPFlipChar* outputPath, int direction) {
+int FlipFile(const BMPFlipChar* inputPath, const BMPFlipChar* outputPath, int direction, corvane::FlipProgress& progress) {
     const auto input = corvane::ConvertPath(inputPath);
     const char* inputName = corvane::NarrowPathOrNull(input);
     if (inputName == nullptr || *inputName == '\0') return FlipLoadFailed;
@@ -21,19 +21,21 @@ int FlipFile(const BMPFlipChar* inputPath, const BMPFlipChar* outputPath, int di
 
     const auto output = corvane::ConvertPath(outputPath);
     const char* outputName = corvane::NarrowPathOrNull(output);
-    if (const auto result = corvane::FlipStoredRows(file.get(), outputName, direction)) return *result;
+    if (const auto result = corvane::FlipStoredRows(file.get(), outputName, direction, &progress)) return *result;
     if (corvane::RegularFileLength(file.get())) std::rewind(file.get());
-    return corvane::FlipThroughGrid(file.get(), outputName, direction);
+    progress = corvane::FlipProgress{};
+    return corvane::FlipThroughGrid(file.get(), outputName, direction, &progress);
 }
 
 }  // namespace
 
 extern "C" BMPFLIP_API int BMPFLIP_CALL BMPFlip(const BMPFlipChar* inputPath, const BMPFlipChar* outputPath,
                                                 int direction) {
+    corvane::FlipProgress progress;
     try {
-        return FlipFile(inputPath, outputPath, direction);
+        return FlipFile(inputPath, outputPath, direction, progress);
     } catch (...) {
         // Nothing in the flip throws; this keeps the C boundary closed to exceptions all the same.
-        return FlipLoadFailed;
+        return progress.inputRead ? FlipSaveFailed : FlipLoadFailed;
     }
 }

@@ -161,12 +161,13 @@ bool WriteTableOrMasks(std::FILE* target, const StoredParts& parts) {
 
 }  // namespace
 
-std::optional<int> FlipStoredRows(std::FILE* input, const char* outputPath, int direction) {
+std::optional<int> FlipStoredRows(std::FILE* input, const char* outputPath, int direction, FlipProgress* progress) {
     const auto fileLength = input ? RegularFileLength(input) : std::nullopt;
     if (!fileLength) return std::nullopt;
     StoredParts parts;
     if (!ReadStoredParts(input, *fileLength, parts)) return FlipLoadFailed;
     if (!parts.layout.complete) return std::nullopt;
+    if (progress) progress->inputRead = true;
 
     const StoredLayout& layout = parts.layout;
     std::uint8_t headers[kHeadersBytes];

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "flip_progress.h"
+
 namespace corvane {
 
 // Flips the open input file into `outputPath` straight from its stored rows to the output's, in
@@ -10,6 +12,8 @@ namespace corvane {
 // BMPFlip result code, or none when this way does not take the input: a stream that is not a
 // regular file, a file that does not hold all its rows, an output that could only be written in
 // place, or memory that cannot be had. Then nothing was written and the stream can be rewound.
-std::optional<int> FlipStoredRows(std::FILE* input, const char* outputPath, int direction);
+// `progress`, when given, learns when the input's headers, table and masks were read and accepted.
+std::optional<int> FlipStoredRows(std::FILE* input, const char* outputPath, int direction,
+                                  FlipProgress* progress = nullptr);
 
 }  // namespace corvane

@@ -206,6 +206,25 @@ TEST(BmpReader, ExtraTableBytesBeforeThePixelsAreSkipped) {
     EXPECT_EQ(image.GetPixel(0, 0), (Pixel{1, 1, 1, 0}));
 }
 
+// A short table, then two bytes that are neither table nor pixels: the rows start at bfOffBits,
+// not right after the stored entries (reading them there would take the two junk bytes as pixels).
+TEST(BmpReader, RowsAfterAShortTableAndAGapStartAtTheirOffset) {
+    TempDir folder;
+    for (const std::uint16_t depth : {std::uint16_t{4}, std::uint16_t{8}}) {
+        BmpFields fields;
+        fields.bitCount = depth;
+        fields.width = 2;
+        fields.offBits = 64;
+        const Bytes body{10, 20, 30, 0, 40, 50, 60, 0,  // entries 0 and 1
+                         0xEE, 0xEE,                    // two junk bytes
+                         depth == 8 ? std::uint8_t{1} : std::uint8_t{0x10}, 0, 0, 0};  // pixels 1, 0
+        BmpImage image;
+        ASSERT_TRUE(LoadBytes(image, folder, BuildBmp(fields, body))) << depth;
+        EXPECT_EQ(image.GetPixel(0, 0), (Pixel{40, 50, 60, 0})) << depth;
+        EXPECT_EQ(image.GetPixel(1, 0), (Pixel{10, 20, 30, 0})) << depth;
+    }
+}
+
 TEST(BmpReader, AnIndexedFileWithoutStoredTableHasAnAllWhiteTable) {
     TempDir folder;
     BmpImage image;

@@ -158,6 +158,34 @@ INSTANTIATE_TEST_SUITE_P(
                     FallbackCase{"depth2", WithField16(CompleteFile24(), 28, 2), FlipLoadFailed}),
     [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
 
+// What BMPFlip answers should a flip be cut short by an exception: 222 before the input was read,
+// 333 after. Both ways must say when they have read it.
+TEST(FlipProgress, BothWaysSayWhenTheInputWasRead) {
+    const TempDir folder;
+    const std::string good = folder.File("good.bmp");
+    const std::string bad = folder.File("bad.bmp");
+    WriteFileBytes(good, CompleteFile24());
+    WriteFileBytes(bad, WithField16(CompleteFile24(), 28, 2));
+    const std::string unwritable = folder.File("no/such/folder/out.bmp");
+    struct Case {
+        std::string input;
+        int result;
+        bool inputRead;
+    };
+    for (const Case& c : {Case{good, FlipSaveFailed, true}, Case{bad, FlipLoadFailed, false}}) {
+        corvane::FlipProgress gridProgress;
+        corvane::FileHandle gridInput(std::fopen(c.input.c_str(), "rb"));
+        EXPECT_EQ(corvane::FlipThroughGrid(gridInput.get(), unwritable.c_str(), FlipVertical, &gridProgress), c.result);
+        EXPECT_EQ(gridProgress.inputRead, c.inputRead) << c.input;
+
+        corvane::FlipProgress storedProgress;
+        corvane::FileHandle storedInput(std::fopen(c.input.c_str(), "rb"));
+        const auto stored = corvane::FlipStoredRows(storedInput.get(), folder.File("out.bmp").c_str(), FlipVertical, &storedProgress);
+        EXPECT_EQ(stored.value_or(0), c.inputRead ? FlipFinished : FlipLoadFailed);
+        EXPECT_EQ(storedProgress.inputRead, c.inputRead) << c.input;
+    }
+}
+
 TEST(StoredWay, DoesNotTakeAStreamThatIsNotARegularFile) {
     const TempDir folder;
     WriteFileBytes(folder.File("input.bmp"), CompleteFile24());
