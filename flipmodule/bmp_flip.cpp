@@ -15,16 +15,16 @@ int FlipFile(const BMPFlipChar* inputPath, const BMPFlipChar* outputPath, int di
     const auto input = corvane::ConvertPath(inputPath);
     const char* inputName = corvane::NarrowPathOrNull(input);
     if (inputName == nullptr || *inputName == '\0') return FlipLoadFailed;
-    const corvane::FileHandle file(std::fopen(inputName, "rb"));
+    corvane::FileHandle file(std::fopen(inputName, "rb"));
     if (!file) return FlipLoadFailed;
     corvane::UseLargeStreamBuffer(file.get());
 
     const auto output = corvane::ConvertPath(outputPath);
     const char* outputName = corvane::NarrowPathOrNull(output);
-    if (const auto result = corvane::FlipStoredRows(file.get(), outputName, direction, &progress)) return *result;
+    if (const auto result = corvane::FlipStoredRows(file, outputName, direction, &progress)) return *result;
     if (corvane::RegularFileLength(file.get())) std::rewind(file.get());
     progress = corvane::FlipProgress{};
-    return corvane::FlipThroughGrid(file.get(), outputName, direction, &progress);
+    return corvane::FlipThroughGrid(file, outputName, direction, &progress);
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
 
 namespace corvane {
 
-int FlipThroughGrid(std::FILE* input, const char* outputPath, int direction, FlipProgress* progress) {
+int FlipThroughGrid(FileHandle& input, const char* outputPath, int direction, FlipProgress* progress) {
     BmpImage image;
-    if (input == nullptr || !image.LoadFromStream(input)) return FlipLoadFailed;
+    if (!input || !image.LoadFromStream(input.get())) return FlipLoadFailed;
+    input.reset();
     if (progress) progress->inputRead = true;
     if (direction == FlipVertical) MirrorTopToBottom(image);
     if (direction == FlipHorizontal) MirrorLeftToRight(image);

@@ -161,7 +161,8 @@ bool WriteTableOrMasks(std::FILE* target, const StoredParts& parts) {
 
 }  // namespace
 
-std::optional<int> FlipStoredRows(std::FILE* input, const char* outputPath, int direction, FlipProgress* progress) {
+std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath, int direction, FlipProgress* progress) {
+    std::FILE* input = inputFile.get();
     const auto fileLength = input ? RegularFileLength(input) : std::nullopt;
     if (!fileLength) return std::nullopt;
     StoredParts parts;
@@ -193,6 +194,7 @@ std::optional<int> FlipStoredRows(std::FILE* input, const char* outputPath, int 
     const auto rowsOffset = static_cast<std::uint64_t>(std::ftell(target));
     const int result = flipper.WriteRows(target, rowsOffset, !replacement->WritesDirectly());
     if (result != FlipFinished) return result;
+    inputFile.reset();
     return replacement->Commit() ? FlipFinished : FlipSaveFailed;
 }
 

@@ -46,12 +46,12 @@ void CompareWays(int direction) {
     int gridResult = 0;
     {
         FileHandle input(std::fopen(kInput.c_str(), "rb"));
-        gridResult = FlipThroughGrid(input.get(), kGridOutput.c_str(), direction);
+        gridResult = FlipThroughGrid(input, kGridOutput.c_str(), direction);
     }
     std::optional<int> storedResult;
     {
         FileHandle input(std::fopen(kInput.c_str(), "rb"));
-        storedResult = FlipStoredRows(input.get(), kStoredOutput.c_str(), direction);
+        storedResult = FlipStoredRows(input, kStoredOutput.c_str(), direction);
     }
     const std::vector<std::uint8_t> gridBytes = ReadAndRemove(kGridOutput);
     const std::vector<std::uint8_t> storedBytes = ReadAndRemove(kStoredOutput);

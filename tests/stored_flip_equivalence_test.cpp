@@ -47,11 +47,11 @@ BothWays FlipBothWays(const std::string& input, int direction, const TempDir& fo
     std::remove(storedOutput.c_str());
     {
         corvane::FileHandle file(std::fopen(input.c_str(), "rb"));
-        result.gridResult = corvane::FlipThroughGrid(file.get(), gridOutput.c_str(), direction);
+        result.gridResult = corvane::FlipThroughGrid(file, gridOutput.c_str(), direction);
     }
     {
         corvane::FileHandle file(std::fopen(input.c_str(), "rb"));
-        result.storedResult = corvane::FlipStoredRows(file.get(), storedOutput.c_str(), direction);
+        result.storedResult = corvane::FlipStoredRows(file, storedOutput.c_str(), direction);
     }
     result.gridBytes = BytesIfPresent(gridOutput);
     result.storedBytes = BytesIfPresent(storedOutput);
@@ -175,12 +175,12 @@ TEST(FlipProgress, BothWaysSayWhenTheInputWasRead) {
     for (const Case& c : {Case{good, FlipSaveFailed, true}, Case{bad, FlipLoadFailed, false}}) {
         corvane::FlipProgress gridProgress;
         corvane::FileHandle gridInput(std::fopen(c.input.c_str(), "rb"));
-        EXPECT_EQ(corvane::FlipThroughGrid(gridInput.get(), unwritable.c_str(), FlipVertical, &gridProgress), c.result);
+        EXPECT_EQ(corvane::FlipThroughGrid(gridInput, unwritable.c_str(), FlipVertical, &gridProgress), c.result);
         EXPECT_EQ(gridProgress.inputRead, c.inputRead) << c.input;
 
         corvane::FlipProgress storedProgress;
         corvane::FileHandle storedInput(std::fopen(c.input.c_str(), "rb"));
-        const auto stored = corvane::FlipStoredRows(storedInput.get(), folder.File("out.bmp").c_str(), FlipVertical, &storedProgress);
+        const auto stored = corvane::FlipStoredRows(storedInput, folder.File("out.bmp").c_str(), FlipVertical, &storedProgress);
         EXPECT_EQ(stored.value_or(0), c.inputRead ? FlipFinished : FlipLoadFailed);
         EXPECT_EQ(storedProgress.inputRead, c.inputRead) << c.input;
     }
@@ -195,9 +195,9 @@ TEST(StoredWay, DoesNotTakeAStreamThatIsNotARegularFile) {
     ASSERT_EQ(write(ends[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
     close(ends[1]);
     corvane::FileHandle stream(fdopen(ends[0], "rb"));
-    EXPECT_EQ(corvane::FlipStoredRows(stream.get(), folder.File("out.bmp").c_str(), FlipVertical), std::nullopt);
+    EXPECT_EQ(corvane::FlipStoredRows(stream, folder.File("out.bmp").c_str(), FlipVertical), std::nullopt);
     // Nothing was read: the grid way still finds the whole picture in the pipe.
-    EXPECT_EQ(corvane::FlipThroughGrid(stream.get(), folder.File("out.bmp").c_str(), FlipVertical), FlipFinished);
+    EXPECT_EQ(corvane::FlipThroughGrid(stream, folder.File("out.bmp").c_str(), FlipVertical), FlipFinished);
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -236,7 +236,7 @@ TEST(StoredWay, FlipsAPictureTooLargeForTheGridInThisProcess) {
         if (std::unique_ptr<char[]> probe{new (std::nothrow) char[768u << 20]}) return kLimitNotApplied;
         const int stored = FlipPaths(input, folder.File("stored.bmp"), FlipVertical);
         corvane::FileHandle file(std::fopen(input.c_str(), "rb"));
-        const int grid = corvane::FlipThroughGrid(file.get(), folder.File("grid.bmp").c_str(), FlipVertical);
+        const int grid = corvane::FlipThroughGrid(file, folder.File("grid.bmp").c_str(), FlipVertical);
         return stored * 1000 + grid;
     });
     ASSERT_TRUE(results.has_value());
