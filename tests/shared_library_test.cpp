@@ -24,6 +24,7 @@
 
 #include "CorvaneBMPFlip.h"
 #include "app_framework.h"
+#include "utf8_to_utf16.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ std::vector<char> ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-std::u16string ToUtf16(const std::string& ascii) {
-    return {ascii.begin(), ascii.end()};
+std::u16string ToUtf16(const std::string& utf8) {
+    return Utf8ToUtf16(utf8).value();
 }
 
 // The few pieces of a 64-bit little-endian ELF file the tests look at.
