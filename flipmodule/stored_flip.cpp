@@ -50,8 +50,10 @@ bool ReadStoredParts(std::FILE* input, std::uint64_t fileLength, StoredParts& pa
 // Blocks of stored rows, read from anywhere in the file.
 class RowSource {
 public:
-    RowSource(std::FILE* file, const StoredLayout& layout, int rowsPerBlock)
-        : file(file), layout(layout), bytes(TryAllocateArray<std::uint8_t>(layout.rowBytes * static_cast<std::uint64_t>(rowsPerBlock))) {}
+    RowSource(std::FILE* source, const StoredLayout& storedLayout, int rowsPerBlock)
+        : file(source),
+          layout(storedLayout),
+          bytes(TryAllocateArray<std::uint8_t>(storedLayout.rowBytes * static_cast<std::uint64_t>(rowsPerBlock))) {}
     bool Allocated() const { return bytes != nullptr; }
     // Reads `rowCount` stored rows from stored row `firstRow` (0 is the bottom row) on.
     bool Read(int firstRow, int rowCount) {
@@ -72,15 +74,15 @@ private:
 // whose alpha bytes stay where they are.
 class RowFlipper {
 public:
-    RowFlipper(std::FILE* input, const StoredLayout& layout, StoredRowConverter& converter, int direction)
-        : layout(layout),
-          converter(converter),
+    RowFlipper(std::FILE* input, const StoredLayout& storedLayout, StoredRowConverter& rowConverter, int direction)
+        : layout(storedLayout),
+          converter(rowConverter),
           vertical(direction == FlipVertical),
           mirrored(direction == FlipHorizontal),
-          rowsPerBlock(static_cast<int>(std::clamp<std::uint64_t>(kBlockBytes / layout.rowBytes, 1, static_cast<std::uint64_t>(layout.height)))),
-          colors(input, layout, rowsPerBlock),
-          alphas(input, layout, vertical && layout.bitDepth == 32 ? rowsPerBlock : 0),
-          output(TryAllocateArray<std::uint8_t>(layout.rowBytes * static_cast<std::uint64_t>(rowsPerBlock))) {}
+          rowsPerBlock(static_cast<int>(std::clamp<std::uint64_t>(kBlockBytes / storedLayout.rowBytes, 1, static_cast<std::uint64_t>(storedLayout.height)))),
+          colors(input, storedLayout, rowsPerBlock),
+          alphas(input, storedLayout, vertical && storedLayout.bitDepth == 32 ? rowsPerBlock : 0),
+          output(TryAllocateArray<std::uint8_t>(storedLayout.rowBytes * static_cast<std::uint64_t>(rowsPerBlock))) {}
 
     bool Allocated() const { return colors.Allocated() && output && (alphas.Allocated() || !KeepsAlphaApart()); }
 

@@ -46,7 +46,7 @@ std::u16string ToUtf16(const std::string& utf8) {
 // The few pieces of a 64-bit little-endian ELF file the tests look at.
 class ElfFile {
 public:
-    explicit ElfFile(std::vector<char> bytes) : bytes(std::move(bytes)) {}
+    explicit ElfFile(std::vector<char> fileBytes) : bytes(std::move(fileBytes)) {}
 
     // An ELF file of this host's class (32 or 64 bits), read with this host's byte order.
     bool IsNativeElf() const {

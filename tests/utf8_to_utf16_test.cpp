@@ -38,6 +38,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"encodedSurrogate", "\xed\xa0\x80", std::nullopt},
                     ConversionCase{"beyondUnicode", "\xf4\x90\x80\x80", std::nullopt},
                     ConversionCase{"fiveByteLead", "\xf8\x88\x80\x80\x80", std::nullopt}),
-    [](const testing::TestParamInfo<ConversionCase>& param) { return std::string(param.param.name); });
+    [](const testing::TestParamInfo<ConversionCase>& testParam) { return std::string(testParam.param.name); });
 
 }  // namespace
