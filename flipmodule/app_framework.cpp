@@ -10,9 +10,9 @@ void RegistrationList::Add(Registration& registration) {
 }
 
 ExtensionLibrary::ExtensionLibrary(ModuleState& state, const ExtensionModuleRecord& record,
-                                   bool system)
+                                   bool isSystem)
     : module(record.module),
-      system(system),
+      system(isSystem),
       classes(record.classes),
       objectFactories(record.objectFactories),
       next(state.libraries) {

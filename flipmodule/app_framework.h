@@ -58,7 +58,7 @@ struct ExtensionModuleRecord {
 // from which the layer releases it when the module terminates.
 class ExtensionLibrary {
 public:
-    ExtensionLibrary(ModuleState& state, const ExtensionModuleRecord& record, bool system);
+    ExtensionLibrary(ModuleState& state, const ExtensionModuleRecord& record, bool isSystem);
     ExtensionLibrary(const ExtensionLibrary&) = delete;
     ExtensionLibrary& operator=(const ExtensionLibrary&) = delete;
     ~ExtensionLibrary() = default;
@@ -111,7 +111,7 @@ protected:
 // The layer's own framework, working on one module state.
 class LibraryFramework final : public Framework {
 public:
-    explicit constexpr LibraryFramework(ModuleState& state) : state(state) {}
+    explicit constexpr LibraryFramework(ModuleState& moduleState) : state(moduleState) {}
 
     ModuleState& CurrentModuleState() override { return state; }
     // Refuses a null module handle, and a record that is already registered for another module.

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GridCase{"pixelCountWraps", 65536, 65537},        // 2^32 + 65536 pixels
                     GridCase{"oneTallColumn", 1, 1073741824},         // 2^32 bytes in one column
                     GridCase{"aboveLargestObject", 30000, 20000}),    // 2.4 GB: fits size_t, not ptrdiff_t
-    [](const testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<GridCase>& testParam) { return std::string(testParam.param.name); });
 
 struct RowCase {
     const char* name;
@@ -96,6 +96,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RowCase{"thirtyTwoBitRowOf4GiB", 0x40000000, 32},     // 2^32 bytes: wraps to 0
                     RowCase{"trueColourRowWrapsToTwo", 0x55555556, 24},   // 2^32 + 2 bytes
                     RowCase{"sixteenBitRowWrapsToFour", 0x7FFFFFFF, 16}), // 2^32 - 2 data bytes, stored in 2^32
-    [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RowCase>& testParam) { return std::string(testParam.param.name); });
 
 }  // namespace

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"widthMin", With([](BmpFields& f) { f.width = INT32_MIN; })},
                     RefusedCase{"hugeGrid", With([](BmpFields& f) { f.width = 3000000; f.height = 2000000; })},
                     RefusedCase{"rowBeyond32Bits", With([](BmpFields& f) { f.width = INT32_MAX; f.bitCount = 32; })}),
-    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RefusedCase>& testParam) { return std::string(testParam.param.name); });
 
 TEST(BmpReader, TrueColourRowsAreStoredBottomUpWithPadding) {
     TempDir folder;

@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "made.bmp",
                              "link.bmp made.bmp middle.bmp real.bmp"},
                     LinkCase{"InALoop", {{"link.bmp", "link.bmp"}}, false, nullptr, "link.bmp real.bmp"}),
-    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LinkCase>& testParam) { return std::string(testParam.param.name); });
 
 // The replacement is a new file: the target's other names keep the old contents.
 TEST(BmpWriter, ATargetWithSeveralHardLinksIsReplacedUnderTheNameWrittenOnly) {
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GuardedTargetCase{"WritableFileInAFolderWithoutWritePermission", 0555, 0666, false, true},
                     GuardedTargetCase{"ReadOnlyFileInAFolderWithoutWritePermission", 0555, 0444, false, false},
                     GuardedTargetCase{"OthersWritableFileInAStickyFolder", 01777, 0666, true, true}),
-    [](const testing::TestParamInfo<GuardedTargetCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<GuardedTargetCase>& testParam) { return std::string(testParam.param.name); });
 #endif  // !defined(_WIN32)
 
 }  // namespace

@@ -100,6 +100,6 @@ TEST_P(FailedWrite, FlipInPlaceUnderEveryShorterLimitAnswers333AndKeepsTheOrigin
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDepth, FailedWrite, testing::Values(1, 4, 8, 16, 24, 32),
-                         [](const testing::TestParamInfo<int>& info) { return "Depth" + std::to_string(info.param); });
+                         [](const testing::TestParamInfo<int>& testParam) { return "Depth" + std::to_string(testParam.param); });
 
 }  // namespace

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DirectWriteCase{"OpenFolder", 0777, DirectWrite::OnlyNonRegularTargets, kThroughTemporary},
                     DirectWriteCase{"ClosedFolderDirectAllowed", 0555, DirectWrite::Allowed, kDirect},
                     DirectWriteCase{"ClosedFolderOnlyNonRegular", 0555, DirectWrite::OnlyNonRegularTargets, kRefused}),
-    [](const testing::TestParamInfo<DirectWriteCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DirectWriteCase>& testParam) { return std::string(testParam.param.name); });
 
 TEST(FileReplacementStart, ADeviceIsWrittenDirectlyEvenWhereOnlyNonRegularTargetsMayBe) {
     EXPECT_EQ(ReplaceWithNew("/dev/null", DirectWrite::OnlyNonRegularTargets), kDirect);

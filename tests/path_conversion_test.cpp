@@ -30,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"unpairedHigh", std::u16string{u'a', char16_t(0xD83D), u'b'}, ""},
                     ConversionCase{"unpairedLow", std::u16string{char16_t(0xDE00)}, ""},
                     ConversionCase{"highAtEnd", std::u16string{u'a', char16_t(0xD83D)}, ""}),
-    [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ConversionCase>& testParam) { return std::string(testParam.param.name); });
 
 #endif  // !defined(_WIN32)
 

@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AnsiCase{"lookAlike", L"\u0141\u00f3d\u017a.bmp", ""},
                     AnsiCase{"unpairedHighSurrogate", L"a\xd800.bmp", ""},
                     AnsiCase{"unpairedLowSurrogate", L"a\xdc00.bmp", ""}),
-    [](const testing::TestParamInfo<AnsiCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<AnsiCase>& testParam) { return std::string(testParam.param.name); });
 
 TEST(PathConversionAnsi, NullStaysNullAndMakesNoBuffer) {
     EXPECT_FALSE(corvane::ConvertPath(nullptr).has_value());

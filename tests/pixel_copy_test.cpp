@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"LeftAtTheLimitSelectsNothing", INT_MAX, 3, 0, 2, INT_MIN, 0, 2, 2, {".. ..", ".. .."}},
         RangeCase{"ExtremeDestinationCopiesNothing", INT_MIN, INT_MAX, INT_MIN, INT_MAX, INT_MAX, INT_MAX, 2, 2,
                   {".. ..", ".. .."}}),
-    [](const testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RangeCase>& testParam) { return std::string(testParam.param.name); });
 
 TEST(CopyRange, OntoItselfOneColumnRightSpreadsEachRowsFirstPixel) {
     BmpImage image;

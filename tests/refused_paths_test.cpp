@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedPathCase{"OutputDirectoryWithoutWritePermission", "picture.bmp", "sealed/out.bmp", FlipSaveFailed},
                     RefusedPathCase{"InPlaceInDirectoryWithoutWritePermission", "sealed/picture.bmp", "sealed/picture.bmp",
                                     FlipSaveFailed}),
-    [](const testing::TestParamInfo<RefusedPathCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RefusedPathCase>& testParam) { return std::string(testParam.param.name); });
 
 TEST_F(PermissionFolder, AWritableFileInAFolderWithoutWritePermissionIsFlippedInPlace) {
     const std::string path = folder.File("sealed/open.bmp");

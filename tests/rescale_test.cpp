@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // 50000 x 85900 wraps to a small width in 32 bits; the true width is 42950000.
                     RefusedCase{"PercentageBeyondThirtyTwoBits", 50000, 3, 'P', 85900, 1000000},
                     RefusedCase{"CopyCannotBeMade", 10, 10, 'P', 50, 50}),
-    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RefusedCase>& testParam) { return std::string(testParam.param.name); });
 
 TEST(Rescale, CopyingStoresTheDefaultResolutionWhateverTheMode) {
     for (char mode : {'P', 'x'}) {

@@ -24,6 +24,7 @@
 
 #include "CorvaneBMPFlip.h"
 #include "app_framework.h"
+#include "utf8_to_utf16.h"
 
 namespace {
 
@@ -38,14 +39,14 @@ std::vector<char> ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-std::u16string ToUtf16(const std::string& ascii) {
-    return {ascii.begin(), ascii.end()};
+std::u16string ToUtf16(const std::string& utf8) {
+    return Utf8ToUtf16(utf8).value();
 }
 
 // The few pieces of a 64-bit little-endian ELF file the tests look at.
 class ElfFile {
 public:
-    explicit ElfFile(std::vector<char> bytes) : bytes(std::move(bytes)) {}
+    explicit ElfFile(std::vector<char> fileBytes) : bytes(std::move(fileBytes)) {}
 
     // An ELF file of this host's class (32 or 64 bits), read with this host's byte order.
     bool IsNativeElf() const {

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WordCase{"fieldsFFFF", true, 0xFFFF, {248, 252, 248, 0}},
                     WordCase{"fields0020", true, 0x0020, {0, 4, 0, 0}}, WordCase{"fields0040", true, 0x0040, {0, 8, 0, 0}},
                     WordCase{"fieldsCB26", true, 0xCB26, {48, 100, 200, 0}}),
-    [](const testing::TestParamInfo<WordCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<WordCase>& testParam) { return std::string(testParam.param.name); });
 
 TEST(SixteenBit, UnusualMasksUseTheirOwnWidths) {
     TempDir folder;

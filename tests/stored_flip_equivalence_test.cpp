@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FallbackCase{"headersCutShort", CutShort(CompleteFile24(), 40), FlipLoadFailed},
                     FallbackCase{"notBm", WithField16(CompleteFile24(), 0, 0x4142), FlipLoadFailed},
                     FallbackCase{"depth2", WithField16(CompleteFile24(), 28, 2), FlipLoadFailed}),
-    [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FallbackCase>& testParam) { return std::string(testParam.param.name); });
 
 // What BMPFlip answers should a flip be cut short by an exception: 222 before the input was read,
 // 333 after. Both ways must say when they have read it.

@@ -14,20 +14,7 @@
 #include <string>
 
 #include "CorvaneBMPFlip.h"
-
-namespace {
-
-// The paths here are ASCII (corpus names and a temporary folder); anything else is refused.
-bool ToUtf16(const std::string& text, std::u16string& result) {
-    result.clear();
-    for (const char character : text) {
-        if (static_cast<unsigned char>(character) >= 0x80) return false;
-        result.push_back(static_cast<char16_t>(character));
-    }
-    return true;
-}
-
-}  // namespace
+#include "utf8_to_utf16.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -49,14 +36,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string name = std::filesystem::path(input).stem().string() + "-" + std::to_string(direction);
-        std::u16string inputPath;
-        std::u16string outputPath;
-        if (!ToUtf16((corpus / input).string(), inputPath) ||
-            !ToUtf16((references / (name + ".bmp")).string(), outputPath)) {
-            std::cerr << "flip_reference: paths must be ASCII\n";
+        const auto inputPath = Utf8ToUtf16((corpus / input).string());
+        const auto outputPath = Utf8ToUtf16((references / (name + ".bmp")).string());
+        if (!inputPath || !outputPath) {
+            std::cerr << "flip_reference: paths must be UTF-8\n";
             return 1;
         }
-        const int result = BMPFlip(inputPath.c_str(), outputPath.c_str(), direction);
+        const int result = BMPFlip(inputPath->c_str(), outputPath->c_str(), direction);
         std::ofstream(references / (name + ".result")) << result << "\n";
         ++count;
     }
