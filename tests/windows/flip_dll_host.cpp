@@ -122,13 +122,13 @@ std::wstring WindowsPath(std::wstring path) {
 
 class Host {
 public:
-    Host(std::wstring dllPath, std::wstring casesPath, std::wstring corpus, std::wstring references,
-         std::wstring work)
-        : dllPath(std::move(dllPath)),
-          casesPath(std::move(casesPath)),
-          corpus(std::move(corpus)),
-          references(std::move(references)),
-          work(std::move(work)) {}
+    Host(std::wstring dll, std::wstring cases, std::wstring corpusFolder, std::wstring referenceFolder,
+         std::wstring workFolder)
+        : dllPath(std::move(dll)),
+          casesPath(std::move(cases)),
+          corpus(std::move(corpusFolder)),
+          references(std::move(referenceFolder)),
+          work(std::move(workFolder)) {}
 
     void Run() {
         module = LoadLibraryW(dllPath.c_str());
