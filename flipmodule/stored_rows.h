@@ -29,12 +29,14 @@ public:
 
 private:
     explicit StoredRowConverter(const StoredLayout& layout);
-    void ConvertPacked(const std::uint8_t* row, bool mirrored, std::uint8_t* target);
-    void ConvertBytes(const std::uint8_t* row, bool mirrored, std::uint8_t* target) const;
-    void ConvertWords(const std::uint8_t* row, bool mirrored, std::uint8_t* target) const;
-    void ConvertTriples(const std::uint8_t* row, bool mirrored, std::uint8_t* target) const;
-    void ConvertQuads(const std::uint8_t* colorRow, const std::uint8_t* alphaRow, bool mirrored,
-                      std::uint8_t* target) const;
+    // The rows handed to the steps below never overlap the target nor the converter's tables, which
+    // `__restrict` tells the compiler, so that it may keep tables in registers and use vector code.
+    void ConvertPacked(const std::uint8_t* __restrict row, bool mirrored, std::uint8_t* __restrict target);
+    void ConvertBytes(const std::uint8_t* __restrict row, bool mirrored, std::uint8_t* __restrict target) const;
+    void ConvertWords(const std::uint8_t* __restrict row, bool mirrored, std::uint8_t* __restrict target) const;
+    void ConvertTriples(const std::uint8_t* __restrict row, bool mirrored, std::uint8_t* __restrict target) const;
+    void ConvertQuads(const std::uint8_t* __restrict colorRow, const std::uint8_t* __restrict alphaRow, bool mirrored,
+                      std::uint8_t* __restrict target) const;
 
     int bitDepth;
     std::size_t width;
