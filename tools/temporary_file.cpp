@@ -16,19 +16,13 @@
 #include <unistd.h>
 #endif
 
+#include "process_id.h"
+
 namespace {
 
 constexpr int kNameAttempts = 100;
 
 std::atomic<unsigned> fileCounter{0};
-
-int CurrentProcessId() {
-#if defined(_WIN32)
-    return _getpid();
-#else
-    return static_cast<int>(getpid());
-#endif
-}
 
 // Creates the file only when nothing of that name exists, readable by its owner alone.
 bool CreateExclusive(const std::filesystem::path& path) {
@@ -42,7 +36,7 @@ bool CreateExclusive(const std::filesystem::path& path) {
 }
 
 std::filesystem::path CandidateName(const std::filesystem::path& folder, unsigned randomPart) {
-    return folder / ("bmpflip-" + std::to_string(CurrentProcessId()) + "-" + std::to_string(fileCounter.fetch_add(1)) +
+    return folder / ("bmpflip-" + std::to_string(corvane::CurrentProcessId()) + "-" + std::to_string(fileCounter.fetch_add(1)) +
                      "-" + std::to_string(randomPart) + ".bmp");
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "process_id.h"
 #include "replacement_target.h"
 
 #if defined(_WIN32)
@@ -21,14 +22,6 @@ namespace {
 constexpr int kTemporaryNameAttempts = 100;
 
 std::atomic<unsigned> temporaryCounter{0};
-
-int CurrentProcessId() {
-#if defined(_WIN32)
-    return _getpid();
-#else
-    return static_cast<int>(getpid());
-#endif
-}
 
 // A short hidden name in the target's own folder, so the final rename never crosses file systems.
 std::string TemporaryNameFor(const std::string& target) {
