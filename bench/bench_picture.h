@@ -11,8 +11,9 @@ inline void PaintBenchPicture(corvane::BmpImage& image, int width, int height, i
     image.SetSize(width, height);
     for (int column = 0; column < width; ++column) {
         for (int row = 0; row < height; ++row) {
-            corvane::Pixel pixel{static_cast<std::uint8_t>(column * 255 / width), static_cast<std::uint8_t>(row * 255 / height),
-                                 static_cast<std::uint8_t>((column ^ row) & 0xFF), static_cast<std::uint8_t>(depth == 32 ? row : 0)};
+            corvane::Pixel pixel{
+                static_cast<std::uint8_t>(column * 255 / width), static_cast<std::uint8_t>(row * 255 / height),
+                static_cast<std::uint8_t>((column ^ row) & 0xFF), static_cast<std::uint8_t>(depth == 32 ? row : 0)};
             if (depth <= 8) pixel = image.GetColor(image.NearestColorIndex(pixel));
             image.PixelAt(column, row) = pixel;
         }

@@ -21,9 +21,7 @@ void SetDepthArguments(benchmark::internal::Benchmark* benchmark) {
     for (int depth : {1, 4, 8, 16, 24, 32}) benchmark->Arg(depth);
 }
 
-void SetPixelCounters(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * kSide * kSide);
-}
+void SetPixelCounters(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * kSide * kSide); }
 
 void BM_Load(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));

@@ -69,17 +69,9 @@ int main(int argc, char** argv) {
     free(output);
 
     switch (result) {
-        case FlipFinished:
-            printf("flipped %s into %s\n", argv[1], argv[2]);
-            return 0;
-        case FlipLoadFailed:
-            fprintf(stderr, "cannot read %s as a BMP file (result %d)\n", argv[1], result);
-            return 1;
-        case FlipSaveFailed:
-            fprintf(stderr, "cannot write %s (result %d)\n", argv[2], result);
-            return 1;
-        default:
-            fprintf(stderr, "the paths are not UTF-8\n");
-            return 2;
+        case FlipFinished: printf("flipped %s into %s\n", argv[1], argv[2]); return 0;
+        case FlipLoadFailed: fprintf(stderr, "cannot read %s as a BMP file (result %d)\n", argv[1], result); return 1;
+        case FlipSaveFailed: fprintf(stderr, "cannot write %s (result %d)\n", argv[2], result); return 1;
+        default: fprintf(stderr, "the paths are not UTF-8\n"); return 2;
     }
 }

@@ -4,13 +4,12 @@
 //
 // BMPFlip takes UTF-16 paths (char16_t here, wchar_t on Windows); the UTF-8 arguments are
 // converted with a small decoder, since the standard library no longer offers one.
+#include <CorvaneBMPFlip.h>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <CorvaneBMPFlip.h>
 
 namespace {
 
@@ -46,9 +45,7 @@ std::optional<std::u16string> ToUtf16(std::string_view utf8) {
     return out;
 }
 
-const BMPFlipChar* AsFlipPath(const std::u16string& path) {
-    return reinterpret_cast<const BMPFlipChar*>(path.c_str());
-}
+const BMPFlipChar* AsFlipPath(const std::u16string& path) { return reinterpret_cast<const BMPFlipChar*>(path.c_str()); }
 
 }  // namespace
 

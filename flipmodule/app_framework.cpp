@@ -9,8 +9,7 @@ void RegistrationList::Add(Registration& registration) {
     head = &registration;
 }
 
-ExtensionLibrary::ExtensionLibrary(ModuleState& state, const ExtensionModuleRecord& record,
-                                   bool isSystem)
+ExtensionLibrary::ExtensionLibrary(ModuleState& state, const ExtensionModuleRecord& record, bool isSystem)
     : module(record.module),
       system(isSystem),
       classes(record.classes),
@@ -34,8 +33,7 @@ bool LibraryFramework::InitializeExtensionModule(ExtensionModuleRecord& record, 
     return true;
 }
 
-ExtensionLibrary* LibraryFramework::ConstructExtensionLibrary(void* memory,
-                                                              ExtensionModuleRecord& record,
+ExtensionLibrary* LibraryFramework::ConstructExtensionLibrary(void* memory, ExtensionModuleRecord& record,
                                                               bool system) {
     if (memory == nullptr) return nullptr;
     return ::new (memory) ExtensionLibrary(state, record, system);
@@ -61,13 +59,9 @@ void LibraryFramework::ReleaseLibraries(ModuleHandle module, bool all) {
     }
 }
 
-void* LibraryFramework::Allocate(std::size_t size) {
-    return ::operator new(size, std::nothrow);
-}
+void* LibraryFramework::Allocate(std::size_t size) { return ::operator new(size, std::nothrow); }
 
-void LibraryFramework::Release(void* block) {
-    ::operator delete(block);
-}
+void LibraryFramework::Release(void* block) { ::operator delete(block); }
 
 namespace {
 
@@ -76,8 +70,6 @@ constinit LibraryFramework processFramework{processModuleState};
 
 }  // namespace
 
-Framework& ProcessFramework() {
-    return processFramework;
-}
+Framework& ProcessFramework() { return processFramework; }
 
 }  // namespace corvane::framework

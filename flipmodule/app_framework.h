@@ -50,7 +50,7 @@ struct ModuleState {
 struct ExtensionModuleRecord {
     bool initialized = false;
     ModuleHandle module = nullptr;
-    Registration* classes = nullptr;          // the module's own registrations
+    Registration* classes = nullptr;  // the module's own registrations
     Registration* objectFactories = nullptr;
 };
 
@@ -91,8 +91,7 @@ public:
     virtual bool InitializeExtensionModule(ExtensionModuleRecord& record, ModuleHandle module) = 0;
     // Constructs the per-library object in `memory` (a block from Allocate big enough for an
     // ExtensionLibrary); from then on the framework owns the object and its block.
-    virtual ExtensionLibrary* ConstructExtensionLibrary(void* memory, ExtensionModuleRecord& record,
-                                                        bool system) = 0;
+    virtual ExtensionLibrary* ConstructExtensionLibrary(void* memory, ExtensionModuleRecord& record, bool system) = 0;
     // Unregisters the module and releases its per-library objects; every per-library object of
     // the module state as well when `all` is true.
     virtual void TerminateExtensionModule(ExtensionModuleRecord& record, bool all) = 0;
@@ -118,8 +117,7 @@ public:
     // Takes the registrations made since the early hook into the record and brings the lists'
     // saved heads back.
     bool InitializeExtensionModule(ExtensionModuleRecord& record, ModuleHandle module) override;
-    ExtensionLibrary* ConstructExtensionLibrary(void* memory, ExtensionModuleRecord& record,
-                                                bool system) override;
+    ExtensionLibrary* ConstructExtensionLibrary(void* memory, ExtensionModuleRecord& record, bool system) override;
     // Does nothing for a record that was never registered.
     void TerminateExtensionModule(ExtensionModuleRecord& record, bool all) override;
     void* Allocate(std::size_t size) override;

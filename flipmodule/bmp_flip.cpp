@@ -1,5 +1,4 @@
 #include "CorvaneBMPFlip.h"
-
 #include "file_handle.h"
 #include "file_position.h"
 #include "grid_flip.h"
@@ -11,7 +10,8 @@ namespace {
 
 // Complete regular files are flipped straight from their stored rows; every other input (a pipe,
 // a file cut short) goes through the pixel grid. Both ways write the same bytes.
-int FlipFile(const BMPFlipChar* inputPath, const BMPFlipChar* outputPath, int direction, corvane::FlipProgress& progress) {
+int FlipFile(const BMPFlipChar* inputPath, const BMPFlipChar* outputPath, int direction,
+             corvane::FlipProgress& progress) {
     const auto input = corvane::ConvertPath(inputPath);
     const char* inputName = corvane::NarrowPathOrNull(input);
     if (inputName == nullptr || *inputName == '\0') return FlipLoadFailed;

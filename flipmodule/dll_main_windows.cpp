@@ -13,7 +13,6 @@ static_assert(DLL_THREAD_DETACH == corvane::lifecycle::kThreadDetach);
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
     const bool answer = corvane::lifecycle::ModuleEntry(corvane::framework::ProcessFramework(),
-                                                        corvane::lifecycle::LibraryExtensionRecord(),
-                                                        instance, reason);
+                                                        corvane::lifecycle::LibraryExtensionRecord(), instance, reason);
     return answer ? TRUE : FALSE;
 }

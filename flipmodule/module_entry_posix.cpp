@@ -28,13 +28,11 @@ ModuleHandle ThisModule() {
 // Priority 101, the first one open to programs: the load sequence's early hook must come before
 // any other static initialisation of the library, and the unload sequence after everything else.
 __attribute__((constructor(101))) void LoadModule() {
-    ModuleEntry(ProcessFramework(), LibraryExtensionRecord(), ThisModule(),
-                corvane::lifecycle::kProcessAttach);
+    ModuleEntry(ProcessFramework(), LibraryExtensionRecord(), ThisModule(), corvane::lifecycle::kProcessAttach);
 }
 
 __attribute__((destructor(101))) void UnloadModule() {
-    ModuleEntry(ProcessFramework(), LibraryExtensionRecord(), ThisModule(),
-                corvane::lifecycle::kProcessDetach);
+    ModuleEntry(ProcessFramework(), LibraryExtensionRecord(), ThisModule(), corvane::lifecycle::kProcessDetach);
 }
 
 }  // namespace

@@ -47,8 +47,6 @@ bool ModuleEntry(framework::Framework& framework, framework::ExtensionModuleReco
     }
 }
 
-framework::ExtensionModuleRecord& LibraryExtensionRecord() {
-    return libraryRecord;
-}
+framework::ExtensionModuleRecord& LibraryExtensionRecord() { return libraryRecord; }
 
 }  // namespace corvane::lifecycle

@@ -14,8 +14,6 @@ namespace corvane {
 std::optional<std::string> ConvertPath(const BMPFlipChar* widePath) noexcept;
 
 // The path as the image library takes it: null for an absent path.
-inline const char* NarrowPathOrNull(const std::optional<std::string>& path) {
-    return path ? path->c_str() : nullptr;
-}
+inline const char* NarrowPathOrNull(const std::optional<std::string>& path) { return path ? path->c_str() : nullptr; }
 
 }  // namespace corvane

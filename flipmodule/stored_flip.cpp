@@ -1,4 +1,3 @@
-#include "header_fields.h"
 #include "stored_flip.h"
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "bmp_image.h"
 #include "file_position.h"
 #include "file_replacement.h"
+#include "header_fields.h"
 #include "row_blocks.h"
 #include "sixteen_bit_pixels.h"
 #include "stored_layout.h"
@@ -53,7 +53,9 @@ bool ReadStoredParts(std::FILE* input, std::uint64_t fileLength, StoredParts& pa
 class RowSource {
 public:
     RowSource(std::FILE* input, const StoredLayout& fileLayout, int rowsPerBlock)
-        : file(input), layout(fileLayout), bytes(TryAllocateArray<std::uint8_t>(BlockBytes(fileLayout, rowsPerBlock) + 4)) {}
+        : file(input),
+          layout(fileLayout),
+          bytes(TryAllocateArray<std::uint8_t>(BlockBytes(fileLayout, rowsPerBlock) + 4)) {}
     bool Allocated() const { return bytes != nullptr; }
     // Reads `rowCount` stored rows from stored row `firstRow` (0 is the bottom row) on.
     bool Read(int firstRow, int rowCount) {
@@ -115,7 +117,8 @@ private:
     // at 32 bits the block at the same place gives the alpha bytes.
     bool ReadInOrder(int firstRow, int count) {
         if (!vertical) return first.Read(firstRow, count);
-        return first.Read(layout.height - firstRow - count, count) && (!KeepsAlphaApart() || second.Read(firstRow, count));
+        return first.Read(layout.height - firstRow - count, count) &&
+               (!KeepsAlphaApart() || second.Read(firstRow, count));
     }
 
     // Output rows r and height - 1 - r are made of the same two input rows: a block from the bottom
@@ -126,9 +129,11 @@ private:
             const int count = std::min(rowsPerBlock, (layout.height - 2 * bottom + 1) / 2);
             const int top = layout.height - bottom - count;
             if (!first.Read(bottom, count) || !second.Read(top, count)) return FlipLoadFailed;
-            for (int row = 0; row < count; ++row) converter.Convert(second.Row(count - 1 - row), first.Row(row), false, OutputRow(row));
+            for (int row = 0; row < count; ++row)
+                converter.Convert(second.Row(count - 1 - row), first.Row(row), false, OutputRow(row));
             if (!WriteBlockAt(target, rowsOffset, bottom, count)) return FlipSaveFailed;
-            for (int row = 0; row < count; ++row) converter.Convert(first.Row(count - 1 - row), second.Row(row), false, OutputRow(row));
+            for (int row = 0; row < count; ++row)
+                converter.Convert(first.Row(count - 1 - row), second.Row(row), false, OutputRow(row));
             if (!WriteBlockAt(target, rowsOffset, top, count)) return FlipSaveFailed;
         }
         return FlipFinished;
@@ -139,7 +144,8 @@ private:
         return std::fwrite(output.get(), 1, length, target) == length;
     }
     bool WriteBlockAt(std::FILE* target, std::uint64_t rowsOffset, int firstRow, int count) {
-        return SeekTo(target, rowsOffset + layout.rowBytes * static_cast<std::uint64_t>(firstRow)) && WriteBlock(target, count);
+        return SeekTo(target, rowsOffset + layout.rowBytes * static_cast<std::uint64_t>(firstRow)) &&
+               WriteBlock(target, count);
     }
     std::uint8_t* OutputRow(int index) { return output.get() + RowSource::BlockBytes(layout, index); }
 
@@ -161,7 +167,8 @@ bool WriteTableOrMasks(std::FILE* target, const StoredParts& parts) {
 
 }  // namespace
 
-std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath, int direction, FlipProgress* progress) {
+std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath, int direction,
+                                  FlipProgress* progress) {
     std::FILE* input = inputFile.get();
     const auto fileLength = input ? RegularFileLength(input) : std::nullopt;
     if (!fileLength) return std::nullopt;

@@ -87,9 +87,11 @@ void StoredRowConverter::Convert(const std::uint8_t* colorRow, const std::uint8_
 // Bytes of 8 or 2 indices are mapped whole. Mirrored, the row's bytes are taken in reverse order
 // with their pixels reversed, which puts the unused pixels of the last byte first; the row is then
 // moved left by those pixels.
-void StoredRowConverter::ConvertPacked(const std::uint8_t* __restrict row, bool mirrored, std::uint8_t* __restrict target) {
+void StoredRowConverter::ConvertPacked(const std::uint8_t* __restrict row, bool mirrored,
+                                       std::uint8_t* __restrict target) {
     const std::size_t pixelsPerByte = 8 / static_cast<std::size_t>(bitDepth);
-    const auto unusedBits = static_cast<unsigned>((dataBytes * pixelsPerByte - width) * static_cast<std::size_t>(bitDepth));
+    const auto unusedBits =
+        static_cast<unsigned>((dataBytes * pixelsPerByte - width) * static_cast<std::size_t>(bitDepth));
     if (!mirrored) {
         if (indexMapIsIdentity) {
             std::memcpy(target, row, dataBytes);
@@ -107,11 +109,13 @@ void StoredRowConverter::ConvertPacked(const std::uint8_t* __restrict row, bool 
         return;
     }
     for (std::size_t index = 0; index < dataBytes; ++index) {
-        target[index] = static_cast<std::uint8_t>(reversed[index] << unusedBits | reversed[index + 1] >> (8 - unusedBits));
+        target[index] =
+            static_cast<std::uint8_t>(reversed[index] << unusedBits | reversed[index + 1] >> (8 - unusedBits));
     }
 }
 
-void StoredRowConverter::ConvertBytes(const std::uint8_t* __restrict row, bool mirrored, std::uint8_t* __restrict target) const {
+void StoredRowConverter::ConvertBytes(const std::uint8_t* __restrict row, bool mirrored,
+                                      std::uint8_t* __restrict target) const {
     if (mirrored) {
         for (std::size_t column = 0; column < width; ++column) target[column] = indexMap[row[width - 1 - column]];
     } else if (indexMapIsIdentity) {
@@ -121,14 +125,16 @@ void StoredRowConverter::ConvertBytes(const std::uint8_t* __restrict row, bool m
     }
 }
 
-void StoredRowConverter::ConvertWords(const std::uint8_t* __restrict row, bool mirrored, std::uint8_t* __restrict target) const {
+void StoredRowConverter::ConvertWords(const std::uint8_t* __restrict row, bool mirrored,
+                                      std::uint8_t* __restrict target) const {
     for (std::size_t column = 0; column < width; ++column) {
         const std::size_t source = mirrored ? width - 1 - column : column;
         StoreLittleEndian16(target + 2 * column, wordMap[LoadLittleEndian16(row + 2 * source)]);
     }
 }
 
-void StoredRowConverter::ConvertTriples(const std::uint8_t* __restrict row, bool mirrored, std::uint8_t* __restrict target) const {
+void StoredRowConverter::ConvertTriples(const std::uint8_t* __restrict row, bool mirrored,
+                                        std::uint8_t* __restrict target) const {
     if (!mirrored) {
         std::memcpy(target, row, 3 * width);
         return;
@@ -142,14 +148,15 @@ void StoredRowConverter::ConvertTriples(const std::uint8_t* __restrict row, bool
 }
 
 // One loop for each order, so that compilers can turn the straight one into vector code.
-void StoredRowConverter::ConvertQuads(const std::uint8_t* __restrict colorRow, const std::uint8_t* __restrict alphaRow, bool mirrored,
-                                      std::uint8_t* __restrict target) const {
+void StoredRowConverter::ConvertQuads(const std::uint8_t* __restrict colorRow, const std::uint8_t* __restrict alphaRow,
+                                      bool mirrored, std::uint8_t* __restrict target) const {
     const auto combine = [](const std::uint8_t* color, const std::uint8_t* alpha) {
         return (LoadLittleEndian32(color) & 0x00FFFFFFu) | (LoadLittleEndian32(alpha) & 0xFF000000u);
     };
     if (mirrored) {
         for (std::size_t column = 0; column < width; ++column) {
-            StoreLittleEndian32(target + 4 * column, combine(colorRow + 4 * (width - 1 - column), alphaRow + 4 * column));
+            StoreLittleEndian32(target + 4 * column,
+                                combine(colorRow + 4 * (width - 1 - column), alphaRow + 4 * column));
         }
         return;
     }

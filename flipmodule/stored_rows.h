@@ -40,14 +40,14 @@ private:
 
     int bitDepth;
     std::size_t width;
-    std::size_t dataBytes;    // bytes of a stored row that carry pixels
-    std::size_t storedBytes;  // with the padding
-    std::array<std::uint8_t, 256> indexMap{};      // index read -> index written
+    std::size_t dataBytes;                     // bytes of a stored row that carry pixels
+    std::size_t storedBytes;                   // with the padding
+    std::array<std::uint8_t, 256> indexMap{};  // index read -> index written
     bool indexMapIsIdentity = true;
-    std::array<std::uint8_t, 256> packedMap{};     // 1 and 4 bits: a byte of indices, each mapped
-    std::array<std::uint8_t, 256> reversedMap{};   // the same with the byte's pixels in reverse order
-    std::unique_ptr<std::uint16_t[]> wordMap;      // 16 bits: word read -> word written
-    std::unique_ptr<std::uint8_t[]> scratch;       // one row's data bytes, for mirrored packed rows
+    std::array<std::uint8_t, 256> packedMap{};    // 1 and 4 bits: a byte of indices, each mapped
+    std::array<std::uint8_t, 256> reversedMap{};  // the same with the byte's pixels in reverse order
+    std::unique_ptr<std::uint16_t[]> wordMap;     // 16 bits: word read -> word written
+    std::unique_ptr<std::uint8_t[]> scratch;      // one row's data bytes, for mirrored packed rows
 };
 
 }  // namespace corvane

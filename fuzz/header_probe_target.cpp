@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "header_fields.h"
 #include "bmp_headers.h"
 #include "file_handle.h"
 #include "fuzz_target.h"
+#include "header_fields.h"
 #include "header_probes.h"
 #include "memory_stream.h"
 
@@ -29,7 +29,8 @@ bool WriteScratchFile(const std::uint8_t* data, std::size_t size) {
 
 std::uint32_t LittleEndianAt(const std::uint8_t* data, std::size_t offset, int bytes) {
     std::uint32_t value = 0;
-    for (int index = bytes - 1; index >= 0; --index) value = (value << 8) | data[offset + static_cast<std::size_t>(index)];
+    for (int index = bytes - 1; index >= 0; --index)
+        value = (value << 8) | data[offset + static_cast<std::size_t>(index)];
     return value;
 }
 
@@ -49,9 +50,11 @@ void CheckProbes(const std::uint8_t* data, std::size_t size) {
     const BmpInfoHeader infoHeader = ReadInfoHeader(scratchPath.c_str());
     const std::uint32_t expectedType = size >= 2 ? LittleEndianAt(data, 0, 2) : kBmpSignature;
     FuzzCheck(fileHeader.bfType == expectedType, "bfType is the first two bytes, or the default");
-    if (size >= kFileHeaderBytes) FuzzCheck(fileHeader.bfOffBits == LittleEndianAt(data, 10, 4), "bfOffBits is bytes 10 to 13");
+    if (size >= kFileHeaderBytes)
+        FuzzCheck(fileHeader.bfOffBits == LittleEndianAt(data, 10, 4), "bfOffBits is bytes 10 to 13");
     const std::uint32_t expectedBitCount = size >= 30 ? LittleEndianAt(data, 28, 2) : 0;
-    FuzzCheck(infoHeader.biBitCount == expectedBitCount, "biBitCount is bytes 28 and 29, or 0 when the file ends before");
+    FuzzCheck(infoHeader.biBitCount == expectedBitCount,
+              "biBitCount is bytes 28 and 29, or 0 when the file ends before");
     const std::uint32_t expectedClrImportant = size >= kHeadersBytes ? LittleEndianAt(data, 50, 4) : 0;
     FuzzCheck(infoHeader.biClrImportant == expectedClrImportant, "biClrImportant is bytes 50 to 53, or the default 0");
     FuzzCheck(ReadBitDepth(scratchPath.c_str()) == infoHeader.biBitCount, "ReadBitDepth answers biBitCount");

@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BmpImage image;
     if (!LoadFromMemory(image, data, size)) return 0;
     BmpImage original(image);
-    FuzzCheck(original.Width() == image.Width() && original.Height() == image.Height(), "a loaded picture can be copied");
+    FuzzCheck(original.Width() == image.Width() && original.Height() == image.Height(),
+              "a loaded picture can be copied");
     MirrorTopToBottom(image);
     MirrorLeftToRight(image);
     CheckMirrorOf(original, image);

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BmpImage image;
     const bool loaded = LoadFromMemory(image, data, size);
     const int depth = image.BitDepth();
-    FuzzCheck(depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32, "depth is one of 1, 4, 8, 16, 24, 32");
+    FuzzCheck(depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32,
+              "depth is one of 1, 4, 8, 16, 24, 32");
     FuzzCheck(image.Width() >= 1 && image.Height() >= 1, "width and height are at least 1");
     FuzzCheck(WithinPixelLimit(static_cast<std::uint64_t>(image.Width()) * static_cast<std::uint64_t>(image.Height())),
               "the grid is within the pixel limit");

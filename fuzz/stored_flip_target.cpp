@@ -20,7 +20,8 @@ namespace {
 
 std::string ScratchPath(const char* name) {
     const char* folder = std::getenv("TMPDIR");
-    return std::string(folder && *folder ? folder : "/tmp") + "/corvane-stored-flip-" + std::to_string(getpid()) + "-" + name;
+    return std::string(folder && *folder ? folder : "/tmp") + "/corvane-stored-flip-" + std::to_string(getpid()) + "-" +
+           name;
 }
 
 const std::string kInput = ScratchPath("input.bmp");
@@ -36,7 +37,8 @@ std::vector<std::uint8_t> ReadAndRemove(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     if (FileHandle file{std::fopen(path.c_str(), "rb")}) {
         std::uint8_t chunk[65536];
-        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
+            bytes.insert(bytes.end(), chunk, chunk + got);
     }
     std::remove(path.c_str());
     return bytes;

@@ -60,10 +60,10 @@ TEST_P(GridAboveAddressSpace, SetSizeAndLoadRefuseIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Grids, GridAboveAddressSpace,
-    testing::Values(GridCase{"bytesWrapToZero", 32768, 32768},        // 2^30 pixels, 2^32 bytes
-                    GridCase{"pixelCountWraps", 65536, 65537},        // 2^32 + 65536 pixels
-                    GridCase{"oneTallColumn", 1, 1073741824},         // 2^32 bytes in one column
-                    GridCase{"aboveLargestObject", 30000, 20000}),    // 2.4 GB: fits size_t, not ptrdiff_t
+    testing::Values(GridCase{"bytesWrapToZero", 32768, 32768},      // 2^30 pixels, 2^32 bytes
+                    GridCase{"pixelCountWraps", 65536, 65537},      // 2^32 + 65536 pixels
+                    GridCase{"oneTallColumn", 1, 1073741824},       // 2^32 bytes in one column
+                    GridCase{"aboveLargestObject", 30000, 20000}),  // 2.4 GB: fits size_t, not ptrdiff_t
     [](const testing::TestParamInfo<GridCase>& testParam) { return std::string(testParam.param.name); });
 
 struct RowCase {
@@ -93,9 +93,9 @@ TEST_P(RowAboveSizeMax, LoadRefusesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, RowAboveSizeMax,
-    testing::Values(RowCase{"thirtyTwoBitRowOf4GiB", 0x40000000, 32},     // 2^32 bytes: wraps to 0
-                    RowCase{"trueColourRowWrapsToTwo", 0x55555556, 24},   // 2^32 + 2 bytes
-                    RowCase{"sixteenBitRowWrapsToFour", 0x7FFFFFFF, 16}), // 2^32 - 2 data bytes, stored in 2^32
+    testing::Values(RowCase{"thirtyTwoBitRowOf4GiB", 0x40000000, 32},      // 2^32 bytes: wraps to 0
+                    RowCase{"trueColourRowWrapsToTwo", 0x55555556, 24},    // 2^32 + 2 bytes
+                    RowCase{"sixteenBitRowWrapsToFour", 0x7FFFFFFF, 16}),  // 2^32 - 2 data bytes, stored in 2^32
     [](const testing::TestParamInfo<RowCase>& testParam) { return std::string(testParam.param.name); });
 
 }  // namespace

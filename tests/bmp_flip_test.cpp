@@ -108,7 +108,8 @@ TEST(BMPFlip, TrueColourFilesFlippedTwiceAreByteIdentical) {
         for (int direction : {FlipVertical, FlipHorizontal}) {
             ASSERT_EQ(FlipPaths(CorpusFilePath(name), folder.File("once.bmp"), direction), FlipFinished);
             ASSERT_EQ(FlipPaths(folder.File("once.bmp"), folder.File("twice.bmp"), direction), FlipFinished);
-            EXPECT_EQ(ReadFileBytes(folder.File("twice.bmp")), ReadFileBytes(CorpusFilePath(name))) << name << direction;
+            EXPECT_EQ(ReadFileBytes(folder.File("twice.bmp")), ReadFileBytes(CorpusFilePath(name)))
+                << name << direction;
         }
     }
 }
@@ -147,8 +148,7 @@ std::vector<CorpusEntry> LoadableCorpusFiles() {
     return loadable;
 }
 
-INSTANTIATE_TEST_SUITE_P(Manifest, FlipCorpusFile, testing::ValuesIn(LoadableCorpusFiles()),
-                         CorpusTestName);
+INSTANTIATE_TEST_SUITE_P(Manifest, FlipCorpusFile, testing::ValuesIn(LoadableCorpusFiles()), CorpusTestName);
 
 #if !defined(_WIN32)
 // POSIX only: a file-size limit in a forked child.

@@ -85,21 +85,37 @@ TEST_P(RefusedHeaders, FallBackButKeepTheFileResolution) {
     EXPECT_EQ(image.YPelsPerMeter(), -5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusedHeaders,
-    testing::Values(RefusedCase{"rle8", With([](BmpFields& f) { f.compression = 1; f.bitCount = 8; })},
-                    RefusedCase{"rle4", With([](BmpFields& f) { f.compression = 2; f.bitCount = 4; })},
-                    RefusedCase{"compression4", With([](BmpFields& f) { f.compression = 4; })},
-                    RefusedCase{"bitfields32", With([](BmpFields& f) { f.compression = 3; f.bitCount = 32; })},
-                    RefusedCase{"bitfields24", With([](BmpFields& f) { f.compression = 3; })},
-                    RefusedCase{"depth2", With([](BmpFields& f) { f.bitCount = 2; })},
-                    RefusedCase{"depth0", With([](BmpFields& f) { f.bitCount = 0; })},
-                    RefusedCase{"heightMinus2", With([](BmpFields& f) { f.height = -2; })},
-                    RefusedCase{"widthZero", With([](BmpFields& f) { f.width = 0; })},
-                    RefusedCase{"widthMin", With([](BmpFields& f) { f.width = INT32_MIN; })},
-                    RefusedCase{"hugeGrid", With([](BmpFields& f) { f.width = 3000000; f.height = 2000000; })},
-                    RefusedCase{"rowBeyond32Bits", With([](BmpFields& f) { f.width = INT32_MAX; f.bitCount = 32; })}),
-    [](const testing::TestParamInfo<RefusedCase>& testParam) { return std::string(testParam.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedHeaders,
+                         testing::Values(RefusedCase{"rle8", With([](BmpFields& f) {
+                                                         f.compression = 1;
+                                                         f.bitCount = 8;
+                                                     })},
+                                         RefusedCase{"rle4", With([](BmpFields& f) {
+                                                         f.compression = 2;
+                                                         f.bitCount = 4;
+                                                     })},
+                                         RefusedCase{"compression4", With([](BmpFields& f) { f.compression = 4; })},
+                                         RefusedCase{"bitfields32", With([](BmpFields& f) {
+                                                         f.compression = 3;
+                                                         f.bitCount = 32;
+                                                     })},
+                                         RefusedCase{"bitfields24", With([](BmpFields& f) { f.compression = 3; })},
+                                         RefusedCase{"depth2", With([](BmpFields& f) { f.bitCount = 2; })},
+                                         RefusedCase{"depth0", With([](BmpFields& f) { f.bitCount = 0; })},
+                                         RefusedCase{"heightMinus2", With([](BmpFields& f) { f.height = -2; })},
+                                         RefusedCase{"widthZero", With([](BmpFields& f) { f.width = 0; })},
+                                         RefusedCase{"widthMin", With([](BmpFields& f) { f.width = INT32_MIN; })},
+                                         RefusedCase{"hugeGrid", With([](BmpFields& f) {
+                                                         f.width = 3000000;
+                                                         f.height = 2000000;
+                                                     })},
+                                         RefusedCase{"rowBeyond32Bits", With([](BmpFields& f) {
+                                                         f.width = INT32_MAX;
+                                                         f.bitCount = 32;
+                                                     })}),
+                         [](const testing::TestParamInfo<RefusedCase>& testParam) {
+                             return std::string(testParam.param.name);
+                         });
 
 TEST(BmpReader, TrueColourRowsAreStoredBottomUpWithPadding) {
     TempDir folder;
@@ -153,8 +169,8 @@ TEST(BmpReader, ResolutionComesFromTheFileAndConvertsToDpi) {
         std::int32_t copied;  // after a copy, which travels as whole dots per inch
     };
     TempDir folder;
-    for (const Case& c : {Case{2835, 72, 2834}, Case{3780, 96, 3779}, Case{3779, 95, 3740}, Case{3937, 99, 3897},
-                          Case{39, 0, 0}}) {
+    for (const Case& c :
+         {Case{2835, 72, 2834}, Case{3780, 96, 3779}, Case{3779, 95, 3740}, Case{3937, 99, 3897}, Case{39, 0, 0}}) {
         BmpFields fields;
         fields.xPelsPerMeter = c.pelsPerMeter;
         fields.yPelsPerMeter = c.pelsPerMeter;
@@ -215,9 +231,20 @@ TEST(BmpReader, RowsAfterAShortTableAndAGapStartAtTheirOffset) {
         fields.bitCount = depth;
         fields.width = 2;
         fields.offBits = 64;
-        const Bytes body{10, 20, 30, 0, 40, 50, 60, 0,  // entries 0 and 1
-                         0xEE, 0xEE,                    // two junk bytes
-                         depth == 8 ? std::uint8_t{1} : std::uint8_t{0x10}, 0, 0, 0};  // pixels 1, 0
+        const Bytes body{10,
+                         20,
+                         30,
+                         0,
+                         40,
+                         50,
+                         60,
+                         0,  // entries 0 and 1
+                         0xEE,
+                         0xEE,  // two junk bytes
+                         depth == 8 ? std::uint8_t{1} : std::uint8_t{0x10},
+                         0,
+                         0,
+                         0};  // pixels 1, 0
         BmpImage image;
         ASSERT_TRUE(LoadBytes(image, folder, BuildBmp(fields, body))) << depth;
         EXPECT_EQ(image.GetPixel(0, 0), (Pixel{40, 50, 60, 0})) << depth;
@@ -288,11 +315,8 @@ TEST(BmpReader, PixelOffsetsBeforeTheirPlaceMeanRowsRightAfterTheHeaders) {
     // 24 bits: the row follows the headers. 16 bits with masks: the row follows the masks. An
     // offset of 2 GiB or more counts as negative, not as a gap to the end of the file.
     const Case cases[] = {
-        {24, 0, 0, {5, 6, 7, 0}},
-        {24, 0, 10, {5, 6, 7, 0}},
-        {24, 0, 0x80000000u, {5, 6, 7, 0}},
-        {24, 0, 0xFFFFFFFFu, {5, 6, 7, 0}},
-        {16, 3, 10, {248, 0, 0, 0}},
+        {24, 0, 0, {5, 6, 7, 0}},           {24, 0, 10, {5, 6, 7, 0}},   {24, 0, 0x80000000u, {5, 6, 7, 0}},
+        {24, 0, 0xFFFFFFFFu, {5, 6, 7, 0}}, {16, 3, 10, {248, 0, 0, 0}},
     };
     TempDir folder;
     for (const Case& c : cases) {
@@ -300,8 +324,9 @@ TEST(BmpReader, PixelOffsetsBeforeTheirPlaceMeanRowsRightAfterTheHeaders) {
         fields.bitCount = c.depth;
         fields.compression = c.compression;
         fields.offBits = c.offBits;
-        const Bytes body = c.compression == 3 ? Bytes{0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0, 0x1F, 0x00, 0, 0}
-                                              : Bytes{5, 6, 7, 0};
+        const Bytes body = c.compression == 3
+                               ? Bytes{0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0, 0x1F, 0x00, 0, 0}
+                               : Bytes{5, 6, 7, 0};
         BmpImage image;
         ASSERT_TRUE(LoadBytes(image, folder, BuildBmp(fields, body))) << c.offBits;
         EXPECT_EQ(image.GetPixel(0, 0), c.expected) << c.depth << " bits, offset " << c.offBits;

@@ -57,10 +57,10 @@ TEST_P(WrittenSizes, HeadersDeclareTheSizesOfTheFileWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, WrittenSizes,
                          testing::Values(WrittenSizeCase{24, 1, 1, 58, 54, 4}, WrittenSizeCase{1, 1, 1, 66, 62, 4},
-                                         WrittenSizeCase{8, 1, 1, 1082, 1078, 4}, WrittenSizeCase{8, 5, 1, 1086, 1078, 8},
-                                         WrittenSizeCase{16, 3, 2, 82, 66, 16}, WrittenSizeCase{4, 3, 2, 126, 118, 8},
-                                         WrittenSizeCase{1, 33, 2, 78, 62, 16}, WrittenSizeCase{32, 3, 2, 78, 54, 24},
-                                         WrittenSizeCase{24, 3, 2, 78, 54, 24}));
+                                         WrittenSizeCase{8, 1, 1, 1082, 1078, 4},
+                                         WrittenSizeCase{8, 5, 1, 1086, 1078, 8}, WrittenSizeCase{16, 3, 2, 82, 66, 16},
+                                         WrittenSizeCase{4, 3, 2, 126, 118, 8}, WrittenSizeCase{1, 33, 2, 78, 62, 16},
+                                         WrittenSizeCase{32, 3, 2, 78, 54, 24}, WrittenSizeCase{24, 3, 2, 78, 54, 24}));
 
 TEST(BmpWriter, OnePixelTrueColourFileHoldsTheColourThenZeroPadding) {
     TempDir folder;
@@ -186,15 +186,15 @@ TEST_P(SymbolicLinkTarget, SaveWritesTheFileTheLinkNamesAndKeepsTheLink) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SymbolicLinkTarget,
-    testing::Values(LinkCase{"ToAnExistingFile", {{"link.bmp", "real.bmp"}}, true, "real.bmp", "link.bmp real.bmp"},
-                    LinkCase{"ToAFileNotYetThere", {{"link.bmp", "made.bmp"}}, false, "made.bmp",
-                             "link.bmp made.bmp real.bmp"},
-                    LinkCase{"ThroughAnotherLink",
-                             {{"link.bmp", "middle.bmp"}, {"middle.bmp", "made.bmp"}},
-                             false,
-                             "made.bmp",
-                             "link.bmp made.bmp middle.bmp real.bmp"},
-                    LinkCase{"InALoop", {{"link.bmp", "link.bmp"}}, false, nullptr, "link.bmp real.bmp"}),
+    testing::Values(
+        LinkCase{"ToAnExistingFile", {{"link.bmp", "real.bmp"}}, true, "real.bmp", "link.bmp real.bmp"},
+        LinkCase{"ToAFileNotYetThere", {{"link.bmp", "made.bmp"}}, false, "made.bmp", "link.bmp made.bmp real.bmp"},
+        LinkCase{"ThroughAnotherLink",
+                 {{"link.bmp", "middle.bmp"}, {"middle.bmp", "made.bmp"}},
+                 false,
+                 "made.bmp",
+                 "link.bmp made.bmp middle.bmp real.bmp"},
+        LinkCase{"InALoop", {{"link.bmp", "link.bmp"}}, false, nullptr, "link.bmp real.bmp"}),
     [](const testing::TestParamInfo<LinkCase>& testParam) { return std::string(testParam.param.name); });
 
 // The replacement is a new file: the target's other names keep the old contents.
@@ -234,10 +234,12 @@ TEST(BmpWriter, AFifoTargetStaysAFifoAndItsReaderGetsThePicture) {
 // Saves in a child process whose files may not grow beyond `limit` bytes; answers the child's
 // verdict: 1 when Save answered true, 0 when false, -1 when the child did not answer.
 int SaveUnderFileSizeLimit(BmpImage& image, const std::string& path, rlim_t limit) {
-    return RunInChild(ChildSetup::ForFileSizeLimits(), [&] {
-               if (!SetFileSizeLimit(limit)) return kChildSetupFailed;
-               return image.Save(path.c_str()) ? 1 : 0;
-           }).value_or(-1);
+    return RunInChild(ChildSetup::ForFileSizeLimits(),
+                      [&] {
+                          if (!SetFileSizeLimit(limit)) return kChildSetupFailed;
+                          return image.Save(path.c_str()) ? 1 : 0;
+                      })
+        .value_or(-1);
 }
 
 TEST(BmpWriter, AWriteThatFailsPartWayLeavesTheExistingTargetUntouched) {

@@ -70,8 +70,9 @@ TEST(BmpflipBatch, InPlaceAndIntoAFolderEqualFlippingEachFileAlone) {
         std::string options;
         bool inPlace;
     };
-    for (const Case& c : {Case{"-j 1 --in-place", true}, Case{"-j 2 --in-place", true}, Case{"--in-place", true},
-                          Case{"-j1 --output-dir " + Quote(out), false}, Case{"--jobs=2 --output-dir=" + Quote(out), false}}) {
+    for (const Case& c :
+         {Case{"-j 1 --in-place", true}, Case{"-j 2 --in-place", true}, Case{"--in-place", true},
+          Case{"-j1 --output-dir " + Quote(out), false}, Case{"--jobs=2 --output-dir=" + Quote(out), false}}) {
         CopyCorpusInto(in, names);
         std::filesystem::remove_all(out);
         std::filesystem::create_directory(out);
@@ -105,7 +106,9 @@ TEST(BmpflipBatch, FailedFilesAreReportedAndTheOthersStillFlipped) {
     };
     const Case cases[] = {
         {"-j 2 --in-place", true, 1, {"bmpflip: cannot read BMP file: " + in + "/bad.bmp: no BM signature"}},
-        {"-j 2 --output-dir " + Quote(out), false, 3,
+        {"-j 2 --output-dir " + Quote(out),
+         false,
+         3,
          {"bmpflip: cannot read BMP file: " + in + "/bad.bmp: no BM signature",
           "bmpflip: cannot write BMP file: " + out + "/rgb16.bmp: Is a directory"}},
     };
@@ -114,12 +117,14 @@ TEST(BmpflipBatch, FailedFilesAreReportedAndTheOthersStillFlipped) {
         WriteFileBytes(in + "/bad.bmp", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'B', 'M', 'P'});
         std::filesystem::remove_all(out);
         std::filesystem::create_directories(out + "/rgb16.bmp");  // a folder where the mirror would go
-        const ToolRun run = RunTool(scratch, "--horizontal " + c.options + QuoteAll(in, {"pal8.bmp", "bad.bmp", "rgb16.bmp", "rgb24.bmp"}));
+        const ToolRun run = RunTool(
+            scratch, "--horizontal " + c.options + QuoteAll(in, {"pal8.bmp", "bad.bmp", "rgb16.bmp", "rgb24.bmp"}));
         EXPECT_EQ(run.exitCode, c.exitCode) << c.options;
         EXPECT_EQ(SortedLines(run.standardError), c.messages) << c.options;
         EXPECT_EQ(ReadFileBytes(in + "/bad.bmp").size(), 9u) << c.options;
         for (const std::string& name : {std::string("pal8.bmp"), std::string("rgb24.bmp")}) {
-            EXPECT_EQ(ReadFileBytes((c.inPlace ? in : out) + "/" + name), ReadFileBytes(alone + "/" + name)) << c.options << name;
+            EXPECT_EQ(ReadFileBytes((c.inPlace ? in : out) + "/" + name), ReadFileBytes(alone + "/" + name))
+                << c.options << name;
         }
     }
 }
@@ -134,7 +139,7 @@ TEST(BmpflipBatch, AFileIsNeitherReplacedByItsOwnMirrorNorWrittenTwice) {
     const std::string out = scratch.File("out");
     CopyCorpusInto(in, {"pal8.bmp", "rgb24.bmp"});
     CopyCorpusInto(other, {"rgb16.bmp"});
-    std::filesystem::copy_file(CorpusFile("rgb16.bmp"), in + "/pal4.bmp");  // same name as ...
+    std::filesystem::copy_file(CorpusFile("rgb16.bmp"), in + "/pal4.bmp");    // same name as ...
     std::filesystem::copy_file(CorpusFile("pal4.bmp"), other + "/pal4.bmp");  // ... this one
     std::filesystem::create_directory(out);
     struct Case {
@@ -144,13 +149,16 @@ TEST(BmpflipBatch, AFileIsNeitherReplacedByItsOwnMirrorNorWrittenTwice) {
         std::vector<std::pair<std::string, std::string>> results;  // file, the corpus mirror it must hold
     };
     const Case cases[] = {
-        {"--output-dir " + Quote(in) + " " + Quote(in + "/pal8.bmp") + " " + Quote(other + "/rgb16.bmp"), 3,
+        {"--output-dir " + Quote(in) + " " + Quote(in + "/pal8.bmp") + " " + Quote(other + "/rgb16.bmp"),
+         3,
          "bmpflip: input already in the output folder, not replaced: " + in + "/pal8.bmp\n",
          {{in + "/rgb16.bmp", "rgb16.bmp"}}},
-        {"--output-dir " + Quote(out) + " " + Quote(other + "/pal4.bmp") + " " + Quote(in + "/pal4.bmp"), 3,
+        {"--output-dir " + Quote(out) + " " + Quote(other + "/pal4.bmp") + " " + Quote(in + "/pal4.bmp"),
+         3,
          "bmpflip: another file of the same name was written there, not replaced: " + out + "/pal4.bmp\n",
          {{out + "/pal4.bmp", "pal4.bmp"}}},
-        {"--in-place " + Quote(in + "/rgb24.bmp") + " " + Quote(in + "/./rgb24.bmp"), 3,
+        {"--in-place " + Quote(in + "/rgb24.bmp") + " " + Quote(in + "/./rgb24.bmp"),
+         3,
          "bmpflip: another file of the same name was written there, not replaced: " + in + "/./rgb24.bmp\n",
          {{in + "/rgb24.bmp", "rgb24.bmp"}}},
     };
@@ -176,11 +184,12 @@ TEST(BmpflipBatch, AProgressLineOnATerminalOnly) {
         std::vector<std::string> files;
         std::string progress;  // empty: none
     };
-    for (const Case& c : {Case{{"pal8.bmp", "rgb16.bmp", "rgb24.bmp"}, "bmpflip: 3 of 3 files, "},
-                          Case{{"pal8.bmp"}, ""}}) {
+    for (const Case& c :
+         {Case{{"pal8.bmp", "rgb16.bmp", "rgb24.bmp"}, "bmpflip: 3 of 3 files, "}, Case{{"pal8.bmp"}, ""}}) {
         const std::string tool = ToolCommand() + " --in-place" + QuoteAll(in, c.files);
         const std::string terminal = scratch.File("terminal.txt");
-        const std::string command = "script -qec " + Quote(tool) + " /dev/null </dev/null >" + Quote(terminal) + " 2>&1";
+        const std::string command =
+            "script -qec " + Quote(tool) + " /dev/null </dev/null >" + Quote(terminal) + " 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0);
         const Bytes shownBytes = ReadFileBytes(terminal);
         const std::string shown(shownBytes.begin(), shownBytes.end());

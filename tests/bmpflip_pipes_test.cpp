@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -80,10 +79,13 @@ TEST(BmpflipPipes, RefusedInputsAndUnwritableOutputsSayWhichStream) {
         std::string message;
     };
     const Case cases[] = {
-        {"", "- " + Quote(out) + " <" + Quote(notBmp), "", 1, "bmpflip: cannot read BMP file: standard input: no BM signature\n"},
-        {"", "- " + Quote(out) + " </dev/null", "", 1, "bmpflip: cannot read BMP file: standard input: headers cut short\n"},
+        {"", "- " + Quote(out) + " <" + Quote(notBmp), "", 1,
+         "bmpflip: cannot read BMP file: standard input: no BM signature\n"},
+        {"", "- " + Quote(out) + " </dev/null", "", 1,
+         "bmpflip: cannot read BMP file: standard input: headers cut short\n"},
         {"", "- " + Quote(out) + " <" + Quote(hugeFile), "", 1, tooLarge + "standard input\n"},
-        {"cat " + Quote(hugeFile) + " >" + Quote(fifo) + " & ", Quote(fifo) + " " + Quote(out), "", 1, tooLarge + fifo + "\n"},
+        {"cat " + Quote(hugeFile) + " >" + Quote(fifo) + " & ", Quote(fifo) + " " + Quote(out), "", 1,
+         tooLarge + fifo + "\n"},
         {"", Quote(Sample()) + " -", "/dev/full", 3, "bmpflip: cannot write BMP file: standard output\n"},
         {"", "- " + Quote(folder.File("no/such/folder.bmp")) + " <" + Quote(Sample()), "", 3,
          "bmpflip: cannot write BMP file: " + folder.File("no/such/folder.bmp") + ": No such file or directory\n"},

@@ -53,23 +53,29 @@ TEST(BmpflipReasons, RefusedInputsSayWhy) {
     WriteFileBytes(folder.File("text.bmp"), Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
     WriteFileBytes(folder.File("depth2.bmp"), WithDepth(2));
     WriteFileBytes(folder.File("width0.bmp"), WithWidth(0));
-    WriteFileBytes(folder.File("cut.bmp"), Bytes{'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
+    WriteFileBytes(folder.File("cut.bmp"),
+                   Bytes{'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
     std::filesystem::create_directory(folder.File("folder.bmp"));
     const std::string cannotRead = "bmpflip: cannot read BMP file: ";
     const ReasonCase cases[] = {
-        {"missing", folder.File("missing.bmp"), out, "", 1, cannotRead + folder.File("missing.bmp") + ": No such file or directory\n"},
-        {"folder", folder.File("folder.bmp"), out, "", 1, cannotRead + folder.File("folder.bmp") + ": Is a directory\n"},
+        {"missing", folder.File("missing.bmp"), out, "", 1,
+         cannotRead + folder.File("missing.bmp") + ": No such file or directory\n"},
+        {"folder", folder.File("folder.bmp"), out, "", 1,
+         cannotRead + folder.File("folder.bmp") + ": Is a directory\n"},
         {"text", folder.File("text.bmp"), out, "", 1, cannotRead + folder.File("text.bmp") + ": no BM signature\n"},
         {"cut", folder.File("cut.bmp"), out, "", 1, cannotRead + folder.File("cut.bmp") + ": headers cut short\n"},
-        {"rle8", Corpus("good/pal8rle.bmp"), out, "", 1, cannotRead + Corpus("good/pal8rle.bmp") + ": run-length compression (RLE8)\n"},
-        {"rle4", Corpus("good/pal4rle.bmp"), out, "", 1, cannotRead + Corpus("good/pal4rle.bmp") + ": run-length compression (RLE4)\n"},
+        {"rle8", Corpus("good/pal8rle.bmp"), out, "", 1,
+         cannotRead + Corpus("good/pal8rle.bmp") + ": run-length compression (RLE8)\n"},
+        {"rle4", Corpus("good/pal4rle.bmp"), out, "", 1,
+         cannotRead + Corpus("good/pal4rle.bmp") + ": run-length compression (RLE4)\n"},
         {"topDown", Corpus("good/pal8topdown.bmp"), out, "", 1,
          cannotRead + Corpus("good/pal8topdown.bmp") + ": top-down rows (height -64)\n"},
         {"bitFields32", Corpus("good/rgb32bf.bmp"), out, "", 1,
          cannotRead + Corpus("good/rgb32bf.bmp") + ": bit fields at 32 bits per pixel (read at 16 bits only)\n"},
         {"depth2", folder.File("depth2.bmp"), out, "", 1,
          cannotRead + folder.File("depth2.bmp") + ": depth of 2 bits per pixel (1, 4, 8, 16, 24 and 32 are read)\n"},
-        {"width0", folder.File("width0.bmp"), out, "", 1, cannotRead + folder.File("width0.bmp") + ": a width or height below 1 (0 x 1)\n"},
+        {"width0", folder.File("width0.bmp"), out, "", 1,
+         cannotRead + folder.File("width0.bmp") + ": a width or height below 1 (0 x 1)\n"},
     };
     for (const ReasonCase& c : cases) ExpectReason(folder, c);
 }
@@ -83,8 +89,10 @@ TEST(BmpflipReasons, UnwritableOutputsSayWhy) {
     const ReasonCase cases[] = {
         {"missingFolder", sample, folder.File("no/such/out.bmp"), "", 3,
          cannotWrite + folder.File("no/such/out.bmp") + ": No such file or directory\n"},
-        {"folderInTheWay", sample, folder.File("folder.bmp"), "", 3, cannotWrite + folder.File("folder.bmp") + ": Is a directory\n"},
-        {"fileAsFolder", sample, folder.File("plain/out.bmp"), "", 3, cannotWrite + folder.File("plain/out.bmp") + ": Not a directory\n"},
+        {"folderInTheWay", sample, folder.File("folder.bmp"), "", 3,
+         cannotWrite + folder.File("folder.bmp") + ": Is a directory\n"},
+        {"fileAsFolder", sample, folder.File("plain/out.bmp"), "", 3,
+         cannotWrite + folder.File("plain/out.bmp") + ": Not a directory\n"},
     };
     for (const ReasonCase& c : cases) ExpectReason(folder, c);
 }
@@ -102,7 +110,8 @@ TEST(BmpflipReasons, FilesTheUserMayNotTouchSayPermissionDenied) {
     const ReasonCase cases[] = {
         {"unreadable", locked, "/dev/null", AsUnprivilegedUser(), 1,
          "bmpflip: cannot read BMP file: " + locked + ": Permission denied\n"},
-        {"readOnly", sample, readOnly, AsUnprivilegedUser(), 3, "bmpflip: cannot write BMP file: " + readOnly + ": Permission denied\n"},
+        {"readOnly", sample, readOnly, AsUnprivilegedUser(), 3,
+         "bmpflip: cannot write BMP file: " + readOnly + ": Permission denied\n"},
     };
     for (const ReasonCase& c : cases) ExpectReason(folder, c);
 }

@@ -37,9 +37,11 @@ TEST(BmpflipTool, DirectionOptionsReachTheLibrary) {
     };
     const int lastColumn = original.Width() - 1;
     const int mirroredRow = original.Height() - 1 - 5;
-    for (const Case& c : {Case{"--vertical", 0, mirroredRow}, Case{"--horizontal", lastColumn, 5},
-                          Case{"--direction 1", lastColumn, 5}, Case{"--direction 7", 0, 5}, Case{"--direction -1", 0, 5}}) {
-        const ToolRun run = RunTool(folder, std::string(c.option) + " " + Quote(Sample()) + " " + Quote(folder.File("o.bmp")));
+    for (const Case& c :
+         {Case{"--vertical", 0, mirroredRow}, Case{"--horizontal", lastColumn, 5}, Case{"--direction 1", lastColumn, 5},
+          Case{"--direction 7", 0, 5}, Case{"--direction -1", 0, 5}}) {
+        const ToolRun run =
+            RunTool(folder, std::string(c.option) + " " + Quote(Sample()) + " " + Quote(folder.File("o.bmp")));
         ASSERT_EQ(run.exitCode, 0) << c.option << run.standardError;
         corvane::BmpImage flipped;
         ASSERT_TRUE(flipped.Load(folder.File("o.bmp").c_str()));
@@ -97,11 +99,13 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
         std::string message;  // the whole of standard error
     };
     const Case cases[] = {
-        {"", hugeFile, 1, tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + hugeFile + "\n"},
+        {"", hugeFile, 1,
+         tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + hugeFile + "\n"},
         {"", completeFile, 0, ""},
         {"--max-pixels 268435456", completeFile, 1,
          tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + completeFile + "\n"},
-        {"--max-pixels 8127", Sample(), 1, tooLarge + "127x64 pixels exceeds the limit of 8127 (see --max-pixels): " + Sample() + "\n"},
+        {"--max-pixels 8127", Sample(), 1,
+         tooLarge + "127x64 pixels exceeds the limit of 8127 (see --max-pixels): " + Sample() + "\n"},
         {"--max-pixels 8128", Sample(), 0, ""},
         {"--max-pixels 0", Sample(), 0, ""},
         {"--max-pixels 1", folder.File("missing.bmp"), 1,
@@ -119,14 +123,33 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
 
 TEST(BmpflipTool, BadArgumentsExitWith2AndAUsageLine) {
     TempDir folder;
-    for (const char* arguments : {"", "only-one.bmp", "a.bmp b.bmp c.bmp", "--sideways a.bmp b.bmp", "--direction",
-                                  "--direction x a.bmp b.bmp", "--direction 99999999999 a.bmp b.bmp", "--info",
-                                  "--info a.bmp b.bmp", "--max-pixels", "--max-pixels -1 a.bmp b.bmp",
-                                  "--max-pixels 1e6 a.bmp b.bmp", "--max-pixels 18446744073709551616 a.bmp b.bmp",
-                                  "--in-place", "--output-dir", "--output-dir .", "--output-dir= a.bmp",
-                                  "--output-dir no-such-folder a.bmp", "--in-place --output-dir . a.bmp",
-                                  "--info a.bmp --in-place", "--in-place -", "--output-dir . -", "-j", "-j 0 --in-place a.bmp",
-                                  "-jx --in-place a.bmp", "--jobs -2 --in-place a.bmp", "--jobs=4"}) {
+    for (const char* arguments : {"",
+                                  "only-one.bmp",
+                                  "a.bmp b.bmp c.bmp",
+                                  "--sideways a.bmp b.bmp",
+                                  "--direction",
+                                  "--direction x a.bmp b.bmp",
+                                  "--direction 99999999999 a.bmp b.bmp",
+                                  "--info",
+                                  "--info a.bmp b.bmp",
+                                  "--max-pixels",
+                                  "--max-pixels -1 a.bmp b.bmp",
+                                  "--max-pixels 1e6 a.bmp b.bmp",
+                                  "--max-pixels 18446744073709551616 a.bmp b.bmp",
+                                  "--in-place",
+                                  "--output-dir",
+                                  "--output-dir .",
+                                  "--output-dir= a.bmp",
+                                  "--output-dir no-such-folder a.bmp",
+                                  "--in-place --output-dir . a.bmp",
+                                  "--info a.bmp --in-place",
+                                  "--in-place -",
+                                  "--output-dir . -",
+                                  "-j",
+                                  "-j 0 --in-place a.bmp",
+                                  "-jx --in-place a.bmp",
+                                  "--jobs -2 --in-place a.bmp",
+                                  "--jobs=4"}) {
         const ToolRun run = RunTool(folder, arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments;
         EXPECT_NE(run.standardError.find("usage: bmpflip"), std::string::npos) << arguments;

@@ -13,8 +13,8 @@ TEST(GrayscaleTable, RampsForEachIndexedDepth) {
         int index;
         std::uint8_t grey;
     };
-    for (const Case& c : {Case{1, 0, 0}, Case{1, 1, 255}, Case{4, 1, 17}, Case{4, 15, 255}, Case{8, 0, 0}, Case{8, 77, 77},
-                          Case{8, 255, 255}}) {
+    for (const Case& c : {Case{1, 0, 0}, Case{1, 1, 255}, Case{4, 1, 17}, Case{4, 15, 255}, Case{8, 0, 0},
+                          Case{8, 77, 77}, Case{8, 255, 255}}) {
         BmpImage image;
         ASSERT_TRUE(image.SetBitDepth(c.depth));
         ASSERT_TRUE(corvane::MakeGrayscaleColorTable(image));
@@ -43,15 +43,14 @@ TEST_P(NearestColor, PicksTheLowestIndexAtTheSmallestDistance) {
     EXPECT_EQ(image.NearestColorIndex(GetParam().color), GetParam().expectedIndex);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StandardTables, NearestColor,
-    testing::Values(NearestCase{8, {255, 255, 255, 0}, 255}, NearestCase{8, {0, 0, 0, 0}, 0},
-                    NearestCase{8, {0, 0, 0, 200}, 0},            // alpha takes no part
-                    NearestCase{4, {64, 64, 64, 0}, 0},           // equally far from entries 0 to 7
-                    NearestCase{4, {200, 200, 200, 0}, 8},        // light grey
-                    NearestCase{4, {250, 0, 5, 0}, 12},           // nearest is pure blue
-                    NearestCase{1, {100, 100, 100, 0}, 0}, NearestCase{1, {130, 130, 130, 0}, 1},
-                    NearestCase{24, {1, 2, 3, 0}, 0}));           // no table: every entry is white
+INSTANTIATE_TEST_SUITE_P(StandardTables, NearestColor,
+                         testing::Values(NearestCase{8, {255, 255, 255, 0}, 255}, NearestCase{8, {0, 0, 0, 0}, 0},
+                                         NearestCase{8, {0, 0, 0, 200}, 0},      // alpha takes no part
+                                         NearestCase{4, {64, 64, 64, 0}, 0},     // equally far from entries 0 to 7
+                                         NearestCase{4, {200, 200, 200, 0}, 8},  // light grey
+                                         NearestCase{4, {250, 0, 5, 0}, 12},     // nearest is pure blue
+                                         NearestCase{1, {100, 100, 100, 0}, 0}, NearestCase{1, {130, 130, 130, 0}, 1},
+                                         NearestCase{24, {1, 2, 3, 0}, 0}));  // no table: every entry is white
 
 TEST(NearestColor, TiesGoToTheLowestIndexOfACustomTable) {
     BmpImage image;

@@ -18,8 +18,8 @@
 #include "flip_helpers.h"
 #include "pixel_limit.h"
 #include "rescale.h"
-#include "warnings.h"
 #include "temp_dir.h"
+#include "warnings.h"
 
 using namespace testing_support;
 
@@ -97,10 +97,12 @@ TEST(Concurrency, ThreadsFlippingDifferentFilesWriteWhatLoneCallsWrite) {
             for (int round = 0; round < kRounds; ++round) {
                 // Each thread starts at a different job, so different files are flipped at once.
                 for (std::size_t step = 0; step < jobs.size(); ++step) {
-                    const FlipJob& job = jobs[(step + static_cast<std::size_t>(thread) * jobs.size() / kFlippingThreads) % jobs.size()];
+                    const FlipJob& job =
+                        jobs[(step + static_cast<std::size_t>(thread) * jobs.size() / kFlippingThreads) % jobs.size()];
                     const int result = FlipPaths(job.input, output, job.direction);
                     if (result != FlipFinished || ReadFileBytes(output) != job.expected) {
-                        mismatches[static_cast<std::size_t>(thread)].push_back(job.input + " direction " + std::to_string(job.direction));
+                        mismatches[static_cast<std::size_t>(thread)].push_back(job.input + " direction " +
+                                                                               std::to_string(job.direction));
                     }
                 }
             }

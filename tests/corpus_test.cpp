@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <set>
 
-#include "bmp_image.h"
 #include "bmp_builder.h"
+#include "bmp_image.h"
 #include "corpus_manifest.h"
 #include "pam_reader.h"
 
@@ -22,7 +22,8 @@ struct ComparedBits {
 
 ComparedBits ParseCompare(const std::string& compare) {
     ComparedBits bits;
-    if (compare.rfind("bits:", 0) == 0) std::sscanf(compare.c_str() + 5, "%d,%d,%d", &bits.red, &bits.green, &bits.blue);
+    if (compare.rfind("bits:", 0) == 0)
+        std::sscanf(compare.c_str() + 5, "%d,%d,%d", &bits.red, &bits.green, &bits.blue);
     return bits;
 }
 
@@ -64,8 +65,7 @@ TEST_P(CorpusFile, LoadsAsTheManifestSays) {
     ExpectPixelsOf(image, ReadPam(entry.ExpectedPath()), ParseCompare(entry.compare));
 }
 
-INSTANTIATE_TEST_SUITE_P(Manifest, CorpusFile, testing::ValuesIn(ReadCorpusManifest()),
-                         CorpusTestName);
+INSTANTIATE_TEST_SUITE_P(Manifest, CorpusFile, testing::ValuesIn(ReadCorpusManifest()), CorpusTestName);
 
 // The reference decoder refuses these two, but their manifest notes say their colour table and
 // pixels are those of a good file: the header size of the first is 66, so its table stands at
@@ -75,8 +75,8 @@ TEST(Corpus, BadFilesWithTheTableAndPixelsOfAGoodOneDecodeLikeIt) {
         const char* bad;
         const char* goodReference;
     };
-    for (const Case& c : {Case{"bad/badheadersize.bmp", "expected/pal1.pam"},
-                          Case{"bad/badpalettesize.bmp", "expected/pal8.pam"}}) {
+    for (const Case& c :
+         {Case{"bad/badheadersize.bmp", "expected/pal1.pam"}, Case{"bad/badpalettesize.bmp", "expected/pal8.pam"}}) {
         SCOPED_TRACE(c.bad);
         BmpImage image;
         ASSERT_TRUE(image.Load(TestDataPath(std::string("bmpsuite/") + c.bad).c_str()));

@@ -88,8 +88,9 @@ TEST_P(FailedWrite, FlipInPlaceUnderEveryShorterLimitAnswers333AndKeepsTheOrigin
     const Bytes original = ReadFileBytes(path);
     BmpImage before;
     ASSERT_TRUE(before.Load(path.c_str()));
-    const LimitedWrite flipInPlace{[&] { return FlipPaths(path, path, FlipVertical); }, FlipSaveFailed, FlipFinished,
-                                   [&] { return ReadFileBytes(path) == original && folder.ListEntries() == "picture.bmp"; }};
+    const LimitedWrite flipInPlace{
+        [&] { return FlipPaths(path, path, FlipVertical); }, FlipSaveFailed, FlipFinished,
+        [&] { return ReadFileBytes(path) == original && folder.ListEntries() == "picture.bmp"; }};
     EXPECT_EQ(FirstMisbehavingLimit(flipInPlace, original.size()), -1);
     BmpImage flipped;
     ASSERT_TRUE(flipped.Load(path.c_str()));
@@ -100,6 +101,8 @@ TEST_P(FailedWrite, FlipInPlaceUnderEveryShorterLimitAnswers333AndKeepsTheOrigin
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDepth, FailedWrite, testing::Values(1, 4, 8, 16, 24, 32),
-                         [](const testing::TestParamInfo<int>& testParam) { return "Depth" + std::to_string(testParam.param); });
+                         [](const testing::TestParamInfo<int>& testParam) {
+                             return "Depth" + std::to_string(testParam.param);
+                         });
 
 }  // namespace

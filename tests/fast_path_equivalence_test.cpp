@@ -21,8 +21,8 @@ std::size_t StoredRowSize(int width, int depth) {
 }
 
 Pixel RandomPixel(std::mt19937& random) {
-    return Pixel{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
-                 static_cast<std::uint8_t>(random())};
+    return Pixel{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                 static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())};
 }
 
 // A picture of random colours, with colours repeating so the memo is exercised, and for indexed
@@ -74,7 +74,8 @@ Bytes PlainRows(BmpImage& image) {
         if (depth == 16) {
             for (int column = 0; column < image.Width(); ++column) {
                 const Pixel pixel = image.GetPixel(column, row);
-                const auto word = static_cast<std::uint16_t>((pixel.red / 8) * 2048 + (pixel.green / 4) * 32 + pixel.blue / 8);
+                const auto word =
+                    static_cast<std::uint16_t>((pixel.red / 8) * 2048 + (pixel.green / 4) * 32 + pixel.blue / 8);
                 buffer[2 * static_cast<std::size_t>(column)] = static_cast<std::uint8_t>(word);
                 buffer[2 * static_cast<std::size_t>(column) + 1] = static_cast<std::uint8_t>(word >> 8);
             }
@@ -90,7 +91,8 @@ struct Shape {
     int depth, width, height;
 };
 
-const Shape kShapes[] = {{1, 37, 300}, {4, 13, 257}, {8, 131, 9}, {16, 7, 401}, {24, 301, 5}, {32, 3, 1000}, {8, 1, 1}, {1, 1, 2}};
+const Shape kShapes[] = {{1, 37, 300}, {4, 13, 257},  {8, 131, 9}, {16, 7, 401},
+                         {24, 301, 5}, {32, 3, 1000}, {8, 1, 1},   {1, 1, 2}};
 
 TEST(FastPathEquivalence, SavedRowsEqualThePlainRowCodecs) {
     TempDir folder;

@@ -1,8 +1,9 @@
 // When a replacement writes its target directly. The cases that must not get a temporary file run
 // as an unprivileged user when the tests run as root, so that the folder's permission bits apply.
 
-#include <gtest/gtest.h>
+#include "file_replacement.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <optional>
@@ -11,7 +12,6 @@
 
 #include "bmp_builder.h"
 #include "child_process.h"
-#include "file_replacement.h"
 #include "temp_dir.h"
 
 using corvane::FileReplacement;

@@ -28,10 +28,14 @@ struct HeaderField {
     std::int64_t (*answered)(const BmpFileHeader&, const BmpInfoHeader&);
 };
 
-#define FILE_FIELD(field, offset, size) \
-    HeaderField { #field, offset, size, [](const BmpFileHeader& f, const BmpInfoHeader&) -> std::int64_t { return f.field; } }
-#define INFO_FIELD(field, offset, size) \
-    HeaderField { #field, offset, size, [](const BmpFileHeader&, const BmpInfoHeader& i) -> std::int64_t { return i.field; } }
+#define FILE_FIELD(field, offset, size)                                                                            \
+    HeaderField {                                                                                                  \
+#field, offset, size, [](const BmpFileHeader& f, const BmpInfoHeader&) -> std::int64_t { return f.field; } \
+    }
+#define INFO_FIELD(field, offset, size)                                                                            \
+    HeaderField {                                                                                                  \
+#field, offset, size, [](const BmpFileHeader&, const BmpInfoHeader& i) -> std::int64_t { return i.field; } \
+    }
 
 const std::vector<HeaderField> kHeaderFields = {
     FILE_FIELD(bfType, 0, 2),           FILE_FIELD(bfSize, 2, 4),           FILE_FIELD(bfReserved1, 6, 2),
@@ -44,7 +48,8 @@ const std::vector<HeaderField> kHeaderFields = {
 
 // The value of a field as the file's bytes hold it, decoded independently of the library.
 std::int64_t StoredValue(const Bytes& bytes, const HeaderField& field) {
-    const std::uint32_t raw = field.size == 2 ? LittleEndian16At(bytes, field.offset) : LittleEndian32At(bytes, field.offset);
+    const std::uint32_t raw =
+        field.size == 2 ? LittleEndian16At(bytes, field.offset) : LittleEndian32At(bytes, field.offset);
     const bool isSigned = std::string(field.name) == "biWidth" || std::string(field.name) == "biHeight" ||
                           std::string(field.name).find("PelsPerMeter") != std::string::npos;
     return isSigned ? static_cast<std::int32_t>(raw) : static_cast<std::int64_t>(raw);

@@ -1,7 +1,8 @@
+#include "image_mirror.h"
+
 #include <gtest/gtest.h>
 
 #include "bmp_image.h"
-#include "image_mirror.h"
 
 using corvane::BmpImage;
 using corvane::Pixel;
@@ -10,8 +11,8 @@ namespace {
 
 // Pixel (c, r) gets blue c, green r, red c + r and alpha 100 + 10c + r, so every position differs.
 Pixel Marker(int column, int row) {
-    return Pixel{static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column + row),
-                 static_cast<std::uint8_t>(100 + 10 * column + row)};
+    return Pixel{static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row),
+                 static_cast<std::uint8_t>(column + row), static_cast<std::uint8_t>(100 + 10 * column + row)};
 }
 
 BmpImage MakeMarked(int width, int height) {
@@ -42,7 +43,8 @@ TEST_P(Mirror, TopToBottomMovesColoursAndKeepsAlphaInPlace) {
     corvane::MirrorTopToBottom(image);
     for (int column = 0; column < width; ++column) {
         for (int row = 0; row < height; ++row) {
-            EXPECT_EQ(image.GetPixel(column, row), Moved(column, height - 1 - row, column, row)) << column << "," << row;
+            EXPECT_EQ(image.GetPixel(column, row), Moved(column, height - 1 - row, column, row))
+                << column << "," << row;
         }
     }
 }

@@ -95,8 +95,9 @@ TEST_P(PixelAtClamps, OutOfRangeCoordinatesLandOnTheNearestEdge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Coordinates, PixelAtClamps,
-                         testing::Values(ClampCase{-1, -1, 0, 0}, ClampCase{4, 3, 3, 2}, ClampCase{INT_MAX, INT_MIN, 3, 0},
-                                         ClampCase{2, 7, 2, 2}, ClampCase{INT_MIN, 1, 0, 1}, ClampCase{1, 2, 1, 2}));
+                         testing::Values(ClampCase{-1, -1, 0, 0}, ClampCase{4, 3, 3, 2},
+                                         ClampCase{INT_MAX, INT_MIN, 3, 0}, ClampCase{2, 7, 2, 2},
+                                         ClampCase{INT_MIN, 1, 0, 1}, ClampCase{1, 2, 1, 2}));
 
 TEST(ImageObject, SetPixelOutsideTheGridWritesNothing) {
     BmpImage image;
@@ -145,7 +146,8 @@ TEST(ImageObject, IntPowerWrapsAndTreatsNonPositiveExponentsAsOne) {
     struct Case {
         int base, exponent, expected;
     };
-    for (const Case& c : {Case{5, 0, 1}, Case{5, -3, 1}, Case{2, 32, 0}, Case{2, 8, 256}, Case{-2, 3, -8}, Case{3, 4, 81}}) {
+    for (const Case& c :
+         {Case{5, 0, 1}, Case{5, -3, 1}, Case{2, 32, 0}, Case{2, 8, 256}, Case{-2, 3, -8}, Case{3, 4, 81}}) {
         EXPECT_EQ(corvane::IntPower(c.base, c.exponent), c.expected) << c.base << "^" << c.exponent;
     }
 }

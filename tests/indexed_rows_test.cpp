@@ -44,14 +44,14 @@ TEST_P(RowCapacity, CodecsRefuseBuffersTooShortForTheRowAndTouchNothing) {
     BmpImage image = MakeIndexedRow(c.depth, c.width);
     std::uint8_t buffer[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     image.PixelAt(0, 0) = Pixel{1, 2, 3, 4};
-    const bool decoded = c.depth == 1 ? image.DecodeRow1(buffer, c.bufferSize, 0)
+    const bool decoded = c.depth == 1   ? image.DecodeRow1(buffer, c.bufferSize, 0)
                          : c.depth == 4 ? image.DecodeRow4(buffer, c.bufferSize, 0)
                                         : image.DecodeRow8(buffer, c.bufferSize, 0);
     EXPECT_EQ(decoded, c.fits);
     if (!c.fits) {
         EXPECT_EQ(image.GetPixel(0, 0), (Pixel{1, 2, 3, 4}));
     }
-    const bool encoded = c.depth == 1 ? image.EncodeRow1(buffer, c.bufferSize, 0)
+    const bool encoded = c.depth == 1   ? image.EncodeRow1(buffer, c.bufferSize, 0)
                          : c.depth == 4 ? image.EncodeRow4(buffer, c.bufferSize, 0)
                                         : image.EncodeRow8(buffer, c.bufferSize, 0);
     EXPECT_EQ(encoded, c.fits);

@@ -58,8 +58,7 @@ public:
         record.module = module;
         return true;
     }
-    ExtensionLibrary* ConstructExtensionLibrary(void* memory, ExtensionModuleRecord& record,
-                                                bool system) override {
+    ExtensionLibrary* ConstructExtensionLibrary(void* memory, ExtensionModuleRecord& record, bool system) override {
         calls.emplace_back("ConstructExtensionLibrary");
         EXPECT_EQ(&record, registeredRecord);
         librarySystemFlag = system;
@@ -89,8 +88,7 @@ ModuleHandle TestModule() {
 
 using Calls = std::vector<std::string>;
 
-const Calls kLoadCalls = {"CurrentModuleState", "InitializeExtensionModule", "Allocate",
-                          "ConstructExtensionLibrary"};
+const Calls kLoadCalls = {"CurrentModuleState", "InitializeExtensionModule", "Allocate", "ConstructExtensionLibrary"};
 
 TEST(ModuleEntry, ProcessAttachRunsTheLoadSequenceInOrder) {
     RecordingFramework framework;
@@ -187,8 +185,7 @@ TEST_P(ThreadReasons, DoNothingAndAnswerTrue) {
 
 // Thread attach (2), thread detach (3), and a reason the loader does not send to libraries.
 INSTANTIATE_TEST_SUITE_P(AllButProcessReasons, ThreadReasons,
-                         ::testing::Values(corvane::lifecycle::kThreadAttach,
-                                           corvane::lifecycle::kThreadDetach, 4ul));
+                         ::testing::Values(corvane::lifecycle::kThreadAttach, corvane::lifecycle::kThreadDetach, 4ul));
 
 TEST(ModuleEntry, ThreadAttachAndDetachWhileLoadedChangeNothing) {
     RecordingFramework framework;

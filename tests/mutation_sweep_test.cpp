@@ -80,7 +80,8 @@ TEST_P(MutationSweep, EveryMutantIsLoadedOrRefusedWithinThePixelLimit) {
         mutant[offset] = file[offset];
     }
     for (std::size_t length = 0; length < file.size(); ++length) {
-        Check(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)), "cut to " + std::to_string(length) + " bytes");
+        Check(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)),
+              "cut to " + std::to_string(length) + " bytes");
     }
     EXPECT_EQ(failures, 0) << "of " << mutants << " mutants";
     RecordProperty("bytes", static_cast<int>(file.size()));

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "path_conversion.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -25,7 +25,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ConversionCase{"ascii", u"/tmp/a.bmp", "/tmp/a.bmp"}, ConversionCase{"empty", u"", ""},
                     ConversionCase{"latin", u"caf\u00e9.bmp", "caf\xc3\xa9.bmp"},
                     // Three UTF-8 bytes per character: twice the character count would truncate.
-                    ConversionCase{"cjk", u"\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"},
+                    ConversionCase{"cjk", u"\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e",
+                                   "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"},
                     ConversionCase{"surrogatePair", u"\U0001F600", "\xf0\x9f\x98\x80"},
                     ConversionCase{"unpairedHigh", std::u16string{u'a', char16_t(0xD83D), u'b'}, ""},
                     ConversionCase{"unpairedLow", std::u16string{char16_t(0xDE00)}, ""},

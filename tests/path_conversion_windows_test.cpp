@@ -3,9 +3,8 @@
 // Windows and of Wine in an English or C locale; under any other code page the cases are skipped.
 // A path with a character the code page lacks converts to the empty string, which names no file.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -41,8 +40,6 @@ INSTANTIATE_TEST_SUITE_P(
                     AnsiCase{"unpairedLowSurrogate", L"a\xdc00.bmp", ""}),
     [](const testing::TestParamInfo<AnsiCase>& testParam) { return std::string(testParam.param.name); });
 
-TEST(PathConversionAnsi, NullStaysNullAndMakesNoBuffer) {
-    EXPECT_FALSE(corvane::ConvertPath(nullptr).has_value());
-}
+TEST(PathConversionAnsi, NullStaysNullAndMakesNoBuffer) { EXPECT_FALSE(corvane::ConvertPath(nullptr).has_value()); }
 
 }  // namespace

@@ -62,9 +62,9 @@ TEST(CopyPixel, CopiesAllFourBytesFromClampedCoordinates) {
     };
     const Case cases[] = {
         {2, 1, 0, 1, {".. ..", "21 ..", ".. .."}},
-        {9, 1, 1, 0, {".. 31", ".. ..", ".. .."}},          // beyond the right edge: last column
-        {-5, -1, 0, 0, {"00 ..", ".. ..", ".. .."}},        // below 0: first column and row
-        {1, 2, 40, 40, {".. ..", ".. ..", ".. 11"}},        // destination clamped too
+        {9, 1, 1, 0, {".. 31", ".. ..", ".. .."}},    // beyond the right edge: last column
+        {-5, -1, 0, 0, {"00 ..", ".. ..", ".. .."}},  // below 0: first column and row
+        {1, 2, 40, 40, {".. ..", ".. ..", ".. 11"}},  // destination clamped too
         {INT_MAX, INT_MIN, INT_MIN, INT_MAX, {".. ..", ".. ..", "30 .."}},
     };
     for (const Case& c : cases) {
@@ -83,11 +83,8 @@ TEST(CopyPixel, UnlessColorComparesBlueGreenRedButNotAlpha) {
         bool copied;
     };
     const Case cases[] = {
-        {{10, 20, 30, 0}, false},
-        {{10, 20, 30, 255}, false},  // alpha differs: still transparent
-        {{11, 20, 30, 0}, true},
-        {{10, 21, 30, 0}, true},
-        {{10, 20, 29, 0}, true},
+        {{10, 20, 30, 0}, false}, {{10, 20, 30, 255}, false},  // alpha differs: still transparent
+        {{11, 20, 30, 0}, true},  {{10, 21, 30, 0}, true},    {{10, 20, 29, 0}, true},
     };
     for (const Case& c : cases) {
         BmpImage source, destination;
@@ -128,25 +125,49 @@ TEST_P(CopyRange, CopiesTheClippedRectangle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CopyRange,
-    testing::Values(
-        RangeCase{"Inside", 1, 2, 0, 1, 1, 1, 4, 3, {".. .. .. ..", ".. 10 20 ..", ".. 11 21 .."}},
-        RangeCase{"RowsInEitherOrder", 1, 2, 1, 0, 1, 1, 4, 3, {".. .. .. ..", ".. 10 20 ..", ".. 11 21 .."}},
-        RangeCase{"LeftAfterRightSelectsNothing", 2, 1, 0, 1, 0, 0, 3, 2, {".. .. ..", ".. .. .."}},
-        RangeCase{"CutAtTheSourceEdges", 2, 9, 1, 7, 0, 0, 3, 3, {"21 31 ..", "22 32 ..", ".. .. .."}},
-        RangeCase{"CutAtTheDestinationEdges", 0, 3, 0, 2, 1, 1, 3, 2, {".. .. ..", ".. 00 10"}},
-        RangeCase{"DestinationColumnBeyondTheRight", 0, 3, 0, 2, 3, 0, 3, 2, {".. .. ..", ".. .. .."}},
-        RangeCase{"DestinationRowBeyondTheBottom", 0, 3, 0, 2, 0, 2, 3, 2, {".. .. ..", ".. .. .."}},
-        // Raising left and top to 0 does not move the destination.
-        RangeCase{"ClippedStartStillLandsAtTheDestination", -3, 1, -1, 0, 3, 1, 6, 2,
-                  {".. .. .. .. .. ..", ".. .. .. 00 10 .."}},
-        // Columns left of the destination pile up on its first column; the last one stays.
-        RangeCase{"NegativeDestinationColumn", 0, 3, 0, 0, -2, 0, 3, 1, {"20 30 .."}},
-        RangeCase{"NegativeDestinationRow", 0, 0, 0, 2, 0, -1, 1, 2, {"01", "02"}},
-        RangeCase{"ExtremeBoundsStayInRange", INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MIN, 0, 2, 3,
-                  {"30 ..", "31 ..", "32 .."}},
-        RangeCase{"LeftAtTheLimitSelectsNothing", INT_MAX, 3, 0, 2, INT_MIN, 0, 2, 2, {".. ..", ".. .."}},
-        RangeCase{"ExtremeDestinationCopiesNothing", INT_MIN, INT_MAX, INT_MIN, INT_MAX, INT_MAX, INT_MAX, 2, 2,
-                  {".. ..", ".. .."}}),
+    testing::Values(RangeCase{"Inside", 1, 2, 0, 1, 1, 1, 4, 3, {".. .. .. ..", ".. 10 20 ..", ".. 11 21 .."}},
+                    RangeCase{
+                        "RowsInEitherOrder", 1, 2, 1, 0, 1, 1, 4, 3, {".. .. .. ..", ".. 10 20 ..", ".. 11 21 .."}},
+                    RangeCase{"LeftAfterRightSelectsNothing", 2, 1, 0, 1, 0, 0, 3, 2, {".. .. ..", ".. .. .."}},
+                    RangeCase{"CutAtTheSourceEdges", 2, 9, 1, 7, 0, 0, 3, 3, {"21 31 ..", "22 32 ..", ".. .. .."}},
+                    RangeCase{"CutAtTheDestinationEdges", 0, 3, 0, 2, 1, 1, 3, 2, {".. .. ..", ".. 00 10"}},
+                    RangeCase{"DestinationColumnBeyondTheRight", 0, 3, 0, 2, 3, 0, 3, 2, {".. .. ..", ".. .. .."}},
+                    RangeCase{"DestinationRowBeyondTheBottom", 0, 3, 0, 2, 0, 2, 3, 2, {".. .. ..", ".. .. .."}},
+                    // Raising left and top to 0 does not move the destination.
+                    RangeCase{"ClippedStartStillLandsAtTheDestination",
+                              -3,
+                              1,
+                              -1,
+                              0,
+                              3,
+                              1,
+                              6,
+                              2,
+                              {".. .. .. .. .. ..", ".. .. .. 00 10 .."}},
+                    // Columns left of the destination pile up on its first column; the last one stays.
+                    RangeCase{"NegativeDestinationColumn", 0, 3, 0, 0, -2, 0, 3, 1, {"20 30 .."}},
+                    RangeCase{"NegativeDestinationRow", 0, 0, 0, 2, 0, -1, 1, 2, {"01", "02"}},
+                    RangeCase{"ExtremeBoundsStayInRange",
+                              INT_MIN,
+                              INT_MAX,
+                              INT_MAX,
+                              INT_MIN,
+                              INT_MIN,
+                              0,
+                              2,
+                              3,
+                              {"30 ..", "31 ..", "32 .."}},
+                    RangeCase{"LeftAtTheLimitSelectsNothing", INT_MAX, 3, 0, 2, INT_MIN, 0, 2, 2, {".. ..", ".. .."}},
+                    RangeCase{"ExtremeDestinationCopiesNothing",
+                              INT_MIN,
+                              INT_MAX,
+                              INT_MIN,
+                              INT_MAX,
+                              INT_MAX,
+                              INT_MAX,
+                              2,
+                              2,
+                              {".. ..", ".. .."}}),
     [](const testing::TestParamInfo<RangeCase>& testParam) { return std::string(testParam.param.name); });
 
 TEST(CopyRange, OntoItselfOneColumnRightSpreadsEachRowsFirstPixel) {

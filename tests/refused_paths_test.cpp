@@ -4,7 +4,6 @@
 // these cases run as an unprivileged user when the tests run as root.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -24,7 +23,7 @@ namespace {
 
 struct RefusedPathCase {
     const char* name;
-    const char* input;   // a name in the test's folder
+    const char* input;  // a name in the test's folder
     const char* output;
     int expected;
 };
@@ -61,7 +60,8 @@ TEST_P(RefusedPath, AnswersTheFailureAndChangesNothing) {
         return FlipPaths(folder.File(c.input), folder.File(c.output), FlipVertical);
     });
     ASSERT_TRUE(result.has_value()) << "the child did not answer";
-    if (*result == kChildSetupFailed) GTEST_SKIP() << "running as root and cannot drop privileges to check permission bits";
+    if (*result == kChildSetupFailed)
+        GTEST_SKIP() << "running as root and cannot drop privileges to check permission bits";
     EXPECT_EQ(*result, c.expected);
     EXPECT_EQ(folder.ListEntries(), entriesBefore);
     EXPECT_EQ(ReadFileBytes(folder.File("picture.bmp")), picture);
@@ -77,9 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedPathCase{"UnreadableInputInPlace", "locked.bmp", "locked.bmp", FlipLoadFailed},
                     RefusedPathCase{"DirectoryAsInput", "folder", "out.bmp", FlipLoadFailed},
                     RefusedPathCase{"DirectoryAsOutput", "picture.bmp", "folder", FlipSaveFailed},
-                    RefusedPathCase{"OutputDirectoryWithoutWritePermission", "picture.bmp", "sealed/out.bmp", FlipSaveFailed},
-                    RefusedPathCase{"InPlaceInDirectoryWithoutWritePermission", "sealed/picture.bmp", "sealed/picture.bmp",
-                                    FlipSaveFailed}),
+                    RefusedPathCase{"OutputDirectoryWithoutWritePermission", "picture.bmp", "sealed/out.bmp",
+                                    FlipSaveFailed},
+                    RefusedPathCase{"InPlaceInDirectoryWithoutWritePermission", "sealed/picture.bmp",
+                                    "sealed/picture.bmp", FlipSaveFailed}),
     [](const testing::TestParamInfo<RefusedPathCase>& testParam) { return std::string(testParam.param.name); });
 
 TEST_F(PermissionFolder, AWritableFileInAFolderWithoutWritePermissionIsFlippedInPlace) {
@@ -88,7 +89,8 @@ TEST_F(PermissionFolder, AWritableFileInAFolderWithoutWritePermissionIsFlippedIn
     const std::optional<int> result =
         RunInChild(ChildSetup::WithoutPrivileges(), [&] { return FlipPaths(path, path, FlipVertical); });
     ASSERT_TRUE(result.has_value()) << "the child did not answer";
-    if (*result == kChildSetupFailed) GTEST_SKIP() << "running as root and cannot drop privileges to check permission bits";
+    if (*result == kChildSetupFailed)
+        GTEST_SKIP() << "running as root and cannot drop privileges to check permission bits";
     EXPECT_EQ(*result, FlipFinished);
     EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(folder.File("mirrored.bmp")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("sealed")), {}), 2);

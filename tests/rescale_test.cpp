@@ -39,8 +39,12 @@ struct Snapshot {
     Pixel firstColor, lastPixel, somePixel;
 
     static Snapshot Of(const BmpImage& image) {
-        return {image.Width(), image.Height(), image.BitDepth(), image.GetColor(0),
-                image.GetPixel(image.Width() - 1, image.Height() - 1), image.GetPixel(1, 2)};
+        return {image.Width(),
+                image.Height(),
+                image.BitDepth(),
+                image.GetColor(0),
+                image.GetPixel(image.Width() - 1, image.Height() - 1),
+                image.GetPixel(1, 2)};
     }
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
@@ -85,20 +89,20 @@ TEST_P(RescaleSize, GivesTheSizeOfTheDoubleArithmetic) {
     EXPECT_FALSE(image.HasColorTable());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, RescaleSize,
-    testing::Values(SizeCase{250, 10, 'P', 37, 92, 3}, SizeCase{250, 10, 'p', 37, 92, 3},
-                    SizeCase{3, 3, 'P', 10, 1, 1}, SizeCase{3, 3, 'P', 0, 1, 1}, SizeCase{3, 3, 'P', -50, 1, 1},
-                    SizeCase{100, 50, 'W', 25, 25, 12}, SizeCase{100, 50, 'w', 25, 25, 12},
-                    SizeCase{100, 50, 'H', 25, 50, 25}, SizeCase{100, 50, 'h', 25, 50, 25},
-                    // 49 / 3 * 15 comes to 244.99999999999997: the division goes first.
-                    SizeCase{3, 15, 'W', 49, 49, 244},
-                    SizeCase{640, 480, 'F', 100, 100, 75}, SizeCase{480, 640, 'f', 100, 75, 100},
-                    SizeCase{7, 7, 'F', 61, 60, 61},  // a square takes the height route
-                    SizeCase{100, 50, 'W', 0, 1, 1}, SizeCase{100, 50, 'H', -5, 1, 1},
-                    SizeCase{400, 1, 'W', 10, 10, 1},  // a very flat aspect ratio
-                    // 100000 x -30000 leaves the 32-bit range; counted in 64 bits it is below 1.
-                    SizeCase{100000, 1, 'P', -30000, 1, 1}));
+INSTANTIATE_TEST_SUITE_P(Modes, RescaleSize,
+                         testing::Values(SizeCase{250, 10, 'P', 37, 92, 3}, SizeCase{250, 10, 'p', 37, 92, 3},
+                                         SizeCase{3, 3, 'P', 10, 1, 1}, SizeCase{3, 3, 'P', 0, 1, 1},
+                                         SizeCase{3, 3, 'P', -50, 1, 1}, SizeCase{100, 50, 'W', 25, 25, 12},
+                                         SizeCase{100, 50, 'w', 25, 25, 12}, SizeCase{100, 50, 'H', 25, 50, 25},
+                                         SizeCase{100, 50, 'h', 25, 50, 25},
+                                         // 49 / 3 * 15 comes to 244.99999999999997: the division goes first.
+                                         SizeCase{3, 15, 'W', 49, 49, 244}, SizeCase{640, 480, 'F', 100, 100, 75},
+                                         SizeCase{480, 640, 'f', 100, 75, 100},
+                                         SizeCase{7, 7, 'F', 61, 60, 61},  // a square takes the height route
+                                         SizeCase{100, 50, 'W', 0, 1, 1}, SizeCase{100, 50, 'H', -5, 1, 1},
+                                         SizeCase{400, 1, 'W', 10, 10, 1},  // a very flat aspect ratio
+                                         // 100000 x -30000 leaves the 32-bit range; counted in 64 bits it is below 1.
+                                         SizeCase{100000, 1, 'P', -30000, 1, 1}));
 
 struct RefusedCase {
     const char* name;
@@ -123,19 +127,20 @@ TEST_P(RescaleRefused, AnswersFalseAndLeavesTheImageAsItWas) {
     EXPECT_TRUE(image.HasColorTable());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RescaleRefused,
-    testing::Values(RefusedCase{"UnknownMode", 4, 3, 'x', 100, 0},
-                    RefusedCase{"UnknownUpperCaseMode", 4, 3, 'Q', 100, 0},
-                    RefusedCase{"NullCharacterMode", 4, 3, '\0', 100, 0},
-                    RefusedCase{"NonAsciiMode", 4, 3, static_cast<char>(0xF0), 100, 0},
-                    RefusedCase{"HeightBeyondAnInt", 2, 4, 'W', INT_MAX, 0},
-                    RefusedCase{"GridBeyondMemory", 2, 3, 'H', INT_MAX, 0},
-                    RefusedCase{"GridBeyondThePixelLimit", 10, 10, 'P', 200, 399},
-                    // 50000 x 85900 wraps to a small width in 32 bits; the true width is 42950000.
-                    RefusedCase{"PercentageBeyondThirtyTwoBits", 50000, 3, 'P', 85900, 1000000},
-                    RefusedCase{"CopyCannotBeMade", 10, 10, 'P', 50, 50}),
-    [](const testing::TestParamInfo<RefusedCase>& testParam) { return std::string(testParam.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RescaleRefused,
+                         testing::Values(RefusedCase{"UnknownMode", 4, 3, 'x', 100, 0},
+                                         RefusedCase{"UnknownUpperCaseMode", 4, 3, 'Q', 100, 0},
+                                         RefusedCase{"NullCharacterMode", 4, 3, '\0', 100, 0},
+                                         RefusedCase{"NonAsciiMode", 4, 3, static_cast<char>(0xF0), 100, 0},
+                                         RefusedCase{"HeightBeyondAnInt", 2, 4, 'W', INT_MAX, 0},
+                                         RefusedCase{"GridBeyondMemory", 2, 3, 'H', INT_MAX, 0},
+                                         RefusedCase{"GridBeyondThePixelLimit", 10, 10, 'P', 200, 399},
+                                         // 50000 x 85900 wraps to a small width in 32 bits; the true width is 42950000.
+                                         RefusedCase{"PercentageBeyondThirtyTwoBits", 50000, 3, 'P', 85900, 1000000},
+                                         RefusedCase{"CopyCannotBeMade", 10, 10, 'P', 50, 50}),
+                         [](const testing::TestParamInfo<RefusedCase>& testParam) {
+                             return std::string(testParam.param.name);
+                         });
 
 TEST(Rescale, CopyingStoresTheDefaultResolutionWhateverTheMode) {
     for (char mode : {'P', 'x'}) {
@@ -178,7 +183,8 @@ TEST(Rescale, UpscaledRedRampTruncatesItsSums) {
     const int expectedRed[3][3] = {{0, 0, 0}, {0, 63, 127}, {0, 127, 255}};  // 63.75 and 127.5 truncated
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            EXPECT_EQ(image.GetPixel(column, row), (Pixel{0, 0, static_cast<std::uint8_t>(expectedRed[row][column]), 0}))
+            EXPECT_EQ(image.GetPixel(column, row),
+                      (Pixel{0, 0, static_cast<std::uint8_t>(expectedRed[row][column]), 0}))
                 << column << "," << row;
         }
     }
@@ -227,8 +233,13 @@ TEST(Rescale, UniformWhiteShowsTheOrderOfEachSum) {
     };
     const Case cases[] = {
         {3, 5, 4, {{2, 2, {254, 255, 255, 0}}, {2, 3, {255, 254, 254, 0}}, {2, 4, {254, 255, 255, 0}}}},
-        {2, 4, 4,
-         {{0, 1, {254, 254, 254, 0}}, {1, 2, {255, 254, 254, 0}}, {2, 1, {254, 254, 254, 0}}, {2, 5, {254, 254, 254, 0}},
+        {2,
+         4,
+         4,
+         {{0, 1, {254, 254, 254, 0}},
+          {1, 2, {255, 254, 254, 0}},
+          {2, 1, {254, 254, 254, 0}},
+          {2, 5, {254, 254, 254, 0}},
           {3, 1, {254, 254, 254, 0}} /* last column */}},
     };
     for (const Case& c : cases) {
@@ -261,9 +272,12 @@ TEST(Rescale, OneColumnOrOneRowResultsSampleTheLastColumnOrRow) {
         BmpImage image;
         FillWith(image, c.width, c.height, Pixel{0, 0, 255, 0});
         for (int index = 0; index < 10; ++index) {
-            const Pixel ramp{0, 0, static_cast<std::uint8_t>(index * 10), index == 9 ? std::uint8_t{3} : std::uint8_t{0}};
-            if (c.column) image.PixelAt(1, index) = ramp;
-            else image.PixelAt(index, 1) = ramp;
+            const Pixel ramp{0, 0, static_cast<std::uint8_t>(index * 10),
+                             index == 9 ? std::uint8_t{3} : std::uint8_t{0}};
+            if (c.column)
+                image.PixelAt(1, index) = ramp;
+            else
+                image.PixelAt(index, 1) = ramp;
         }
         ASSERT_TRUE(Rescale(image, c.mode, c.newDimension));
         ASSERT_EQ(image.Width() * image.Height(), 5);
@@ -271,7 +285,8 @@ TEST(Rescale, OneColumnOrOneRowResultsSampleTheLastColumnOrRow) {
         const int expectedRed[5] = {0, 22, 45, 67, 90};
         for (int index = 0; index < 5; ++index) {
             const Pixel pixel = c.column ? image.GetPixel(0, index) : image.GetPixel(index, 0);
-            EXPECT_EQ(pixel, (Pixel{0, 0, static_cast<std::uint8_t>(expectedRed[index]), index == 4 ? std::uint8_t{3} : std::uint8_t{0}}))
+            EXPECT_EQ(pixel, (Pixel{0, 0, static_cast<std::uint8_t>(expectedRed[index]),
+                                    index == 4 ? std::uint8_t{3} : std::uint8_t{0}}))
                 << c.mode << " sample " << index;
         }
     }

@@ -62,7 +62,9 @@ TEST_P(SavedBytes, TheReferenceReadsBackAndSavesUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SavedBytes, testing::Values(1, 4, 8, 16, 24, 32),
-                         [](const testing::TestParamInfo<int>& testParam) { return "depth" + std::to_string(testParam.param); });
+                         [](const testing::TestParamInfo<int>& testParam) {
+                             return "depth" + std::to_string(testParam.param);
+                         });
 
 TEST(SavedBytes, TrueColourReferencesHoldThePictureByteForByte) {
     for (int depth : {24, 32}) {

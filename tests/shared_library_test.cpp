@@ -8,9 +8,8 @@
 
 #include <dlfcn.h>
 #include <elf.h>
-#include <link.h>  // ElfW: the ELF records of this host's class
-
 #include <gtest/gtest.h>
+#include <link.h>  // ElfW: the ELF records of this host's class
 
 #include <cstdint>
 #include <cstring>
@@ -39,9 +38,7 @@ std::vector<char> ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-std::u16string ToUtf16(const std::string& utf8) {
-    return Utf8ToUtf16(utf8).value();
-}
+std::u16string ToUtf16(const std::string& utf8) { return Utf8ToUtf16(utf8).value(); }
 
 // The few pieces of a 64-bit little-endian ELF file the tests look at.
 class ElfFile {
@@ -63,20 +60,20 @@ public:
         return sections;
     }
 
-    std::string SectionName(const ElfW(Shdr)& section) const {
+    std::string SectionName(const ElfW(Shdr) & section) const {
         const ElfW(Ehdr) header = At<ElfW(Ehdr)>(0);
         return StringAt(Sections().at(header.e_shstrndx), section.sh_name);
     }
 
-    const ElfW(Shdr)* FindSection(std::string_view name) {
+    const ElfW(Shdr) * FindSection(std::string_view name) {
         sectionsCache = Sections();
-        for (const ElfW(Shdr)& section : sectionsCache) {
+        for (const ElfW(Shdr) & section : sectionsCache) {
             if (SectionName(section) == name) return &section;
         }
         return nullptr;
     }
 
-    std::string SectionContents(const ElfW(Shdr)& section) const {
+    std::string SectionContents(const ElfW(Shdr) & section) const {
         return std::string(bytes.data() + section.sh_offset, section.sh_size);
     }
 
@@ -84,7 +81,7 @@ public:
     std::set<std::string> DefinedDynamicSymbols() const {
         std::set<std::string> names;
         const std::vector<ElfW(Shdr)> sections = Sections();
-        for (const ElfW(Shdr)& section : sections) {
+        for (const ElfW(Shdr) & section : sections) {
             if (section.sh_type != SHT_DYNSYM) continue;
             const ElfW(Shdr)& strings = sections.at(section.sh_link);
             for (std::uint64_t offset = 0; offset + sizeof(ElfW(Sym)) <= section.sh_size;
@@ -103,7 +100,7 @@ public:
     // address relative to where the file is loaded; 0 when the file has no such symbol.
     std::uint64_t ObjectSymbolValue(std::string_view name) const {
         const std::vector<ElfW(Shdr)> sections = Sections();
-        for (const ElfW(Shdr)& section : sections) {
+        for (const ElfW(Shdr) & section : sections) {
             if (section.sh_type != SHT_SYMTAB || section.sh_entsize == 0) continue;
             const ElfW(Shdr)& strings = sections.at(section.sh_link);
             for (std::uint64_t offset = 0; offset + sizeof(ElfW(Sym)) <= section.sh_size;
@@ -120,11 +117,10 @@ public:
     std::vector<std::string> SharedObjectNames() const {
         std::vector<std::string> names;
         const std::vector<ElfW(Shdr)> sections = Sections();
-        for (const ElfW(Shdr)& section : sections) {
+        for (const ElfW(Shdr) & section : sections) {
             if (section.sh_type != SHT_DYNAMIC) continue;
             const ElfW(Shdr)& strings = sections.at(section.sh_link);
-            for (std::uint64_t offset = 0; offset + sizeof(ElfW(Dyn)) <= section.sh_size;
-                 offset += sizeof(ElfW(Dyn))) {
+            for (std::uint64_t offset = 0; offset + sizeof(ElfW(Dyn)) <= section.sh_size; offset += sizeof(ElfW(Dyn))) {
                 const ElfW(Dyn) entry = At<ElfW(Dyn)>(section.sh_offset + offset);
                 if (entry.d_tag == DT_SONAME) names.push_back(StringAt(strings, entry.d_un.d_val));
             }
@@ -140,7 +136,7 @@ private:
         return record;
     }
 
-    std::string StringAt(const ElfW(Shdr)& strings, std::uint64_t index) const {
+    std::string StringAt(const ElfW(Shdr) & strings, std::uint64_t index) const {
         const std::uint64_t offset = strings.sh_offset + index;
         if (offset >= bytes.size()) return {};
         return std::string(bytes.data() + offset);
@@ -175,13 +171,11 @@ TEST_F(SharedLibraryTest, LoadsFlipsThroughDlsymAndUnloads) {
     const std::filesystem::path twice = workDirectory / "twice.bmp";
     const std::filesystem::path unmirrored = workDirectory / "unmirrored.bmp";
     EXPECT_EQ(flip(ToUtf16(input).c_str(), ToUtf16(once.string()).c_str(), FlipVertical), FlipFinished);
-    EXPECT_EQ(flip(ToUtf16(once.string()).c_str(), ToUtf16(twice.string()).c_str(), FlipVertical),
-              FlipFinished);
+    EXPECT_EQ(flip(ToUtf16(once.string()).c_str(), ToUtf16(twice.string()).c_str(), FlipVertical), FlipFinished);
     EXPECT_EQ(flip(ToUtf16(input).c_str(), ToUtf16(unmirrored.string()).c_str(), 2), FlipFinished);
     const std::string missing = (workDirectory / "missing.bmp").string();
     const std::filesystem::path notWritten = workDirectory / "not-written.bmp";
-    EXPECT_EQ(flip(ToUtf16(missing).c_str(), ToUtf16(notWritten.string()).c_str(), FlipVertical),
-              FlipLoadFailed);
+    EXPECT_EQ(flip(ToUtf16(missing).c_str(), ToUtf16(notWritten.string()).c_str(), FlipVertical), FlipLoadFailed);
 
     const std::vector<char> onceBytes = ReadFile(once);
     ASSERT_GE(onceBytes.size(), 54u);

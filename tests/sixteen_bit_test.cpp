@@ -48,14 +48,18 @@ TEST_P(SixteenBitWords, DecodeToTheTopBitsOfEachByte) {
     EXPECT_EQ(image.GetPixel(0, 0), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SixteenBitWords,
-    testing::Values(WordCase{"rgb7FFF", false, 0x7FFF, {248, 248, 248, 0}}, WordCase{"rgb8000", false, 0x8000, {0, 0, 0, 0}},
-                    WordCase{"rgb0421", false, 0x0421, {8, 8, 8, 0}}, WordCase{"rgb7C00", false, 0x7C00, {0, 0, 248, 0}},
-                    WordCase{"fieldsFFFF", true, 0xFFFF, {248, 252, 248, 0}},
-                    WordCase{"fields0020", true, 0x0020, {0, 4, 0, 0}}, WordCase{"fields0040", true, 0x0040, {0, 8, 0, 0}},
-                    WordCase{"fieldsCB26", true, 0xCB26, {48, 100, 200, 0}}),
-    [](const testing::TestParamInfo<WordCase>& testParam) { return std::string(testParam.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SixteenBitWords,
+                         testing::Values(WordCase{"rgb7FFF", false, 0x7FFF, {248, 248, 248, 0}},
+                                         WordCase{"rgb8000", false, 0x8000, {0, 0, 0, 0}},
+                                         WordCase{"rgb0421", false, 0x0421, {8, 8, 8, 0}},
+                                         WordCase{"rgb7C00", false, 0x7C00, {0, 0, 248, 0}},
+                                         WordCase{"fieldsFFFF", true, 0xFFFF, {248, 252, 248, 0}},
+                                         WordCase{"fields0020", true, 0x0020, {0, 4, 0, 0}},
+                                         WordCase{"fields0040", true, 0x0040, {0, 8, 0, 0}},
+                                         WordCase{"fieldsCB26", true, 0xCB26, {48, 100, 200, 0}}),
+                         [](const testing::TestParamInfo<WordCase>& testParam) {
+                             return std::string(testParam.param.name);
+                         });
 
 TEST(SixteenBit, UnusualMasksUseTheirOwnWidths) {
     TempDir folder;
@@ -79,13 +83,14 @@ TEST(SixteenBit, WideAndRearrangedFieldsKeepTheirTopBits) {
         {0x0FFF, 0xF000, 0, 0x0ABC, {0, 0, 0xAB, 0}},     // 12-bit red below a 4-bit green, no blue
         {0x0FFF, 0xF000, 0, 0x5ABC, {0, 0x50, 0xAB, 0}},  // the 4-bit green fills the byte's top bits
         {0xFFFF, 0, 0x0FFF, 0x0ABC, {0xAB, 0, 0x0A, 0}},  // a 16-bit field overlapping another
-        {0, 0x01FF, 0xFE00, 0x0ABC, {10, 0x5E, 0, 0}},    // 9 bits 0 1011 1100 -> 0101 1110; 7 bits 000 0101 -> 0000 1010
+        {0, 0x01FF, 0xFE00, 0x0ABC, {10, 0x5E, 0, 0}},  // 9 bits 0 1011 1100 -> 0101 1110; 7 bits 000 0101 -> 0000 1010
     };
     TempDir folder;
     for (const Case& c : cases) {
         BmpImage image;
         ASSERT_TRUE(LoadBytes(image, folder, OneWordFile(c.word, true, c.red, c.green, c.blue)));
-        EXPECT_EQ(image.GetPixel(0, 0), c.expected) << std::hex << c.red << " " << c.green << " " << c.blue << " " << c.word;
+        EXPECT_EQ(image.GetPixel(0, 0), c.expected)
+            << std::hex << c.red << " " << c.green << " " << c.blue << " " << c.word;
     }
 }
 
@@ -116,7 +121,7 @@ TEST(SixteenBit, RowsOfOddWidthCarryTwoPaddingBytes) {
     fields.height = 2;
     Bytes body;
     for (std::uint16_t word : {0x001F, 0x03E0, 0x7C00}) AppendLittleEndian16(body, word);  // image row 1
-    AppendLittleEndian16(body, 0xFFFF);                                                   // padding
+    AppendLittleEndian16(body, 0xFFFF);                                                    // padding
     for (std::uint16_t word : {0x7C00, 0x03E0, 0x001F}) AppendLittleEndian16(body, word);  // image row 0
     AppendLittleEndian16(body, 0xFFFF);
     BmpImage image;
@@ -162,7 +167,8 @@ TEST(SixteenBit, WrittenFilesAre565WithMasksAndPadding) {
     image.PixelAt(2, 1) = Pixel{0, 4, 0, 0};
     const Bytes bytes = SaveToBytes(image, folder);
     ASSERT_EQ(bytes.size(), 82u);
-    EXPECT_EQ(Bytes(bytes.begin() + 54, bytes.begin() + 66), (Bytes{0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}));
+    EXPECT_EQ(Bytes(bytes.begin() + 54, bytes.begin() + 66),
+              (Bytes{0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}));
     // Bottom row (image row 1) first: 0xCB26, 0x0800, 0x0020, then two padding bytes.
     EXPECT_EQ(Bytes(bytes.begin() + 66, bytes.begin() + 74), (Bytes{0x26, 0xCB, 0x00, 0x08, 0x20, 0x00, 0, 0}));
     EXPECT_EQ(Bytes(bytes.begin() + 74, bytes.end()), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}));

@@ -99,8 +99,8 @@ TEST(RandomFilesBothWays, TallPicturesSpanningSeveralBlocksWriteTheSameBytes) {
     std::mt19937 random(7);
     const TempDir folder;
     const std::string input = folder.File("input.bmp");
-    for (const BmpShape shape : {BmpShape{1, 61, 90001}, BmpShape{4, 9, 300001}, BmpShape{8, 3, 600001}, BmpShape{16, 3, 300001},
-                                 BmpShape{24, 5, 150001}, BmpShape{32, 2, 300001}}) {
+    for (const BmpShape shape : {BmpShape{1, 61, 90001}, BmpShape{4, 9, 300001}, BmpShape{8, 3, 600001},
+                                 BmpShape{16, 3, 300001}, BmpShape{24, 5, 150001}, BmpShape{32, 2, 300001}}) {
         WriteFileBytes(input, RandomBmpFile(random, shape));
         for (int direction : kDirections) {
             EXPECT_TRUE(ExpectSameFlip(input, direction, folder)) << shape.bitCount << " bits, direction " << direction;
@@ -180,7 +180,8 @@ TEST(FlipProgress, BothWaysSayWhenTheInputWasRead) {
 
         corvane::FlipProgress storedProgress;
         corvane::FileHandle storedInput(std::fopen(c.input.c_str(), "rb"));
-        const auto stored = corvane::FlipStoredRows(storedInput, folder.File("out.bmp").c_str(), FlipVertical, &storedProgress);
+        const auto stored =
+            corvane::FlipStoredRows(storedInput, folder.File("out.bmp").c_str(), FlipVertical, &storedProgress);
         EXPECT_EQ(stored.value_or(0), c.inputRead ? FlipFinished : FlipLoadFailed);
         EXPECT_EQ(storedProgress.inputRead, c.inputRead) << c.input;
     }

@@ -16,10 +16,20 @@ DecodedCodePoint DecodeUtf8At(std::string_view text, std::size_t index) {
     std::size_t length = 0;
     std::uint32_t value = 0;
     std::uint32_t smallest = 0;
-    if ((lead & 0xE0) == 0xC0) { length = 2; value = lead & 0x1Fu; smallest = 0x80; }
-    else if ((lead & 0xF0) == 0xE0) { length = 3; value = lead & 0x0Fu; smallest = 0x800; }
-    else if ((lead & 0xF8) == 0xF0) { length = 4; value = lead & 0x07u; smallest = 0x10000; }
-    else return {0, 0};
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        value = lead & 0x1Fu;
+        smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        value = lead & 0x0Fu;
+        smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        value = lead & 0x07u;
+        smallest = 0x10000;
+    } else
+        return {0, 0};
     if (index + length > text.size()) return {0, 0};
     for (std::size_t offset = 1; offset < length; ++offset) {
         const auto continuation = static_cast<std::uint8_t>(text[index + offset]);

@@ -23,14 +23,14 @@ FlipOutcome Carry(const PlannedFlip& planned) {
 
 void RaiseTo(std::atomic<int>& highest, int value) {
     int seen = highest.load();
-    while (value > seen && !highest.compare_exchange_weak(seen, value)) {
-    }
+    while (value > seen && !highest.compare_exchange_weak(seen, value)) {}
 }
 
 }  // namespace
 
 int FlipBatch(const BatchRequest& request) {
-    const std::vector<PlannedFlip> plan = PlanBatch(request.inputPaths, request.outputFolder, request.direction, request.allowance);
+    const std::vector<PlannedFlip> plan =
+        PlanBatch(request.inputPaths, request.outputFolder, request.direction, request.allowance);
     ProgressDisplay progress(plan.size(), plan.size() > 1 && StandardErrorIsTerminal());
     std::atomic<std::size_t> nextFile{0};
     std::atomic<int> highestStatus{kExitWritten};

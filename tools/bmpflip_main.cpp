@@ -12,9 +12,9 @@
 #include "header_report.h"
 #include "host_paths.h"
 #include "parallel_work.h"
+#include "readable_file.h"
 #include "single_flip.h"
 #include "standard_streams.h"
-#include "readable_file.h"
 #include "utf8_to_utf16.h"
 
 namespace {
@@ -79,19 +79,14 @@ int Run(const std::vector<std::string>& arguments) {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
     if (!parsed.ok) return RefuseArguments(parsed.error);
     switch (parsed.commandLine.action) {
-        case CommandLine::Action::ShowHelp:
-            std::printf("%s\n\n%s", kUsageLine, kHelpText);
-            return kExitWritten;
+        case CommandLine::Action::ShowHelp: std::printf("%s\n\n%s", kUsageLine, kHelpText); return kExitWritten;
         case CommandLine::Action::ShowVersion:
             std::printf("bmpflip %s\n", CORVANE_BMP_FLIP_VERSION);
             return kExitWritten;
-        case CommandLine::Action::ShowHeaders:
-            return RunShowHeaders(parsed.commandLine);
+        case CommandLine::Action::ShowHeaders: return RunShowHeaders(parsed.commandLine);
         case CommandLine::Action::FlipInPlace:
-        case CommandLine::Action::FlipIntoFolder:
-            return RunBatch(parsed.commandLine);
-        case CommandLine::Action::Flip:
-            break;
+        case CommandLine::Action::FlipIntoFolder: return RunBatch(parsed.commandLine);
+        case CommandLine::Action::Flip: break;
     }
     return RunFlip(parsed.commandLine);
 }

@@ -122,13 +122,20 @@ struct Flags {
 
 // Takes an option without a value; false for one bmpflip does not know.
 bool StoreFlag(const std::string& option, CommandLine& commandLine, Flags& flags) {
-    if (option == "--help" || option == "-h") flags.showHelp = true;
-    else if (option == "--version" || option == "-V") flags.showVersion = true;
-    else if (option == "--info") flags.showHeaders = true;
-    else if (option == "--in-place") flags.inPlace = true;
-    else if (option == "--vertical") commandLine.direction = 0;
-    else if (option == "--horizontal") commandLine.direction = 1;
-    else return false;
+    if (option == "--help" || option == "-h")
+        flags.showHelp = true;
+    else if (option == "--version" || option == "-V")
+        flags.showVersion = true;
+    else if (option == "--info")
+        flags.showHeaders = true;
+    else if (option == "--in-place")
+        flags.inPlace = true;
+    else if (option == "--vertical")
+        commandLine.direction = 0;
+    else if (option == "--horizontal")
+        commandLine.direction = 1;
+    else
+        return false;
     return true;
 }
 
@@ -142,7 +149,8 @@ ParsedCommandLine Accept(const CommandLine& commandLine) {
 ParsedCommandLine AcceptBatch(CommandLine commandLine, const Flags& flags, std::vector<std::string> paths) {
     const bool intoFolder = commandLine.action == CommandLine::Action::FlipIntoFolder;
     if (flags.inPlace && intoFolder) return Refuse("--in-place and --output-dir exclude each other");
-    if (paths.empty()) return Refuse(intoFolder ? "--output-dir needs at least one FILE" : "--in-place needs at least one FILE");
+    if (paths.empty())
+        return Refuse(intoFolder ? "--output-dir needs at least one FILE" : "--in-place needs at least one FILE");
     if (std::find(paths.begin(), paths.end(), "-") != paths.end()) {
         return Refuse("- (standard input) cannot be flipped with --in-place or --output-dir");
     }
@@ -188,8 +196,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& givenArgument
             return Refuse("unknown option '" + argument + "'");
         }
     }
-    if (flags.showHelp) commandLine.action = CommandLine::Action::ShowHelp;
-    else if (flags.showVersion) commandLine.action = CommandLine::Action::ShowVersion;
-    else return AcceptPaths(std::move(commandLine), flags, std::move(paths));
+    if (flags.showHelp)
+        commandLine.action = CommandLine::Action::ShowHelp;
+    else if (flags.showVersion)
+        commandLine.action = CommandLine::Action::ShowVersion;
+    else
+        return AcceptPaths(std::move(commandLine), flags, std::move(paths));
     return Accept(commandLine);
 }

@@ -14,8 +14,10 @@ FailureWording WordingOf(Failure failure) {
         case Failure::CannotRead: return {kExitCannotRead, "cannot read BMP file"};
         case Failure::CannotWrite: return {kExitCannotWrite, "cannot write BMP file"};
         case Failure::CannotCopyInput: return {kExitCannotRead, "cannot copy the input to a temporary file"};
-        case Failure::InputInOutputFolder: return {kExitCannotWrite, "input already in the output folder, not replaced"};
-        case Failure::WrittenTwice: return {kExitCannotWrite, "another file of the same name was written there, not replaced"};
+        case Failure::InputInOutputFolder:
+            return {kExitCannotWrite, "input already in the output folder, not replaced"};
+        case Failure::WrittenTwice:
+            return {kExitCannotWrite, "another file of the same name was written there, not replaced"};
     }
     return {kExitCannotWrite, "cannot flip"};
 }
@@ -29,7 +31,7 @@ FlipFailure ReportFailure(Failure failure, const std::string& shownPath, const s
 }
 
 FlipFailure ReportPictureTooLarge(const InputHeaders& headers, std::uint64_t maxPixels, const std::string& shownPath) {
-    return {kExitCannotRead, "bmpflip: picture too large: " + std::to_string(headers.layout.width) + "x" + std::to_string(headers.layout.height) +
-                                 " pixels exceeds the limit of " + std::to_string(maxPixels) + " (see --max-pixels): " +
-                                 shownPath + "\n"};
+    return {kExitCannotRead, "bmpflip: picture too large: " + std::to_string(headers.layout.width) + "x" +
+                                 std::to_string(headers.layout.height) + " pixels exceeds the limit of " +
+                                 std::to_string(maxPixels) + " (see --max-pixels): " + shownPath + "\n"};
 }

@@ -1,4 +1,3 @@
-#include "header_fields.h"
 #include "input_headers.h"
 
 #include <cerrno>
@@ -6,6 +5,7 @@
 
 #include "bmp_headers.h"
 #include "file_position.h"
+#include "header_fields.h"
 #include "host_paths.h"
 
 InputHeaders ReadInputHeaders(const std::filesystem::path& path) {
@@ -25,6 +25,7 @@ InputHeaders ReadInputHeaders(const std::filesystem::path& path) {
     corvane::BmpInfoHeader infoHeader;
     bool headersRead = corvane::ReadFileHeaderFields(file.get(), fileHeader);
     headersRead = corvane::ReadInfoHeaderFields(file.get(), infoHeader) && headersRead;
-    headers.layout = corvane::DescribeStoredLayout(fileHeader, infoHeader, headersRead, corvane::RegularFileLength(file.get()));
+    headers.layout =
+        corvane::DescribeStoredLayout(fileHeader, infoHeader, headersRead, corvane::RegularFileLength(file.get()));
     return headers;
 }

@@ -27,7 +27,6 @@ void RunOnThreads(unsigned threads, const std::function<void()>& work) {
         helpers.reserve(threads > 1 ? threads - 1 : 0);
         for (unsigned helper = 1; helper < threads; ++helper) helpers.emplace_back(work);
     } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     work();
 }

@@ -14,8 +14,8 @@ std::string DescribeProgress(std::size_t filesDone, std::size_t totalFiles, doub
     const double perSecond = seconds > 0 ? 1.0 / seconds : 0.0;
     char line[160];
     std::snprintf(line, sizeof line, "bmpflip: %llu of %llu files, %.1f s, %.1f files/s, %.1f MiB/s",
-                  static_cast<unsigned long long>(filesDone), static_cast<unsigned long long>(totalFiles),
-                  seconds, static_cast<double>(filesDone) * perSecond,
+                  static_cast<unsigned long long>(filesDone), static_cast<unsigned long long>(totalFiles), seconds,
+                  static_cast<double>(filesDone) * perSecond,
                   static_cast<double>(bytesDone) / kBytesPerMiB * perSecond);
     return line;
 }

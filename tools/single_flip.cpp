@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "CorvaneBMPFlip.h"
-#include "host_paths.h"
 #include "failure_reason.h"
+#include "host_paths.h"
 #include "input_headers.h"
 #include "standard_streams.h"
 #include "stream_copy.h"
@@ -23,9 +23,7 @@ constexpr std::uint64_t kHeadBytes = 64 * 1024;
 const char* const kStandardInputName = "standard input";
 const char* const kStandardOutputName = "standard output";
 
-const BMPFlipChar* AsFlipPath(const std::u16string& path) {
-    return reinterpret_cast<const BMPFlipChar*>(path.c_str());
-}
+const BMPFlipChar* AsFlipPath(const std::u16string& path) { return reinterpret_cast<const BMPFlipChar*>(path.c_str()); }
 
 bool IsStandardStream(const std::string& path) { return path == kStandardStreamPath; }
 
@@ -69,10 +67,16 @@ public:
     }
 
 private:
-    std::string ShownInput() const { return IsStandardStream(request.inputPath) ? kStandardInputName : request.inputPath; }
+    std::string ShownInput() const {
+        return IsStandardStream(request.inputPath) ? kStandardInputName : request.inputPath;
+    }
     std::string ShownOutput() const { return outputCopy ? kStandardOutputName : request.outputPath; }
-    std::filesystem::path FlippedInput() const { return inputCopy ? inputCopy->Path() : PathFromUtf8(request.inputPath); }
-    std::filesystem::path FlippedOutput() const { return outputCopy ? outputCopy->Path() : PathFromUtf8(request.outputPath); }
+    std::filesystem::path FlippedInput() const {
+        return inputCopy ? inputCopy->Path() : PathFromUtf8(request.inputPath);
+    }
+    std::filesystem::path FlippedOutput() const {
+        return outputCopy ? outputCopy->Path() : PathFromUtf8(request.outputPath);
+    }
 
     std::optional<FlipFailure> PrepareInput() {
         if (ReadableOnlyOnce(request.inputPath)) return StageInput();
@@ -95,7 +99,8 @@ private:
             source = opened.get();
         }
         if (source == nullptr) {
-            return ReportFailure(Failure::CannotRead, ShownInput(), ReadFailureReason(ReadInputHeaders(PathFromUtf8(request.inputPath))));
+            return ReportFailure(Failure::CannotRead, ShownInput(),
+                                 ReadFailureReason(ReadInputHeaders(PathFromUtf8(request.inputPath))));
         }
         inputCopy = TemporaryFile::Create();
         const auto wide = inputCopy ? PathForFlip(inputCopy->Path()) : std::nullopt;
@@ -140,9 +145,11 @@ private:
         switch (BMPFlip(AsFlipPath(flipInput), AsFlipPath(flipOutput), request.direction)) {
             case FlipFinished: return std::nullopt;
             case FlipLoadFailed:
-                return ReportFailure(Failure::CannotRead, ShownInput(), ReadFailureReason(ReadInputHeaders(FlippedInput())));
+                return ReportFailure(Failure::CannotRead, ShownInput(),
+                                     ReadFailureReason(ReadInputHeaders(FlippedInput())));
             default:
-                return ReportFailure(Failure::CannotWrite, ShownOutput(), WriteFailureReason(FlippedOutput(), inputBytes));
+                return ReportFailure(Failure::CannotWrite, ShownOutput(),
+                                     WriteFailureReason(FlippedOutput(), inputBytes));
         }
     }
 

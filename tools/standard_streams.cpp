@@ -4,8 +4,9 @@
 #include <fcntl.h>
 #include <io.h>
 #else
-#include <csignal>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 void UseBinaryMode(std::FILE* stream) {

@@ -36,8 +36,8 @@ bool CreateExclusive(const std::filesystem::path& path) {
 }
 
 std::filesystem::path CandidateName(const std::filesystem::path& folder, unsigned randomPart) {
-    return folder / ("bmpflip-" + std::to_string(corvane::CurrentProcessId()) + "-" + std::to_string(fileCounter.fetch_add(1)) +
-                     "-" + std::to_string(randomPart) + ".bmp");
+    return folder / ("bmpflip-" + std::to_string(corvane::CurrentProcessId()) + "-" +
+                     std::to_string(fileCounter.fetch_add(1)) + "-" + std::to_string(randomPart) + ".bmp");
 }
 
 }  // namespace
@@ -53,8 +53,7 @@ std::optional<TemporaryFile> TemporaryFile::Create() {
             if (CreateExclusive(candidate)) return TemporaryFile(std::move(candidate));
             if (errno != EEXIST) return std::nullopt;
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return std::nullopt;
 }
 

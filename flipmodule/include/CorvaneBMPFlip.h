@@ -48,8 +48,7 @@ enum BMPFlipDirection { FlipVertical = 0, FlipHorizontal = 1 };
 
 enum BMPFlipResult { FlipLoadFailed = 222, FlipSaveFailed = 333, FlipFinished = 999 };
 
-BMPFLIP_API int BMPFLIP_CALL BMPFlip(const BMPFlipChar* inputPath, const BMPFlipChar* outputPath,
-                                     int direction);
+BMPFLIP_API int BMPFLIP_CALL BMPFlip(const BMPFlipChar* inputPath, const BMPFlipChar* outputPath, int direction);
 
 #ifdef __cplusplus
 }

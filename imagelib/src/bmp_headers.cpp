@@ -1,13 +1,11 @@
-#include "header_fields.h"
 #include "bmp_headers.h"
 
 #include "byte_io.h"
+#include "header_fields.h"
 
 namespace corvane {
 
-std::uint16_t SwapBytes16(std::uint16_t value) {
-    return static_cast<std::uint16_t>((value >> 8) | (value << 8));
-}
+std::uint16_t SwapBytes16(std::uint16_t value) { return static_cast<std::uint16_t>((value >> 8) | (value << 8)); }
 
 std::uint32_t SwapBytes32(std::uint32_t value) {
     return (value >> 24) | ((value >> 8) & 0x0000FF00u) | ((value << 8) & 0x00FF0000u) | (value << 24);

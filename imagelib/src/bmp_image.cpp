@@ -1,7 +1,8 @@
+#include "bmp_image.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "bmp_image.h"
 #include "allocation.h"
 #include "grid_memory.h"
 #include "pixel_grid.h"
@@ -29,7 +30,12 @@ bool BmpImage::SetPixel(int column, int row, Pixel pixel) {
 
 bool BmpImage::SetBitDepth(int depth) {
     switch (depth) {
-        case 1: case 4: case 8: case 16: case 24: case 32: break;
+        case 1:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32: break;
         default: return false;
     }
     std::unique_ptr<Pixel[]> newTable;

@@ -67,12 +67,16 @@ std::optional<int> ReadRows(std::FILE* file, BmpImage& image, const SixteenBitMa
         std::size_t partialBytes = 0;
         const int completeRows = buffer.ReadRows(file, wanted, partialBytes);
         if (completeRows > 0) {
-            DecodeRowBlock(image, depth, buffer.Bytes(), buffer.Block(row, completeRows), decoder, TrueColorAlpha::SetToZero);
-            if (depth == 16) lastWord = LoadLittleEndian16(buffer.Row(completeRows - 1) + 2 * static_cast<std::size_t>(image.Width() - 1));
+            DecodeRowBlock(image, depth, buffer.Bytes(), buffer.Block(row, completeRows), decoder,
+                           TrueColorAlpha::SetToZero);
+            if (depth == 16)
+                lastWord =
+                    LoadLittleEndian16(buffer.Row(completeRows - 1) + 2 * static_cast<std::size_t>(image.Width() - 1));
             row -= completeRows;
         }
         if (completeRows == wanted) continue;
-        if (depth == 16) return FinishCutSixteenBitRows(image, buffer.Row(completeRows), partialBytes, row, decoder, lastWord);
+        if (depth == 16)
+            return FinishCutSixteenBitRows(image, buffer.Row(completeRows), partialBytes, row, decoder, lastWord);
         return row + 1;
     }
     return 0;

@@ -3,13 +3,13 @@
 #include <memory>
 #include <optional>
 
-#include "header_fields.h"
 #include "allocation.h"
 #include "bmp_image.h"
 #include "bmp_layout.h"
 #include "byte_io.h"
 #include "checked_math.h"
 #include "file_replacement.h"
+#include "header_fields.h"
 #include "nearest_index_memo.h"
 #include "row_blocks.h"
 #include "sixteen_bit_pixels.h"

@@ -11,7 +11,8 @@ std::optional<std::uint64_t> RegularFileLength(std::FILE* file) {
 #if defined(_WIN32)
     const int descriptor = _fileno(file);
     struct _stat64 status {};
-    if (descriptor < 0 || _fstat64(descriptor, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+    if (descriptor < 0 || _fstat64(descriptor, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG)
+        return std::nullopt;
 #else
     const int descriptor = fileno(file);
     struct stat status {};

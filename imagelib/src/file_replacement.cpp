@@ -84,13 +84,13 @@ std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath, Di
         bool folderRefused = StickyFolderForbidsReplacing(*target, info);
         if (!folderRefused) {
             TemporaryFile temporary = CreateTemporaryBeside(*target, info);
-            if (temporary.stream) return FileReplacement(std::move(temporary.stream), *target, std::move(temporary.path));
+            if (temporary.stream)
+                return FileReplacement(std::move(temporary.stream), *target, std::move(temporary.path));
             folderRefused = temporary.folderRefused;
         }
         // The folder allows no safe replacement, but the file itself may be written: as a plain write.
         if (folderRefused && info.exists && directWrite == DirectWrite::Allowed) return writeDirectly();
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     return std::nullopt;
 }
 

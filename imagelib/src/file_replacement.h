@@ -26,8 +26,7 @@ public:
     enum class DirectWrite { Allowed, OnlyNonRegularTargets };
 
     // None when the target cannot be written as described.
-    static std::optional<FileReplacement> Begin(const char* targetPath,
-                                                DirectWrite directWrite = DirectWrite::Allowed);
+    static std::optional<FileReplacement> Begin(const char* targetPath, DirectWrite directWrite = DirectWrite::Allowed);
 
     FileReplacement(FileReplacement&& other) noexcept;
     FileReplacement& operator=(FileReplacement&&) = delete;

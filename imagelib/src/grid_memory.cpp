@@ -18,7 +18,8 @@ constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 void GridMemoryRelease::operator()(Pixel* pixels) const { std::free(pixels); }
 
 GridMemory AllocateGridMemory(std::uint64_t pixelCount) {
-    constexpr auto kLargestBlock = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) - kLargePageBytes;
+    constexpr auto kLargestBlock =
+        static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) - kLargePageBytes;
     if (pixelCount == 0 || pixelCount > kLargestBlock / sizeof(Pixel)) return nullptr;
     const auto bytes = static_cast<std::size_t>(pixelCount * sizeof(Pixel));
 #if defined(__linux__)

@@ -1,9 +1,9 @@
-#include "header_fields.h"
 #include "header_probes.h"
 
 #include <cstdint>
 
 #include "byte_io.h"
+#include "header_fields.h"
 #include "readable_file.h"
 
 namespace corvane {

@@ -5,8 +5,7 @@
 
 namespace corvane {
 
-NearestIndexMemo::NearestIndexMemo(const BmpImage& owner)
-    : image(owner) {
+NearestIndexMemo::NearestIndexMemo(const BmpImage& owner) : image(owner) {
     if (!owner.HasColorTable()) return;  // only indexed images are searched
     slotColors = TryAllocateArray<std::uint32_t>(1u << kSlotBits, true);
     slotIndexes = TryAllocateArray<std::uint8_t>(1u << kSlotBits);

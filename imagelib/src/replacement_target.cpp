@@ -9,9 +9,10 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <limits.h>
 #endif
 
 namespace corvane {
@@ -128,8 +129,7 @@ void CopyOwnershipAndPermissions(int descriptor, const TargetInfo& target) {
     // Both are best effort: without them the replacement is the caller's, as a new file would be.
     if (geteuid() == 0 && fchown(descriptor, static_cast<uid_t>(target.owner), static_cast<gid_t>(target.group)) != 0) {
     }
-    if (fchmod(descriptor, static_cast<mode_t>(target.permissions)) != 0) {
-    }
+    if (fchmod(descriptor, static_cast<mode_t>(target.permissions)) != 0) {}
 #endif
 }
 

@@ -1,6 +1,5 @@
 
 
-
 // The row codec: blocks of stored rows into and out of the column-by-column pixel grid, at every
 // depth. Load and Save move many rows a block; the public row members move one.
 #include "row_blocks.h"
@@ -28,13 +27,14 @@ constexpr std::size_t kStreamBufferBytes = 1u << 18;
 // firstColumn + k in that row. Each column's pixels of a block lie next to each other in the grid, so
 // the grid is walked in runs. Columns left over at the right take convertOne(storedRow, column, pixel).
 template <int kGroup, typename ColumnAt, typename Byte, typename ConvertGroup, typename ConvertOne>
-void ForEachPixelOfBlock(int width, ColumnAt columnAt, Byte* bytes, const StoredRowBlock& block, ConvertGroup convertGroup,
-                         ConvertOne convertOne) {
+void ForEachPixelOfBlock(int width, ColumnAt columnAt, Byte* bytes, const StoredRowBlock& block,
+                         ConvertGroup convertGroup, ConvertOne convertOne) {
     const int topRow = block.firstRow - block.rowCount + 1;
     int column = 0;
     for (; column + kGroup <= width; column += kGroup) {
         std::array<decltype(columnAt(0)), kGroup> group;
-        for (int member = 0; member < kGroup; ++member) group[static_cast<std::size_t>(member)] = columnAt(column + member) + topRow;
+        for (int member = 0; member < kGroup; ++member)
+            group[static_cast<std::size_t>(member)] = columnAt(column + member) + topRow;
         for (int stored = block.rowCount - 1, offset = 0; stored >= 0; --stored, ++offset) {
             convertGroup(bytes + static_cast<std::size_t>(stored) * block.rowStride, column, group, offset);
         }
@@ -51,13 +51,15 @@ void ForEachPixelOfBlock(int width, ColumnAt columnAt, Byte* bytes, const Stored
 template <typename ConvertOne>
 auto OneByOne(ConvertOne convertOne) {
     return [convertOne](auto* row, int column, const auto& group, int offset) {
-        for (std::size_t member = 0; member < group.size(); ++member) convertOne(row, column + static_cast<int>(member), group[member][offset]);
+        for (std::size_t member = 0; member < group.size(); ++member)
+            convertOne(row, column + static_cast<int>(member), group[member][offset]);
     };
 }
 
 // Each pixel of a block alone, `kGroup` columns side by side.
 template <int kGroup = 4, typename ColumnAt, typename Byte, typename ConvertOne>
-void ForEachPixelOfBlock(int width, ColumnAt columnAt, Byte* bytes, const StoredRowBlock& block, ConvertOne convertOne) {
+void ForEachPixelOfBlock(int width, ColumnAt columnAt, Byte* bytes, const StoredRowBlock& block,
+                         ConvertOne convertOne) {
     ForEachPixelOfBlock<kGroup>(width, columnAt, bytes, block, OneByOne(convertOne), convertOne);
 }
 
@@ -77,7 +79,8 @@ void UnpackFour24(const std::uint8_t* source, Pixel& first, Pixel& second, Pixel
     SetPixelWord(fourth, word2 >> 8);
 }
 
-void PackFour24(std::uint8_t* target, const Pixel& first, const Pixel& second, const Pixel& third, const Pixel& fourth) {
+void PackFour24(std::uint8_t* target, const Pixel& first, const Pixel& second, const Pixel& third,
+                const Pixel& fourth) {
     const std::uint32_t pixel0 = PixelWord(first);
     const std::uint32_t pixel1 = PixelWord(second);
     const std::uint32_t pixel2 = PixelWord(third);
@@ -123,7 +126,8 @@ RowBlockBuffer::RowBlockBuffer(std::size_t storedRowBytes, int height)
 int RowBlockBuffer::ReadRows(std::FILE* file, int rowCount, std::size_t& partialBytes) {
     partialBytes = 0;
     for (int stored = 0; stored < rowCount; ++stored) {
-        const std::size_t arrived = std::fread(bytes.get() + static_cast<std::size_t>(stored) * rowStride, 1, rowBytes, file);
+        const std::size_t arrived =
+            std::fread(bytes.get() + static_cast<std::size_t>(stored) * rowStride, 1, rowBytes, file);
         if (arrived != rowBytes) {
             partialBytes = arrived;
             return stored;
@@ -134,7 +138,8 @@ int RowBlockBuffer::ReadRows(std::FILE* file, int rowCount, std::size_t& partial
 
 bool RowBlockBuffer::WriteRows(std::FILE* file, int rowCount) const {
     for (int stored = 0; stored < rowCount; ++stored) {
-        if (std::fwrite(bytes.get() + static_cast<std::size_t>(stored) * rowStride, 1, rowBytes, file) != rowBytes) return false;
+        if (std::fwrite(bytes.get() + static_cast<std::size_t>(stored) * rowStride, 1, rowBytes, file) != rowBytes)
+            return false;
     }
     return true;
 }
@@ -158,11 +163,13 @@ void DecodeIndexedBlock(BmpImage& image, const std::uint8_t* bytes, const Stored
 }
 
 // Four 24-bit pixels at a time as three little-endian words.
-void DecodeTrueColor24Block(BmpImage& image, const std::uint8_t* bytes, const StoredRowBlock& block, TrueColorAlpha alpha) {
+void DecodeTrueColor24Block(BmpImage& image, const std::uint8_t* bytes, const StoredRowBlock& block,
+                            TrueColorAlpha alpha) {
     const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
     const auto decodeOne = [alpha](const std::uint8_t* row, int column, Pixel& pixel) {
         const std::uint8_t* source = row + 3 * column;
-        pixel = Pixel{source[0], source[1], source[2], alpha == TrueColorAlpha::SetToZero ? std::uint8_t{0} : pixel.alpha};
+        pixel =
+            Pixel{source[0], source[1], source[2], alpha == TrueColorAlpha::SetToZero ? std::uint8_t{0} : pixel.alpha};
     };
     if (alpha == TrueColorAlpha::Kept) {
         ForEachPixelOfBlock(image.Width(), columnAt, bytes, block, decodeOne);
@@ -187,10 +194,11 @@ void DecodeTrueColor32Block(BmpImage& image, const std::uint8_t* bytes, const St
 void DecodeSixteenBitBlock(BmpImage& image, const std::uint8_t* bytes, const StoredRowBlock& block,
                            const SixteenBitDecoder& decoder) {
     const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
-    ForEachPixelOfBlock<1>(image.Width(), columnAt, bytes, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
-        pixel.alpha = 0;  // as a new grid has it
-        decoder.Apply(LoadLittleEndian16(row + 2 * column), pixel);
-    });
+    ForEachPixelOfBlock<1>(image.Width(), columnAt, bytes, block,
+                           [&](const std::uint8_t* row, int column, Pixel& pixel) {
+                               pixel.alpha = 0;  // as a new grid has it
+                               decoder.Apply(LoadLittleEndian16(row + 2 * column), pixel);
+                           });
 }
 
 template <int bitsPerPixel, typename IndexOf>
@@ -275,9 +283,11 @@ void EncodeRowBlock(const BmpImage& image, int depth, std::uint8_t* bytes, const
         case 4:
         case 8:
             if (memo) {
-                EncodeAnyIndexedBlock(image, depth, bytes, block, [memo](const Pixel& pixel) { return memo->IndexOf(pixel); });
+                EncodeAnyIndexedBlock(image, depth, bytes, block,
+                                      [memo](const Pixel& pixel) { return memo->IndexOf(pixel); });
             } else {
-                EncodeAnyIndexedBlock(image, depth, bytes, block, [&image](const Pixel& pixel) { return image.NearestColorIndex(pixel); });
+                EncodeAnyIndexedBlock(image, depth, bytes, block,
+                                      [&image](const Pixel& pixel) { return image.NearestColorIndex(pixel); });
             }
             break;
         case 16: EncodeSixteenBitBlock(image, bytes, block); break;

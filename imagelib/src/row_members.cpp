@@ -37,16 +37,36 @@ bool EncodeRow(const BmpImage& image, int depth, std::uint8_t* buffer, int buffe
 
 }  // namespace
 
-bool BmpImage::DecodeRow1(const std::uint8_t* buffer, int bufferSize, int row) { return DecodeRow(*this, 1, buffer, bufferSize, row); }
-bool BmpImage::DecodeRow4(const std::uint8_t* buffer, int bufferSize, int row) { return DecodeRow(*this, 4, buffer, bufferSize, row); }
-bool BmpImage::DecodeRow8(const std::uint8_t* buffer, int bufferSize, int row) { return DecodeRow(*this, 8, buffer, bufferSize, row); }
-bool BmpImage::DecodeRow24(const std::uint8_t* buffer, int bufferSize, int row) { return DecodeRow(*this, 24, buffer, bufferSize, row); }
-bool BmpImage::DecodeRow32(const std::uint8_t* buffer, int bufferSize, int row) { return DecodeRow(*this, 32, buffer, bufferSize, row); }
+bool BmpImage::DecodeRow1(const std::uint8_t* buffer, int bufferSize, int row) {
+    return DecodeRow(*this, 1, buffer, bufferSize, row);
+}
+bool BmpImage::DecodeRow4(const std::uint8_t* buffer, int bufferSize, int row) {
+    return DecodeRow(*this, 4, buffer, bufferSize, row);
+}
+bool BmpImage::DecodeRow8(const std::uint8_t* buffer, int bufferSize, int row) {
+    return DecodeRow(*this, 8, buffer, bufferSize, row);
+}
+bool BmpImage::DecodeRow24(const std::uint8_t* buffer, int bufferSize, int row) {
+    return DecodeRow(*this, 24, buffer, bufferSize, row);
+}
+bool BmpImage::DecodeRow32(const std::uint8_t* buffer, int bufferSize, int row) {
+    return DecodeRow(*this, 32, buffer, bufferSize, row);
+}
 
-bool BmpImage::EncodeRow1(std::uint8_t* buffer, int bufferSize, int row) const { return EncodeRow(*this, 1, buffer, bufferSize, row); }
-bool BmpImage::EncodeRow4(std::uint8_t* buffer, int bufferSize, int row) const { return EncodeRow(*this, 4, buffer, bufferSize, row); }
-bool BmpImage::EncodeRow8(std::uint8_t* buffer, int bufferSize, int row) const { return EncodeRow(*this, 8, buffer, bufferSize, row); }
-bool BmpImage::EncodeRow24(std::uint8_t* buffer, int bufferSize, int row) const { return EncodeRow(*this, 24, buffer, bufferSize, row); }
-bool BmpImage::EncodeRow32(std::uint8_t* buffer, int bufferSize, int row) const { return EncodeRow(*this, 32, buffer, bufferSize, row); }
+bool BmpImage::EncodeRow1(std::uint8_t* buffer, int bufferSize, int row) const {
+    return EncodeRow(*this, 1, buffer, bufferSize, row);
+}
+bool BmpImage::EncodeRow4(std::uint8_t* buffer, int bufferSize, int row) const {
+    return EncodeRow(*this, 4, buffer, bufferSize, row);
+}
+bool BmpImage::EncodeRow8(std::uint8_t* buffer, int bufferSize, int row) const {
+    return EncodeRow(*this, 8, buffer, bufferSize, row);
+}
+bool BmpImage::EncodeRow24(std::uint8_t* buffer, int bufferSize, int row) const {
+    return EncodeRow(*this, 24, buffer, bufferSize, row);
+}
+bool BmpImage::EncodeRow32(std::uint8_t* buffer, int bufferSize, int row) const {
+    return EncodeRow(*this, 32, buffer, bufferSize, row);
+}
 
 }  // namespace corvane

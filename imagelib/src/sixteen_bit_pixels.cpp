@@ -2,7 +2,6 @@
 
 #include <bit>
 
-
 namespace corvane {
 
 ColorField::ColorField(std::uint16_t fieldMask) : mask(fieldMask) {

@@ -43,8 +43,7 @@ inline std::uint16_t PackWord565(const Pixel& pixel) {
 
 // Turns pixel words into colours under a file's masks; alpha is left as it was.
 struct SixteenBitDecoder {
-    explicit SixteenBitDecoder(const SixteenBitMasks& masks)
-        : red(masks.red), green(masks.green), blue(masks.blue) {}
+    explicit SixteenBitDecoder(const SixteenBitMasks& masks) : red(masks.red), green(masks.green), blue(masks.blue) {}
 
     void Apply(std::uint16_t word, Pixel& pixel) const {
         pixel.red = red.Extract(word);

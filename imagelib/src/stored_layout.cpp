@@ -24,7 +24,8 @@ LayoutRefusal CompressionRefusal(const BmpInfoHeader& info) {
 LayoutRefusal HeaderRefusal(const BmpFileHeader& fileHeader, const BmpInfoHeader& info, bool headersComplete) {
     if (fileHeader.bfType != kBmpSignature) return LayoutRefusal::NoSignature;
     if (!headersComplete) return LayoutRefusal::HeadersCutShort;
-    if (const LayoutRefusal compression = CompressionRefusal(info); compression != LayoutRefusal::None) return compression;
+    if (const LayoutRefusal compression = CompressionRefusal(info); compression != LayoutRefusal::None)
+        return compression;
     if (!IsSupportedDepth(info.biBitCount)) return LayoutRefusal::UnsupportedDepth;
     if (info.biHeight < 0) return LayoutRefusal::TopDownRows;
     if (info.biWidth < 1 || info.biHeight < 1) return LayoutRefusal::EmptyPicture;
@@ -52,7 +53,8 @@ std::int64_t ColorTableOffset(const BmpFileHeader& fileHeader, const BmpInfoHead
 void PlaceColorTable(const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader, StoredLayout& layout) {
     const std::int64_t tableOffset = ColorTableOffset(fileHeader, infoHeader);
     const std::int64_t depthEntries = std::int64_t{1} << layout.bitDepth;
-    const std::int64_t entries = std::clamp<std::int64_t>((SignedOffBits(fileHeader) - tableOffset) / 4, 0, depthEntries);
+    const std::int64_t entries =
+        std::clamp<std::int64_t>((SignedOffBits(fileHeader) - tableOffset) / 4, 0, depthEntries);
     layout.tableOffset = static_cast<std::uint64_t>(tableOffset);
     layout.tableEntries = static_cast<int>(entries);
     layout.pixelOffset = static_cast<std::uint64_t>(std::max(tableOffset + 4 * entries, SignedOffBits(fileHeader)));

@@ -35,13 +35,13 @@ struct StoredLayout {
     std::uint32_t compression = BI_RGB;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::uint64_t rowBytes = 0;          // stored row size, padding included
-    std::uint64_t tableOffset = 0;       // where the colour table starts (1, 4, 8 bits)
-    int tableEntries = 0;                // entries the file stores, at most the depth's table size
-    bool hasMasks = false;               // 16 bits with three 4-byte masks after the 54 header bytes
-    std::uint64_t pixelOffset = 0;       // where the bottom stored row starts
+    std::uint64_t rowBytes = 0;             // stored row size, padding included
+    std::uint64_t tableOffset = 0;          // where the colour table starts (1, 4, 8 bits)
+    int tableEntries = 0;                   // entries the file stores, at most the depth's table size
+    bool hasMasks = false;                  // 16 bits with three 4-byte masks after the 54 header bytes
+    std::uint64_t pixelOffset = 0;          // where the bottom stored row starts
     std::optional<std::uint64_t> pixelEnd;  // the end of the top stored row; none when beyond 64 bits
-    bool complete = false;               // the file's length is known and holds every row
+    bool complete = false;                  // the file's length is known and holds every row
 
     bool Accepted() const { return refusal == LayoutRefusal::None; }
 };

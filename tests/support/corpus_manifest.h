@@ -11,7 +11,7 @@ namespace testing_support {
 
 // One row of tests/data/bmpsuite/manifest.tsv.
 struct CorpusEntry {
-    std::string set;   // "good" or "bad"
+    std::string set;  // "good" or "bad"
     std::string file;
     bool loads = false;
     int width = 0;

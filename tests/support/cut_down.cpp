@@ -15,13 +15,16 @@ bool RowsCanBeCut(const Bytes& file) {
     if (file.size() < 54) return false;
     const int bitCount = LittleEndian16At(file, 28);
     const std::uint32_t compression = LittleEndian32At(file, 30);
-    const bool knownDepth = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
+    const bool knownDepth =
+        bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
     return LittleEndian32At(file, 14) >= 40 && (compression == 0 || compression == 3) && knownDepth &&
-           LittleEndian32At(file, 18) != 0 && LittleEndian32At(file, 22) != 0 && LittleEndian32At(file, 10) <= file.size();
+           LittleEndian32At(file, 18) != 0 && LittleEndian32At(file, 22) != 0 &&
+           LittleEndian32At(file, 10) <= file.size();
 }
 
 void StoreLittleEndian32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
-    for (int index = 0; index < 4; ++index) bytes[offset + static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(value >> (8 * index));
+    for (int index = 0; index < 4; ++index)
+        bytes[offset + static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(value >> (8 * index));
 }
 
 // Keeps the sign: top-down files stay top-down.
@@ -56,7 +59,8 @@ Bytes CutDownPicture(const Bytes& file) {
     StoreLittleEndian32(cut, 2, static_cast<std::uint32_t>(cut.size()));
     StoreLittleEndian32(cut, 18, static_cast<std::uint32_t>(newWidth));
     StoreLittleEndian32(cut, 22, static_cast<std::uint32_t>(newHeight));
-    if (LittleEndian32At(file, 34) != 0) StoreLittleEndian32(cut, 34, static_cast<std::uint32_t>(newRowBytes * std::llabs(newHeight)));
+    if (LittleEndian32At(file, 34) != 0)
+        StoreLittleEndian32(cut, 34, static_cast<std::uint32_t>(newRowBytes * std::llabs(newHeight)));
     return cut;
 }
 

@@ -13,7 +13,8 @@ struct RgbPicture {
     std::vector<std::uint8_t> rgb;
 
     const std::uint8_t* At(int column, int row) const {
-        return rgb.data() + 3 * (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column));
+        return rgb.data() +
+               3 * (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column));
     }
 };
 

@@ -16,11 +16,11 @@ struct MaskSet {
 
 // 5-5-5, 5-6-5, all zero, non-contiguous, wider than 8 bits, and one field empty.
 constexpr std::array<MaskSet, 6> kMaskSets{{{0x7C00, 0x03E0, 0x001F},
-                                             {0xF800, 0x07E0, 0x001F},
-                                             {0, 0, 0},
-                                             {0x0A0A, 0x5050, 0xA005},
-                                             {0x0FFF, 0xF000, 0},
-                                             {0xFF00, 0x00FF, 0}}};
+                                            {0xF800, 0x07E0, 0x001F},
+                                            {0, 0, 0},
+                                            {0x0A0A, 0x5050, 0xA005},
+                                            {0x0FFF, 0xF000, 0},
+                                            {0xFF00, 0x00FF, 0}}};
 
 int Pick(std::mt19937& random, int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); }
 
@@ -83,9 +83,10 @@ Bytes RandomBmpFile(std::mt19937& random, const BmpShape& shape) {
     const bool withMasks = fields.bitCount == 16 && Pick(random, 3) != 0;
     if (withMasks) {
         fields.compression = 3;
-        const MaskSet masks = Pick(random, 5) == 0 ? MaskSet{static_cast<std::uint16_t>(random()), static_cast<std::uint16_t>(random()),
-                                                             static_cast<std::uint16_t>(random())}
-                                                   : kMaskSets[static_cast<std::size_t>(Pick(random, kMaskSets.size()))];
+        const MaskSet masks = Pick(random, 5) == 0
+                                  ? MaskSet{static_cast<std::uint16_t>(random()), static_cast<std::uint16_t>(random()),
+                                            static_cast<std::uint16_t>(random())}
+                                  : kMaskSets[static_cast<std::size_t>(Pick(random, kMaskSets.size()))];
         for (std::uint16_t mask : {masks.red, masks.green, masks.blue}) {
             AppendLittleEndian16(body, mask);
             AppendRandomBytes(body, 2, random);  // upper halves are ignored
@@ -97,7 +98,8 @@ Bytes RandomBmpFile(std::mt19937& random, const BmpShape& shape) {
     // The gap before the rows; now and then bfOffBits points a few bytes back into the table.
     AppendRandomBytes(body, static_cast<std::size_t>(Pick(random, 3) == 0 ? Pick(random, 9) : 0), random);
     std::uint32_t offBits = 54 + static_cast<std::uint32_t>(body.size());
-    if (fields.bitCount <= 8 && Pick(random, 5) == 0) offBits -= static_cast<std::uint32_t>(std::min<std::size_t>(body.size(), 1 + Pick(random, 7)));
+    if (fields.bitCount <= 8 && Pick(random, 5) == 0)
+        offBits -= static_cast<std::uint32_t>(std::min<std::size_t>(body.size(), 1 + Pick(random, 7)));
     fields.offBits = offBits;
     body.resize(offBits - 54, 0);
 

@@ -14,18 +14,17 @@
 
 #include <windows.h>
 
-#include <oleauto.h>
-#include <winver.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <fstream>
 #include <iterator>
+#include <oleauto.h>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <winver.h>
 
 #include "CorvaneBMPFlip.h"
 
@@ -69,9 +68,7 @@ std::optional<std::vector<char>> ReadFileBytes(const std::wstring& path) {
     return bytes;
 }
 
-bool FileExists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool CopyBytes(const std::wstring& from, const std::wstring& to) {
     return CopyFileW(from.c_str(), to.c_str(), FALSE) != 0;
@@ -81,8 +78,8 @@ bool CopyBytes(const std::wstring& from, const std::wstring& to) {
 // system's ANSI code page.
 bool FitsAnsiCodePage(const std::wstring& name) {
     BOOL usedDefault = FALSE;
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, nullptr, 0,
-                                         nullptr, &usedDefault);
+    const int size =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, nullptr, 0, nullptr, &usedDefault);
     return size > 0 && !usedDefault;
 }
 
@@ -151,8 +148,8 @@ private:
     void CheckExports() {
         flip = reinterpret_cast<FlipFunction>(reinterpret_cast<void*>(GetProcAddress(module, "BMPFlip")));
         Check(flip != nullptr, "GetProcAddress finds BMPFlip by name");
-        const auto byOrdinal = reinterpret_cast<FlipFunction>(
-            reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(1))));
+        const auto byOrdinal =
+            reinterpret_cast<FlipFunction>(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(1))));
         Check(byOrdinal != nullptr && byOrdinal == flip, "GetProcAddress finds BMPFlip at ordinal 1");
         Check(GetProcAddress(module, MAKEINTRESOURCEA(2)) == nullptr, "there is no ordinal 2");
         Check(GetProcAddress(module, "_BMPFlip@12") == nullptr && GetProcAddress(module, "BMPFlip@12") == nullptr,
@@ -168,8 +165,8 @@ private:
               "found " + moduleName);
         Check(exports->Base == 1 && exports->NumberOfFunctions == 1 && exports->NumberOfNames == 1,
               "the export directory holds one export, from ordinal 1",
-              "base " + std::to_string(exports->Base) + ", functions " +
-                  std::to_string(exports->NumberOfFunctions) + ", names " + std::to_string(exports->NumberOfNames));
+              "base " + std::to_string(exports->Base) + ", functions " + std::to_string(exports->NumberOfFunctions) +
+                  ", names " + std::to_string(exports->NumberOfNames));
         if (exports->NumberOfNames >= 1) {
             const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
             const auto* ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
@@ -184,7 +181,8 @@ private:
         Check(!cases.empty(), "the flip cases are read");
         // The output names are not ASCII: the DLL converts them to the ANSI code page.
         const std::wstring prefix = L"gespiegelt-\u00e4\u00f6\u00fc\u00df-";
-        Check(FitsAnsiCodePage(prefix), "the non-ASCII output name fits the ANSI code page " + std::to_string(GetACP()));
+        Check(FitsAnsiCodePage(prefix),
+              "the non-ASCII output name fits the ANSI code page " + std::to_string(GetACP()));
         for (const FlipCase& flipCase : cases) {
             const std::string label = Narrow(flipCase.Name());
             const std::wstring input = WindowsPath(corpus + L"/" + flipCase.input);

@@ -13,7 +13,7 @@ inline constexpr std::uint32_t BI_BITFIELDS = 3;
 inline constexpr int kFileHeaderBytes = 14;
 inline constexpr int kInfoHeaderBytes = 40;
 inline constexpr int kHeadersBytes = kFileHeaderBytes + kInfoHeaderBytes;  // 54
-inline constexpr std::int32_t kDefaultPelsPerMeter = 3780;                  // 96 dots per inch
+inline constexpr std::int32_t kDefaultPelsPerMeter = 3780;                 // 96 dots per inch
 
 // The 14-byte file header. Fields the constructor leaves unset start at 0.
 struct BmpFileHeader {

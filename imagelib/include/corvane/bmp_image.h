@@ -50,9 +50,7 @@ public:
 
     // The stored pixel at (column, row), both clamped into the grid. The reference stays valid
     // until the grid is rebuilt (SetSize, Load) or the image is destroyed.
-    Pixel& PixelAt(int column, int row) {
-        return columns[ClampColumn(column)][ClampRow(row)];
-    }
+    Pixel& PixelAt(int column, int row) { return columns[ClampColumn(column)][ClampRow(row)]; }
     Pixel GetPixel(int column, int row) const { return columns[ClampColumn(column)][ClampRow(row)]; }
     // The Height() pixels of a column (clamped into the grid), top row first, one after another.
     // Valid as long as references from PixelAt are.
@@ -129,10 +127,10 @@ private:
     std::int32_t bitDepth = 24;
     std::int32_t width = 1;
     std::int32_t height = 1;
-    Pixel** columns = &initialColumn;        // `width` pointers, one per column, top row first
-    std::unique_ptr<Pixel*[]> columnTable;   // owns `columns` once a grid was allocated
+    Pixel** columns = &initialColumn;                        // `width` pointers, one per column, top row first
+    std::unique_ptr<Pixel*[]> columnTable;                   // owns `columns` once a grid was allocated
     std::unique_ptr<Pixel[], GridMemoryRelease> pixelBlock;  // width x height pixels, column after column
-    std::unique_ptr<Pixel[]> colorTable;     // ColorCount() entries at 1, 4, 8 bits; null otherwise
+    std::unique_ptr<Pixel[]> colorTable;                     // ColorCount() entries at 1, 4, 8 bits; null otherwise
     std::int32_t xPelsPerMeter = 0;
     std::int32_t yPelsPerMeter = 0;
     std::unique_ptr<std::uint8_t[]> extraData1;  // attached blocks: never filled by this library
