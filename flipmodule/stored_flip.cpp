@@ -8,6 +8,7 @@
 #include "allocation.h"
 #include "bmp_headers.h"
 #include "bmp_image.h"
+#include "bmp_layout.h"
 #include "file_position.h"
 #include "file_replacement.h"
 #include "header_fields.h"
@@ -29,21 +30,26 @@ struct StoredParts {
     StoredLayout layout;
     BmpImage palette;  // 1 by 1, holding the colour table at 1, 4 and 8 bits
     SixteenBitMasks masks;
+    bool tableAndMasksRead = true;
 };
 
-// Reads the headers, the colour table and the masks. False when the headers are refused.
+// Reads the headers, the colour table and the masks. False when the headers are refused;
+// `tableAndMasksRead` false when memory for the table or a seek failed.
 bool ReadStoredParts(std::FILE* input, std::uint64_t fileLength, StoredParts& parts) {
     BmpFileHeader fileHeader;
     bool headersRead = ReadFileHeaderFields(input, fileHeader);
     headersRead = fileHeader.bfType == kBmpSignature && ReadInfoHeaderFields(input, parts.infoHeader) && headersRead;
     parts.layout = DescribeStoredLayout(fileHeader, parts.infoHeader, headersRead, fileLength);
     if (!parts.layout.Accepted()) return false;
-    if (parts.layout.complete && parts.layout.bitDepth <= 8 && parts.palette.SetBitDepth(parts.layout.bitDepth) &&
-        SeekTo(input, parts.layout.tableOffset)) {
-        ReadColorTableEntries(input, parts.layout.tableEntries, parts.palette);
+    if (!parts.layout.complete) return true;
+    if (parts.layout.bitDepth <= 8) {
+        parts.tableAndMasksRead =
+            parts.palette.SetBitDepth(parts.layout.bitDepth) && SeekTo(input, parts.layout.tableOffset);
+        if (parts.tableAndMasksRead) ReadColorTableEntries(input, parts.layout.tableEntries, parts.palette);
     }
-    if (parts.layout.complete && parts.layout.hasMasks && SeekTo(input, kHeadersBytes)) {
-        parts.masks = ReadSixteenBitMasks(input);
+    if (parts.layout.hasMasks) {
+        parts.tableAndMasksRead = SeekTo(input, kHeadersBytes);
+        if (parts.tableAndMasksRead) parts.masks = ReadSixteenBitMasks(input);
     }
     return true;
 }
@@ -174,7 +180,7 @@ std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath,
     if (!fileLength) return std::nullopt;
     StoredParts parts;
     if (!ReadStoredParts(input, *fileLength, parts)) return FlipLoadFailed;
-    if (!parts.layout.complete) return std::nullopt;
+    if (!parts.layout.complete || !parts.tableAndMasksRead) return std::nullopt;
     if (progress) progress->inputRead = true;
 
     const StoredLayout& layout = parts.layout;
@@ -191,14 +197,16 @@ std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath,
     if (!flipper.Allocated()) return std::nullopt;
     // The input is read while the output is written, so a regular output is never written in place:
     // it may be the input itself.
-    auto replacement = FileReplacement::Begin(outputPath, FileReplacement::DirectWrite::OnlyNonRegularTargets);
-    if (!replacement) return std::nullopt;
+    bool inPlaceDeclined = false;
+    auto replacement =
+        FileReplacement::Begin(outputPath, FileReplacement::DirectWrite::OnlyNonRegularTargets, &inPlaceDeclined);
+    if (!replacement) return inPlaceDeclined ? std::nullopt : std::optional<int>(FlipSaveFailed);
 
     std::FILE* target = replacement->Stream();
     if (std::fwrite(headers, 1, sizeof headers, target) != sizeof headers || !WriteTableOrMasks(target, parts)) {
         return FlipSaveFailed;
     }
-    const auto rowsOffset = static_cast<std::uint64_t>(std::ftell(target));
+    const std::uint64_t rowsOffset = kHeadersBytes + WrittenTableBytes(layout.bitDepth);
     const int result = flipper.WriteRows(target, rowsOffset, !replacement->WritesDirectly());
     if (result != FlipFinished) return result;
     inputFile.reset();

@@ -57,7 +57,10 @@ void CompareWays(int direction) {
     }
     const std::vector<std::uint8_t> gridBytes = ReadAndRemove(kGridOutput);
     const std::vector<std::uint8_t> storedBytes = ReadAndRemove(kStoredOutput);
-    if (!storedResult) return;
+    if (!storedResult) {
+        FuzzCheck(storedBytes.empty(), "a way that hands the file back writes nothing");
+        return;
+    }
     FuzzCheck(*storedResult == gridResult, "both ways answer the same result");
     FuzzCheck(storedBytes == gridBytes, "both ways write the same bytes");
 }

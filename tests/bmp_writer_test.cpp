@@ -231,6 +231,21 @@ TEST(BmpWriter, AFifoTargetStaysAFifoAndItsReaderGetsThePicture) {
     EXPECT_EQ(folder.ListEntries(), "pipe.bmp");
 }
 
+// /dev/fd/N of a pipe is a link the system resolves itself but that names no path ("pipe:[N]"):
+// the write goes to the pipe, as a plain write would.
+TEST(BmpWriter, APipeNamedThroughDevFdGetsThePicture) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    BmpImage image = OnePixelPicture();
+    EXPECT_TRUE(image.Save(("/dev/fd/" + std::to_string(ends[1])).c_str()));
+    close(ends[1]);
+    Bytes received(100);
+    const ssize_t count = read(ends[0], received.data(), received.size());
+    close(ends[0]);
+    received.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    EXPECT_EQ(received, OnePixelPictureBytes());
+}
+
 // Saves in a child process whose files may not grow beyond `limit` bytes; answers the child's
 // verdict: 1 when Save answered true, 0 when false, -1 when the child did not answer.
 int SaveUnderFileSizeLimit(BmpImage& image, const std::string& path, rlim_t limit) {

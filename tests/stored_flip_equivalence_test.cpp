@@ -135,6 +135,11 @@ Bytes WithField16(Bytes file, std::size_t offset, std::uint16_t value) {
     return file;
 }
 
+Bytes WithField32(Bytes file, std::size_t offset, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) file[offset++] = static_cast<std::uint8_t>(value >> shift);
+    return file;
+}
+
 class StoredWayChoice : public testing::TestWithParam<FallbackCase> {};
 
 TEST_P(StoredWayChoice, AnswersOrHandsBack) {
@@ -155,7 +160,12 @@ INSTANTIATE_TEST_SUITE_P(
                     FallbackCase{"lastRowCutShort", CutShort(CompleteFile24(), 54 + 23), std::nullopt},
                     FallbackCase{"headersCutShort", CutShort(CompleteFile24(), 40), FlipLoadFailed},
                     FallbackCase{"notBm", WithField16(CompleteFile24(), 0, 0x4142), FlipLoadFailed},
-                    FallbackCase{"depth2", WithField16(CompleteFile24(), 28, 2), FlipLoadFailed}),
+                    FallbackCase{"depth2", WithField16(CompleteFile24(), 28, 2), FlipLoadFailed},
+                    FallbackCase{"infoHeaderOf12Bytes", WithField32(CompleteFile24(), 14, 12), FlipFinished},
+                    FallbackCase{"infoHeaderBeyondTheFile", WithField32(CompleteFile24(), 14, 0xFFFFFF00u),
+                                 FlipFinished},
+                    FallbackCase{"offBitsInsideTheHeaders", WithField32(CompleteFile24(), 10, 20), FlipFinished},
+                    FallbackCase{"offBitsOf2GiB", WithField32(CompleteFile24(), 10, 0x80000000u), FlipFinished}),
     [](const testing::TestParamInfo<FallbackCase>& testParam) { return std::string(testParam.param.name); });
 
 // What BMPFlip answers should a flip be cut short by an exception: 222 before the input was read,
@@ -178,11 +188,11 @@ TEST(FlipProgress, BothWaysSayWhenTheInputWasRead) {
         EXPECT_EQ(corvane::FlipThroughGrid(gridInput, unwritable.c_str(), FlipVertical, &gridProgress), c.result);
         EXPECT_EQ(gridProgress.inputRead, c.inputRead) << c.input;
 
+        // The stored way answers an output it cannot write itself, rather than loading the grid first.
         corvane::FlipProgress storedProgress;
         corvane::FileHandle storedInput(std::fopen(c.input.c_str(), "rb"));
-        const auto stored =
-            corvane::FlipStoredRows(storedInput, folder.File("out.bmp").c_str(), FlipVertical, &storedProgress);
-        EXPECT_EQ(stored.value_or(0), c.inputRead ? FlipFinished : FlipLoadFailed);
+        const auto stored = corvane::FlipStoredRows(storedInput, unwritable.c_str(), FlipVertical, &storedProgress);
+        EXPECT_EQ(stored.value_or(0), c.result);
         EXPECT_EQ(storedProgress.inputRead, c.inputRead) << c.input;
     }
 }

@@ -68,7 +68,8 @@ TemporaryFile CreateTemporaryBeside(const std::string& target, const TargetInfo&
 
 }  // namespace
 
-std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath, DirectWrite directWrite) {
+std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath, DirectWrite directWrite,
+                                                      bool* inPlaceDeclined) {
     if (targetPath == nullptr || *targetPath == '\0') return std::nullopt;
     try {
         const std::optional<std::string> target = FollowLinks(targetPath);
@@ -89,7 +90,10 @@ std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath, Di
             folderRefused = temporary.folderRefused;
         }
         // The folder allows no safe replacement, but the file itself may be written: as a plain write.
-        if (folderRefused && info.exists && directWrite == DirectWrite::Allowed) return writeDirectly();
+        if (folderRefused && info.exists) {
+            if (directWrite == DirectWrite::Allowed) return writeDirectly();
+            if (inPlaceDeclined) *inPlaceDeclined = true;
+        }
     } catch (const std::bad_alloc&) {}
     return std::nullopt;
 }

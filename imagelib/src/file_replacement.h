@@ -25,8 +25,10 @@ class FileReplacement {
 public:
     enum class DirectWrite { Allowed, OnlyNonRegularTargets };
 
-    // None when the target cannot be written as described.
-    static std::optional<FileReplacement> Begin(const char* targetPath, DirectWrite directWrite = DirectWrite::Allowed);
+    // None when the target cannot be written as described. `inPlaceDeclined`, when given, learns
+    // whether OnlyNonRegularTargets alone stood in the way: the target would have been written in place.
+    static std::optional<FileReplacement> Begin(const char* targetPath, DirectWrite directWrite = DirectWrite::Allowed,
+                                                bool* inPlaceDeclined = nullptr);
 
     FileReplacement(FileReplacement&& other) noexcept;
     FileReplacement& operator=(FileReplacement&&) = delete;

@@ -1,6 +1,8 @@
 #include "replacement_target.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -47,6 +49,15 @@ std::optional<std::string> FollowLinks(const std::string& path) {
 #if defined(_WIN32)
     return path;
 #else
+    // A path that names something is resolved whole. Links the system resolves itself but that lead
+    // to no path (/dev/stdout leads to /proc/self/fd/1, which reads "pipe:[N]") keep their name,
+    // which still opens what they lead to.
+    struct stat named {};
+    if (stat(path.c_str(), &named) == 0) {
+        std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+        return resolved ? std::string(resolved.get()) : path;
+    }
+    // A dangling link is followed step by step, so that the file it names can be created.
     std::string current = path;
     for (int followed = 0; followed <= kMostLinksFollowed; ++followed) {
         struct stat status {};
