@@ -150,10 +150,10 @@ holds=(
 for row in "${holds[@]}"; do
   package=$(echo "${row%%|*}" | xargs)
   pattern=$(echo "${row#*|}" | xargs)
-  listing "$package" | grep -Eq "$pattern" || fail "$package holds nothing matching $pattern"
+  listing "$package" | grep -E "$pattern" >/dev/null || fail "$package holds nothing matching $pattern"
 done
 for package in libcorvanebmpflip1 libcorvanebmpflip-dev bmpflip; do
-  listing "$package" | grep -qx "usr/share/doc/$package/copyright" || fail "$package has no copyright file"
+  listing "$package" | grep -x "usr/share/doc/$package/copyright" >/dev/null || fail "$package has no copyright file"
   ! listing "$package" | grep -E '^usr/lib/[^/]+$' || fail "$package puts files in /usr/lib itself"
   [ "$package" = libcorvanebmpflip-dev ] && continue
   ! listing "$package" | grep -E '^usr/include/|\.a$|\.so$|\.pc$' || fail "$package holds development files"
@@ -164,7 +164,7 @@ for package in libcorvanebmpflip-dev bmpflip; do
   echo "$package: Depends: $depends"
   [[ ", $depends," == *", libcorvanebmpflip1 (= $version),"* ]] || fail "$package does not need libcorvanebmpflip1 $version"
 done
-dpkg-deb --ctrl-tarfile "$(package_file libcorvanebmpflip1)" | tar -tf - | grep -qx './symbols' \
+dpkg-deb --ctrl-tarfile "$(package_file libcorvanebmpflip1)" | tar -tf - | grep -x './symbols' >/dev/null \
   || fail "libcorvanebmpflip1 has no symbols file"
 
 step "unpack the packages into a scratch root and use them"
@@ -172,7 +172,7 @@ root=$scratch/root
 for package in libcorvanebmpflip1 libcorvanebmpflip-dev bmpflip; do
   dpkg-deb --extract "$(package_file "$package")" "$root"
 done
-objdump -p "$root/$lib/libCorvaneBMPFlip.so.1" | grep -q 'SONAME *libCorvaneBMPFlip\.so\.1$' \
+objdump -p "$root/$lib/libCorvaneBMPFlip.so.1" | grep 'SONAME *libCorvaneBMPFlip\.so\.1$' >/dev/null \
   || fail "the library's SONAME is not libCorvaneBMPFlip.so.1"
 use_tree "$root/usr" unpacked
 check_examples packaged
