@@ -6,12 +6,10 @@
 
 #include "CorvaneBMPFlip.h"
 #include "allocation.h"
-#include "bmp_headers.h"
 #include "bmp_image.h"
 #include "bmp_layout.h"
 #include "file_position.h"
 #include "file_replacement.h"
-#include "header_fields.h"
 #include "row_blocks.h"
 #include "sixteen_bit_pixels.h"
 #include "stored_layout.h"
@@ -36,10 +34,9 @@ struct StoredParts {
 // Reads the headers, the colour table and the masks. False when the headers are refused;
 // `tableAndMasksRead` false when memory for the table or a seek failed.
 bool ReadStoredParts(std::FILE* input, std::uint64_t fileLength, StoredParts& parts) {
-    BmpFileHeader fileHeader;
-    bool headersRead = ReadFileHeaderFields(input, fileHeader);
-    headersRead = fileHeader.bfType == kBmpSignature && ReadInfoHeaderFields(input, parts.infoHeader) && headersRead;
-    parts.layout = DescribeStoredLayout(fileHeader, parts.infoHeader, headersRead, fileLength);
+    const StoredHeaders headers = ReadStoredHeaders(input, fileLength);
+    parts.infoHeader = headers.infoHeader;
+    parts.layout = headers.layout;
     if (!parts.layout.Accepted()) return false;
     if (!parts.layout.complete) return true;
     if (parts.layout.bitDepth <= 8) {

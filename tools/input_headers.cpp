@@ -3,10 +3,9 @@
 #include <cerrno>
 #include <system_error>
 
-#include "bmp_headers.h"
 #include "file_position.h"
-#include "header_fields.h"
 #include "host_paths.h"
+#include "stored_parts.h"
 
 InputHeaders ReadInputHeaders(const std::filesystem::path& path) {
     InputHeaders headers;
@@ -21,11 +20,6 @@ InputHeaders ReadInputHeaders(const std::filesystem::path& path) {
         headers.openError = errno != 0 ? errno : ENOENT;
         return headers;
     }
-    corvane::BmpFileHeader fileHeader;
-    corvane::BmpInfoHeader infoHeader;
-    bool headersRead = corvane::ReadFileHeaderFields(file.get(), fileHeader);
-    headersRead = corvane::ReadInfoHeaderFields(file.get(), infoHeader) && headersRead;
-    headers.layout =
-        corvane::DescribeStoredLayout(fileHeader, infoHeader, headersRead, corvane::RegularFileLength(file.get()));
+    headers.layout = corvane::ReadStoredHeaders(file.get(), corvane::RegularFileLength(file.get())).layout;
     return headers;
 }

@@ -40,6 +40,7 @@ bool ReadableOnlyOnce(const std::string& path) {
 // tool looks at the picture's size before handing the file over.
 std::optional<FlipFailure> CheckPictureSize(const std::filesystem::path& path, const PixelAllowance& allowance,
                                             const std::string& shown) {
+    if (allowance.maxPixels == 0) return std::nullopt;
     const InputHeaders headers = ReadInputHeaders(path);
     if (!headers.layout.Accepted() || !allowance.Refuses(headers)) return std::nullopt;
     return ReportPictureTooLarge(headers, allowance.maxPixels, shown);

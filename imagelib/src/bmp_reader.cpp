@@ -118,16 +118,13 @@ bool BmpImage::Load(const char* path) {
 
 // False only when the file is refused; a file that ends early still answers true.
 bool BmpImage::LoadFromStream(std::FILE* file) {
-    BmpFileHeader fileHeader;
-    BmpInfoHeader infoHeader;
-    bool headersRead = ReadFileHeaderFields(file, fileHeader);
-    if (fileHeader.bfType != kBmpSignature) return false;
-    headersRead &= ReadInfoHeaderFields(file, infoHeader);
-    if (headersRead) {
-        xPelsPerMeter = infoHeader.biXPelsPerMeter;
-        yPelsPerMeter = infoHeader.biYPelsPerMeter;
+    const StoredHeaders headers = ReadStoredHeaders(file);
+    if (headers.layout.refusal == LayoutRefusal::NoSignature) return false;
+    if (headers.complete) {
+        xPelsPerMeter = headers.infoHeader.biXPelsPerMeter;
+        yPelsPerMeter = headers.infoHeader.biYPelsPerMeter;
     }
-    const StoredLayout layout = DescribeStoredLayout(fileHeader, infoHeader, headersRead);
+    const StoredLayout& layout = headers.layout;
     // Every pixel is white until the file sets it; the grid is whitened only where it does not.
     if (!layout.Accepted() || !SetBitDepth(layout.bitDepth) || !ReplaceGrid(layout.width, layout.height) ||
         !ReadPixels(file, layout, *this)) {
@@ -135,6 +132,16 @@ bool BmpImage::LoadFromStream(std::FILE* file) {
         return false;
     }
     return true;
+}
+
+StoredHeaders ReadStoredHeaders(std::FILE* file, std::optional<std::uint64_t> fileLength) {
+    StoredHeaders headers;
+    headers.complete = ReadFileHeaderFields(file, headers.fileHeader);
+    if (headers.fileHeader.bfType == kBmpSignature) {
+        headers.complete &= ReadInfoHeaderFields(file, headers.infoHeader);
+    }
+    headers.layout = DescribeStoredLayout(headers.fileHeader, headers.infoHeader, headers.complete, fileLength);
+    return headers;
 }
 
 void ReadColorTableEntries(std::FILE* file, int count, BmpImage& image) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "pixel.h"
 
@@ -31,10 +30,6 @@ struct SixteenBitMasks {
     std::uint16_t green = 0x03E0;
     std::uint16_t blue = 0x001F;
 };
-
-// Reads the three masks that follow the 54 header bytes. Each is the low 16 bits of a 4-byte value;
-// one that cannot be read keeps its default.
-SixteenBitMasks ReadSixteenBitMasks(std::FILE* file);
 
 // The word written for a pixel: 5-6-5, red in bits 15-11, green 10-5, blue 4-0; alpha is dropped.
 inline std::uint16_t PackWord565(const Pixel& pixel) {

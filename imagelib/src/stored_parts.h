@@ -1,17 +1,32 @@
 #pragma once
 
-// The parts of a BMP file besides its rows: the headers written, the colour table read and written,
-// the 16-bit masks written. Load and Save use them, and so does the flip that works on stored rows,
+// The parts of a BMP file besides its rows: the headers read and written, the colour table and the
+// 16-bit masks read and written. Load and Save use them, and so does the flip that works on stored rows,
 // so the two ways read and give the same bytes.
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "bmp_headers.h"
+#include "sixteen_bit_pixels.h"
+#include "stored_layout.h"
 
 namespace corvane {
 
 class BmpImage;
+
+// The two headers of a file and what they say.
+struct StoredHeaders {
+    BmpFileHeader fileHeader;
+    BmpInfoHeader infoHeader;
+    bool complete = false;  // all 54 header bytes arrived
+    StoredLayout layout;
+};
+
+// Reads the headers from the stream's position (the info header only after a "BM" signature) and
+// describes the file; `fileLength` as for DescribeStoredLayout.
+StoredHeaders ReadStoredHeaders(std::FILE* file, std::optional<std::uint64_t> fileLength = std::nullopt);
 
 // Stores the 54 header bytes of a written file: a 40-byte info header, the colour table or masks
 // right after it, and a resolution of 0 written as 3780. False when the file would not fit the
@@ -22,6 +37,10 @@ bool StoreWrittenHeaders(std::int32_t width, std::int32_t height, std::int32_t b
 // Reads the `count` entries the file stores into the image's colour table; entries the file does not
 // store become white. An entry whose read fails keeps its colour.
 void ReadColorTableEntries(std::FILE* file, int count, BmpImage& image);
+
+// Reads the three masks that follow the 54 header bytes. Each is the low 16 bits of a 4-byte value;
+// one that cannot be read keeps its default.
+SixteenBitMasks ReadSixteenBitMasks(std::FILE* file);
 
 // Every entry of the depth's colour table (2, 16 or 256 of them) as blue, green, red, alpha.
 bool WriteColorTableEntries(std::FILE* file, const BmpImage& image);
