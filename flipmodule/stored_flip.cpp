@@ -8,6 +8,7 @@
 #include "allocation.h"
 #include "bmp_image.h"
 #include "bmp_layout.h"
+#include "byte_io.h"
 #include "file_position.h"
 #include "file_replacement.h"
 #include "row_blocks.h"
@@ -64,7 +65,7 @@ public:
     bool Read(int firstRow, int rowCount) {
         const std::uint64_t offset = layout.pixelOffset + layout.rowBytes * static_cast<std::uint64_t>(firstRow);
         const std::size_t length = BlockBytes(layout, rowCount);
-        return SeekTo(file, offset) && std::fread(bytes.get(), 1, length, file) == length;
+        return SeekTo(file, offset) && ReadAvailable(bytes.get(), length, file) == length;
     }
     const std::uint8_t* Row(int index) const { return bytes.get() + BlockBytes(layout, index); }
 

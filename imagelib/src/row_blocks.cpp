@@ -127,7 +127,7 @@ int RowBlockBuffer::ReadRows(std::FILE* file, int rowCount, std::size_t& partial
     partialBytes = 0;
     for (int stored = 0; stored < rowCount; ++stored) {
         const std::size_t arrived =
-            std::fread(bytes.get() + static_cast<std::size_t>(stored) * rowStride, 1, rowBytes, file);
+            ReadAvailable(bytes.get() + static_cast<std::size_t>(stored) * rowStride, rowBytes, file);
         if (arrived != rowBytes) {
             partialBytes = arrived;
             return stored;
