@@ -32,7 +32,7 @@ struct StoredParts {
     bool tableAndMasksRead = true;
 };
 
-// Reads the headers, the colour table and the masks. False when the headers are refused;
+// Reads the headers, the colour table and the masks. False when the headers are refused or a read fails;
 // `tableAndMasksRead` false when memory for the table or a seek failed.
 bool ReadStoredParts(std::FILE* input, std::uint64_t fileLength, StoredParts& parts) {
     const StoredHeaders headers = ReadStoredHeaders(input, fileLength);
@@ -43,11 +43,12 @@ bool ReadStoredParts(std::FILE* input, std::uint64_t fileLength, StoredParts& pa
     if (parts.layout.bitDepth <= 8) {
         parts.tableAndMasksRead =
             parts.palette.SetBitDepth(parts.layout.bitDepth) && SeekTo(input, parts.layout.tableOffset);
-        if (parts.tableAndMasksRead) ReadColorTableEntries(input, parts.layout.tableEntries, parts.palette);
+        if (parts.tableAndMasksRead && !ReadColorTableEntries(input, parts.layout.tableEntries, parts.palette))
+            return false;
     }
     if (parts.layout.hasMasks) {
         parts.tableAndMasksRead = SeekTo(input, kHeadersBytes);
-        if (parts.tableAndMasksRead) parts.masks = ReadSixteenBitMasks(input);
+        if (parts.tableAndMasksRead && !ReadSixteenBitMasks(input, parts.masks)) return false;
     }
     return true;
 }

@@ -25,8 +25,10 @@ void ResetToFallback(BmpImage& image) {
 }
 
 // Reads and drops the bytes between the stream's position and `target`, both offsets in the file.
-void SkipTo(std::FILE* file, std::uint64_t position, std::uint64_t target) {
+// False when a read fails; the file's end is left to the reads that follow.
+bool SkipTo(std::FILE* file, std::uint64_t position, std::uint64_t target) {
     if (target > position) SkipBytes(file, target - position);
+    return !ReadFailed(file);
 }
 
 // A 16-bit file that ends inside stored row `row` gives that row its complete words; then every
@@ -55,7 +57,7 @@ int FinishCutSixteenBitRows(BmpImage& image, const std::uint8_t* cutRow, std::si
 
 // Rows are stored bottom-up. Reading stops at the first row the file does not hold completely;
 // that row and the rows above it are left unread, except at 16 bits (FinishCutSixteenBitRows).
-// Answers the rows left unread, or none when the row buffer cannot be had.
+// Answers the rows left unread, or none when the row buffer cannot be had or a read fails.
 std::optional<int> ReadRows(std::FILE* file, BmpImage& image, const SixteenBitMasks& masks) {
     const int depth = image.BitDepth();
     const SixteenBitDecoder decoder(masks);
@@ -75,6 +77,7 @@ std::optional<int> ReadRows(std::FILE* file, BmpImage& image, const SixteenBitMa
             row -= completeRows;
         }
         if (completeRows == wanted) continue;
+        if (ReadFailed(file)) return std::nullopt;
         if (depth == 16)
             return FinishCutSixteenBitRows(image, buffer.Row(completeRows), partialBytes, row, decoder, lastWord);
         return row + 1;
@@ -84,20 +87,21 @@ std::optional<int> ReadRows(std::FILE* file, BmpImage& image, const SixteenBitMa
 
 // Reads the colour table or the masks, then the rows, into an image of the layout's depth and size
 // whose pixels are not set yet. The stream stands right after the 54 header bytes. Rows the file
-// does not hold are white.
+// does not hold are white; a failed read answers false.
 bool ReadPixels(std::FILE* file, const StoredLayout& layout, BmpImage& image) {
     std::uint64_t position = kHeadersBytes;
     SixteenBitMasks masks;
     if (layout.hasMasks) {
-        masks = ReadSixteenBitMasks(file);
+        if (!ReadSixteenBitMasks(file, masks)) return false;
         position += 12;
     }
     if (image.HasColorTable()) {
-        SkipTo(file, position, layout.tableOffset);
-        ReadColorTableEntries(file, layout.tableEntries, image);
+        if (!SkipTo(file, position, layout.tableOffset) || !ReadColorTableEntries(file, layout.tableEntries, image)) {
+            return false;
+        }
         position = layout.tableOffset + 4 * static_cast<std::uint64_t>(layout.tableEntries);
     }
-    SkipTo(file, position, layout.pixelOffset);
+    if (!SkipTo(file, position, layout.pixelOffset)) return false;
     const std::optional<int> unreadRows = ReadRows(file, image, masks);
     if (!unreadRows) return false;
     WhitenTopRows(image, *unreadRows);
@@ -116,19 +120,20 @@ bool BmpImage::Load(const char* path) {
     return LoadFromStream(file.get());
 }
 
-// False only when the file is refused; a file that ends early still answers true.
-bool BmpImage::LoadFromStream(std::FILE* file) {
-    const StoredHeaders headers = ReadStoredHeaders(file);
-    if (headers.layout.refusal == LayoutRefusal::NoSignature) return false;
+// False only when the file is refused or a read fails; a file that ends early still answers true.
+bool BmpImage::LoadFromStream(std::FILE* file) { return LoadAfterHeaders(file, ReadStoredHeaders(file), *this); }
+
+bool LoadAfterHeaders(std::FILE* file, const StoredHeaders& headers, BmpImage& image) {
+    if (headers.layout.refusal == LayoutRefusal::NoSignature && !headers.readFailed) return false;
     if (headers.complete) {
-        xPelsPerMeter = headers.infoHeader.biXPelsPerMeter;
-        yPelsPerMeter = headers.infoHeader.biYPelsPerMeter;
+        image.xPelsPerMeter = headers.infoHeader.biXPelsPerMeter;
+        image.yPelsPerMeter = headers.infoHeader.biYPelsPerMeter;
     }
     const StoredLayout& layout = headers.layout;
     // Every pixel is white until the file sets it; the grid is whitened only where it does not.
-    if (!layout.Accepted() || !SetBitDepth(layout.bitDepth) || !ReplaceGrid(layout.width, layout.height) ||
-        !ReadPixels(file, layout, *this)) {
-        ResetToFallback(*this);
+    if (headers.readFailed || !layout.Accepted() || !image.SetBitDepth(layout.bitDepth) ||
+        !image.ReplaceGrid(layout.width, layout.height) || !ReadPixels(file, layout, image)) {
+        ResetToFallback(image);
         return false;
     }
     return true;
@@ -140,27 +145,30 @@ StoredHeaders ReadStoredHeaders(std::FILE* file, std::optional<std::uint64_t> fi
     if (headers.fileHeader.bfType == kBmpSignature) {
         headers.complete &= ReadInfoHeaderFields(file, headers.infoHeader);
     }
+    headers.readFailed = ReadFailed(file);
+    headers.complete &= !headers.readFailed;
     headers.layout = DescribeStoredLayout(headers.fileHeader, headers.infoHeader, headers.complete, fileLength);
     return headers;
 }
 
-void ReadColorTableEntries(std::FILE* file, int count, BmpImage& image) {
+bool ReadColorTableEntries(std::FILE* file, int count, BmpImage& image) {
     for (int index = 0; index < count; ++index) {
         std::uint8_t entry[4];
         if (ReadFully(entry, 4, 1, file)) image.SetColor(index, Pixel{entry[0], entry[1], entry[2], entry[3]});
     }
     for (int index = count; index < image.ColorCount(); ++index) image.SetColor(index, kWhite);
+    return !ReadFailed(file);
 }
 
-// Each mask is the low 16 bits of a 4-byte value; one that cannot be read keeps its default.
-SixteenBitMasks ReadSixteenBitMasks(std::FILE* file) {
-    SixteenBitMasks masks;
+// Each mask is the low 16 bits of a 4-byte value; one the file ends before keeps its default.
+bool ReadSixteenBitMasks(std::FILE* file, SixteenBitMasks& masks) {
+    masks = SixteenBitMasks{};
     for (std::uint16_t* mask : {&masks.red, &masks.green, &masks.blue}) {
         std::uint8_t upperBytes[2];
         ReadLittleEndian16(file, *mask);
         ReadFully(upperBytes, 2, 1, file);
     }
-    return masks;
+    return !ReadFailed(file);
 }
 
 }  // namespace corvane

@@ -85,9 +85,10 @@ bool WriteSixteenBitMasks(std::FILE* file) {
 
 bool BmpImage::Save(const char* path) {
     if (path == nullptr || *path == '\0') return false;
-    if (!ComputeWrittenSizes(width, height, bitDepth)) return false;
+    const auto sizes = ComputeWrittenSizes(width, height, bitDepth);
+    if (!sizes) return false;
     auto replacement = FileReplacement::Begin(path);
-    if (!replacement) return false;
+    if (!replacement || !replacement->ReserveLength(sizes->fileSize)) return false;
     UseLargeStreamBuffer(replacement->Stream());
     if (!SaveToStream(replacement->Stream())) return false;
     return replacement->Commit();

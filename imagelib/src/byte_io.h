@@ -24,6 +24,9 @@ bool ReadLittleEndian32(std::FILE* file, std::int32_t& value);
 // Reads and drops `count` bytes in bounded chunks; answers whether all of them arrived.
 bool SkipBytes(std::FILE* file, std::uint64_t count);
 
+// Whether a read of the stream failed, as opposed to reaching its end.
+inline bool ReadFailed(std::FILE* file) { return std::ferror(file) != 0; }
+
 // Little-endian values in memory. On a little-endian host they are plain copies, which compilers
 // turn into single loads and stores; elsewhere the bytes are put in order one at a time.
 inline constexpr bool kHostIsLittleEndian = std::endian::native == std::endian::little;

@@ -1,33 +1,25 @@
 #include "file_replacement.h"
 
-#include <atomic>
 #include <cerrno>
 #include <new>
 #include <utility>
 
-#include "process_id.h"
-#include "replacement_target.h"
+#include "file_position.h"
+#include "length_reservation.h"
+#include "system_paths.h"
+#include "temporary_beside.h"
 
 #if defined(_WIN32)
 #include <io.h>
-#include <process.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace corvane {
 
 namespace {
-
-constexpr int kTemporaryNameAttempts = 100;
-
-std::atomic<unsigned> temporaryCounter{0};
-
-// A short hidden name in the target's own folder, so the final rename never crosses file systems.
-std::string TemporaryNameFor(const std::string& target) {
-    return FolderPrefix(target) + ".bmpsave-" + std::to_string(CurrentProcessId()) + "-" +
-           std::to_string(temporaryCounter.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
-}
 
 FileHandle StreamFromDescriptor(int descriptor) {
     if (descriptor < 0) return FileHandle();
@@ -41,30 +33,39 @@ FileHandle StreamFromDescriptor(int descriptor) {
     return stream;
 }
 
-struct TemporaryFile {
-    FileHandle stream;
-    std::string path;
-    bool folderRefused = false;  // the folder takes no new file from the caller
-};
-
-TemporaryFile CreateTemporaryBeside(const std::string& target, const TargetInfo& info) {
-    TemporaryFile temporary;
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        temporary.path = TemporaryNameFor(target);
-        const int descriptor = CreateExclusive(temporary.path);
-        if (descriptor < 0 && errno == EEXIST) continue;
-        if (descriptor < 0) {
-            temporary.folderRefused = errno == EACCES || errno == EPERM;
-            break;
-        }
-        CopyOwnershipAndPermissions(descriptor, info);
-        temporary.stream = StreamFromDescriptor(descriptor);
-        if (!temporary.stream) std::remove(temporary.path.c_str());
-        break;
-    }
-    if (!temporary.stream) temporary.path.clear();
-    return temporary;
+int DescriptorOf(std::FILE* stream) {
+#if defined(_WIN32)
+    return _fileno(stream);
+#else
+    return fileno(stream);
+#endif
 }
+
+std::optional<std::uint64_t> StreamPosition(std::FILE* stream) {
+#if defined(_WIN32)
+    const __int64 position = _ftelli64(stream);
+#else
+    const off_t position = ftello(stream);
+#endif
+    if (position < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(position);
+}
+
+#if !defined(_WIN32)
+// A path in or through /dev or /proc is opened as a plain write opens it, but never created: a
+// descriptor of this process it names is written through a copy of it (sharing its position, so
+// what the process wrote before and writes after stays in order); any other name is opened anew.
+// -1 when it cannot be written.
+int OpenInSystemFolder(const char* targetPath, const SystemPath& system) {
+    if (system.ownDescriptor >= 0) return fcntl(system.ownDescriptor, F_DUPFD_CLOEXEC, 0);
+    return open(targetPath, O_WRONLY | O_CLOEXEC);
+}
+
+bool IsRegularFile(int descriptor) {
+    struct stat status {};
+    return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+#endif
 
 }  // namespace
 
@@ -72,21 +73,40 @@ std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath, Di
                                                       bool* inPlaceDeclined) {
     if (targetPath == nullptr || *targetPath == '\0') return std::nullopt;
     try {
+#if !defined(_WIN32)
+        if (const SystemPath system = DescribeSystemPath(targetPath); system.inSystemFolder) {
+            FileHandle direct = StreamFromDescriptor(OpenInSystemFolder(targetPath, system));
+            if (!direct) return std::nullopt;
+            const bool regular = IsRegularFile(DescriptorOf(direct.get()));
+            if (regular && directWrite == DirectWrite::OnlyNonRegularTargets) {
+                if (inPlaceDeclined) *inPlaceDeclined = true;
+                return std::nullopt;
+            }
+            const bool fromFirstByte = regular && system.ownDescriptor < 0;
+            return FileReplacement(std::move(direct), Destination{targetPath, {}, true, fromFirstByte, {}});
+        }
+#endif
         const std::optional<std::string> target = FollowLinks(targetPath);
         if (!target) return std::nullopt;
+        const TargetInfo info = InspectTarget(*target);
         const auto writeDirectly = [&]() -> std::optional<FileReplacement> {
             FileHandle direct = StreamFromDescriptor(OpenExistingForWriting(*target));
             if (!direct) return std::nullopt;
-            return FileReplacement(std::move(direct), *target, std::string());
+            return FileReplacement(std::move(direct), Destination{*target, {}, true, info.regular, info});
         };
-        const TargetInfo info = InspectTarget(*target);
         if (info.exists && !info.regular) return writeDirectly();
         if (info.exists && !MayWrite(*target)) return std::nullopt;
         bool folderRefused = StickyFolderForbidsReplacing(*target, info);
         if (!folderRefused) {
-            TemporaryFile temporary = CreateTemporaryBeside(*target, info);
-            if (temporary.stream)
-                return FileReplacement(std::move(temporary.stream), *target, std::move(temporary.path));
+            const TemporaryBeside temporary = CreateTemporaryBeside(*target);
+            if (temporary.descriptor >= 0) {
+                FileHandle written = StreamFromDescriptor(temporary.descriptor);
+                if (!written) {
+                    if (!temporary.path.empty()) std::remove(temporary.path.c_str());
+                    return std::nullopt;
+                }
+                return FileReplacement(std::move(written), Destination{*target, temporary.path, false, false, info});
+            }
             folderRefused = temporary.folderRefused;
         }
         // The folder allows no safe replacement, but the file itself may be written: as a plain write.
@@ -98,44 +118,75 @@ std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath, Di
     return std::nullopt;
 }
 
-FileReplacement::FileReplacement(FileHandle openStream, std::string target, std::string temporary)
-    : stream(std::move(openStream)),
-      targetPath(std::move(target)),
-      temporaryPath(std::move(temporary)),
-      writesDirectly(temporaryPath.empty()) {}
+FileReplacement::FileReplacement(FileHandle openStream, Destination destination)
+    : stream(std::move(openStream)), place(std::move(destination)) {}
 
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept
     : stream(std::move(other.stream)),
-      targetPath(std::move(other.targetPath)),
-      temporaryPath(std::move(other.temporaryPath)),
-      writesDirectly(other.writesDirectly) {
-    other.temporaryPath.clear();
+      place(std::move(other.place)),
+      lengthBeforeReservation(other.lengthBeforeReservation) {
+    other.place.temporaryPath.clear();
 }
 
 FileReplacement::~FileReplacement() { Discard(); }
 
-bool FileReplacement::Commit() {
+bool FileReplacement::ReserveLength(std::uint64_t finalLength) {
     if (!stream) return false;
-    const bool flushed = std::fflush(stream.get()) == 0 && !std::ferror(stream.get());
-    const bool closed = std::fclose(stream.release()) == 0;
-    if (!flushed || !closed) {
-        Discard();
-        return false;
-    }
-    if (writesDirectly) return true;
-    if (!MoveOver(temporaryPath, targetPath)) {
-        Discard();
-        return false;
-    }
-    temporaryPath.clear();
+    if (!place.writesDirectly || !place.existingRegular) return true;
+    const std::optional<std::uint64_t> before = RegularFileLength(stream.get());
+    if (!before) return false;
+    if (ReserveFileLength(DescriptorOf(stream.get()), finalLength) == Reservation::Refused) return false;
+    lengthBeforeReservation = before;
     return true;
 }
 
+bool FileReplacement::Commit() {
+    if (!stream) return false;
+    const bool flushed = std::fflush(stream.get()) == 0 && !std::ferror(stream.get());
+    return place.writesDirectly ? CommitDirect(flushed) : CommitTemporary(flushed);
+}
+
+// The file keeps no byte of its old contents past the new ones.
+bool FileReplacement::CommitDirect(bool flushed) {
+    bool written = flushed;
+    if (written && place.existingRegular) {
+        const std::optional<std::uint64_t> length = StreamPosition(stream.get());
+        written = length && SetFileLength(DescriptorOf(stream.get()), *length);
+    }
+    lengthBeforeReservation.reset();
+    const bool closed = std::fclose(stream.release()) == 0;
+    return written && closed;
+}
+
+// The complete file gets its final owner and permissions, and only then a name and its place.
+bool FileReplacement::CommitTemporary(bool flushed) {
+    if (!flushed) {
+        Discard();
+        return false;
+    }
+    TemporaryBeside temporary{DescriptorOf(stream.get()), place.temporaryPath, false};
+    GiveFinalOwnershipAndPermissions(temporary.descriptor, place.info);
+    const bool named = NameTemporary(temporary, place.target);
+    place.temporaryPath = temporary.path;
+    const bool closed = std::fclose(stream.release()) == 0;
+    if (!named || !closed || !MoveOver(place.temporaryPath, place.target)) {
+        Discard();
+        return false;
+    }
+    place.temporaryPath.clear();
+    return true;
+}
+
+// A file written directly to which nothing was written yet gets back the length it had before
+// its room was reserved; bytes once overwritten cannot be brought back.
 void FileReplacement::Discard() {
+    if (stream && lengthBeforeReservation && StreamPosition(stream.get()) == std::uint64_t{0})
+        SetFileLength(DescriptorOf(stream.get()), *lengthBeforeReservation);
+    lengthBeforeReservation.reset();
     stream.reset();
-    if (!temporaryPath.empty()) {
-        std::remove(temporaryPath.c_str());
-        temporaryPath.clear();
+    if (!place.temporaryPath.empty()) {
+        std::remove(place.temporaryPath.c_str());
+        place.temporaryPath.clear();
     }
 }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "file_handle.h"
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -119,25 +121,49 @@ int CreateExclusive(const std::string& path) {
 #if defined(_WIN32)
     return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
-    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 #endif
 }
 
 int OpenExistingForWriting(const std::string& target) {
 #if defined(_WIN32)
-    return _open(target.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY);
+    return _open(target.c_str(), _O_WRONLY | _O_BINARY);
 #else
-    return open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    return open(target.c_str(), O_WRONLY | O_CLOEXEC);
 #endif
 }
 
-void CopyOwnershipAndPermissions(int descriptor, const TargetInfo& target) {
+#if !defined(_WIN32)
+namespace {
+
+// The process's umask as /proc reports it, which reading leaves alone; where /proc cannot tell,
+// it is set and restored, which another thread creating a file at that moment could notice.
+mode_t CurrentUmask() {
+    FileHandle status(std::fopen("/proc/self/status", "r"));
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status.get())) {
+        unsigned value = 0;
+        if (std::sscanf(line, "Umask: %o", &value) == 1) return static_cast<mode_t>(value & 0777);
+    }
+    const mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
+
+}  // namespace
+#endif
+
+void GiveFinalOwnershipAndPermissions(int descriptor, const TargetInfo& target) {
 #if defined(_WIN32)
     (void)descriptor;
     (void)target;
 #else
-    if (!target.exists) return;
+    if (!target.exists) {
+        if (fchmod(descriptor, 0666 & ~CurrentUmask()) != 0) {}
+        return;
+    }
     // Both are best effort: without them the replacement is the caller's, as a new file would be.
+    // The owner first: giving a file away clears its set-user and set-group bits.
     if (geteuid() == 0 && fchown(descriptor, static_cast<uid_t>(target.owner), static_cast<gid_t>(target.group)) != 0) {
     }
     if (fchmod(descriptor, static_cast<mode_t>(target.permissions)) != 0) {}

@@ -32,17 +32,18 @@ bool MayWrite(const std::string& target);
 // privileged caller replace a file in it.
 bool StickyFolderForbidsReplacing(const std::string& target, const TargetInfo& info);
 
-// Creates a new file that did not exist, with the permissions a plain create would give; a file
+// Creates a new file that did not exist, readable and writable by its owner alone; a file
 // descriptor, or -1 with errno set.
 int CreateExclusive(const std::string& path);
 
-// Opens an existing file for writing from its first byte, emptying a regular file; never creates
-// one. A file descriptor, or -1.
+// Opens an existing file for writing from its first byte, keeping its bytes (the caller cuts it to
+// its new length once written); never creates one. A file descriptor, or -1.
 int OpenExistingForWriting(const std::string& target);
 
-// The replacement keeps the permission bits, and where the caller may give it away, the owner and
-// group of the file it replaces.
-void CopyOwnershipAndPermissions(int descriptor, const TargetInfo& target);
+// Gives a complete replacement the permission bits, and where the caller may give it away, the
+// owner and group of the file it replaces; for a new target, the permissions a plain create would
+// give (0666 less the umask).
+void GiveFinalOwnershipAndPermissions(int descriptor, const TargetInfo& target);
 
 // Renames `from` over `to`, replacing it in one step.
 bool MoveOver(const std::string& from, const std::string& to);

@@ -20,12 +20,14 @@ class BmpImage;
 struct StoredHeaders {
     BmpFileHeader fileHeader;
     BmpInfoHeader infoHeader;
-    bool complete = false;  // all 54 header bytes arrived
+    bool complete = false;    // all 54 header bytes arrived
+    bool readFailed = false;  // a read failed (not the end of the file): the file cannot be trusted
     StoredLayout layout;
 };
 
 // Reads the headers from the stream's position (the info header only after a "BM" signature) and
-// describes the file; `fileLength` as for DescribeStoredLayout.
+// describes the file; `fileLength` as for DescribeStoredLayout. Headers a failed read cut short are
+// refused as cut short, with `readFailed` set.
 StoredHeaders ReadStoredHeaders(std::FILE* file, std::optional<std::uint64_t> fileLength = std::nullopt);
 
 // Stores the 54 header bytes of a written file: a 40-byte info header, the colour table or masks
@@ -35,12 +37,18 @@ bool StoreWrittenHeaders(std::int32_t width, std::int32_t height, std::int32_t b
                          std::int32_t yPelsPerMeter, std::uint8_t (&headers)[kHeadersBytes]);
 
 // Reads the `count` entries the file stores into the image's colour table; entries the file does not
-// store become white. An entry whose read fails keeps its colour.
-void ReadColorTableEntries(std::FILE* file, int count, BmpImage& image);
+// store become white; an entry the file ends before keeps its colour. False when a read fails: the
+// stream's error, not its end.
+bool ReadColorTableEntries(std::FILE* file, int count, BmpImage& image);
 
-// Reads the three masks that follow the 54 header bytes. Each is the low 16 bits of a 4-byte value;
-// one that cannot be read keeps its default.
-SixteenBitMasks ReadSixteenBitMasks(std::FILE* file);
+// Reads the three masks that follow the 54 header bytes into `masks`. Each is the low 16 bits of a
+// 4-byte value; one the file ends before keeps its default. False when a read fails (not the end).
+bool ReadSixteenBitMasks(std::FILE* file, SixteenBitMasks& masks);
+
+// Reads the colour table or the masks, then the rows, into `image` as Load does, after the headers
+// were read from the stream's start. False when the file is refused, memory for the grid cannot be
+// had or a read fails; the image is then 1 by 1 white at depth 1.
+bool LoadAfterHeaders(std::FILE* file, const StoredHeaders& headers, BmpImage& image);
 
 // Every entry of the depth's colour table (2, 16 or 256 of them) as blue, green, red, alpha.
 bool WriteColorTableEntries(std::FILE* file, const BmpImage& image);

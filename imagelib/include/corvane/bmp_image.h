@@ -22,6 +22,8 @@ struct GridMemoryRelease {
     void operator()(Pixel* pixels) const;
 };
 
+struct StoredHeaders;
+
 // base to the power exponent by repeated 32-bit multiplication that wraps; 1 for exponent <= 0.
 int IntPower(int base, int exponent);
 
@@ -86,7 +88,8 @@ public:
 
     // Reads a BMP file. False for a file that cannot be opened or is not an accepted BMP file;
     // the image is then 1 by 1 white at depth 1 (untouched when the file does not start with "BM").
-    // A file that ends early still loads: rows not read stay white.
+    // A file that ends early still loads: rows not read stay white. A read that fails (an error
+    // the stream reports, not its end) refuses the file.
     bool Load(const char* path);
     // The same, from an open stream positioned at the start of the file.
     bool LoadFromStream(std::FILE* file);
@@ -113,6 +116,9 @@ public:
     bool EncodeRow32(std::uint8_t* buffer, int bufferSize, int row) const;
 
 private:
+    // Loading after the headers were read; the flip reads them first to answer for them itself.
+    friend bool LoadAfterHeaders(std::FILE* file, const StoredHeaders& headers, BmpImage& image);
+
     int ClampColumn(int column) const {
         if (column >= width) column = width - 1;
         return column < 0 ? 0 : column;

@@ -1,0 +1,100 @@
+#include "system_paths.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "replacement_target.h"
+#endif
+
+namespace corvane {
+
+#if defined(_WIN32)
+
+SystemPath DescribeSystemPath(const std::string&) { return SystemPath{}; }
+
+#else
+
+namespace {
+
+constexpr int kMostLinksFollowed = 40;
+
+bool StartsWithFolder(const std::string& path, const std::string& folder) {
+    return path == folder || path.compare(0, folder.size() + 1, folder + "/") == 0;
+}
+
+bool IsSystemFolder(const std::string& resolved) {
+    return StartsWithFolder(resolved, "/dev") || StartsWithFolder(resolved, "/proc");
+}
+
+std::optional<std::string> ResolvedFolder(const std::string& path) {
+    const std::string prefix = FolderPrefix(path);
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(prefix.empty() ? "." : prefix.c_str(), nullptr),
+                                                         &std::free);
+    if (!resolved) return std::nullopt;
+    return std::string(resolved.get());
+}
+
+bool AllDigits(const std::string& text) {
+    if (text.empty() || text.size() > 9) return false;
+    for (const char character : text) {
+        if (character < '0' || character > '9') return false;
+    }
+    return true;
+}
+
+// The descriptor a name in this process's descriptor folder (/proc/PID/fd or
+// /proc/PID/task/TID/fd) stands for, when it is open for writing; -1 otherwise.
+int OwnWritableDescriptor(const std::string& resolvedFolder, const std::string& name) {
+    const std::string processFolder = "/proc/" + std::to_string(getpid());
+    const bool ownFolder = resolvedFolder == processFolder + "/fd" ||
+                           (StartsWithFolder(resolvedFolder, processFolder + "/task") && resolvedFolder.size() > 3 &&
+                            resolvedFolder.compare(resolvedFolder.size() - 3, 3, "/fd") == 0);
+    if (!ownFolder || !AllDigits(name)) return -1;
+    const int descriptor = std::atoi(name.c_str());
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0) return -1;
+    const int access = flags & O_ACCMODE;
+    return access == O_WRONLY || access == O_RDWR ? descriptor : -1;
+}
+
+std::optional<std::string> LinkText(const std::string& link) {
+    std::string destination(PATH_MAX + 1, '\0');
+    const ssize_t length = readlink(link.c_str(), destination.data(), destination.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= destination.size()) return std::nullopt;
+    destination.resize(static_cast<std::size_t>(length));
+    return destination;
+}
+
+}  // namespace
+
+SystemPath DescribeSystemPath(const std::string& path) {
+    SystemPath described;
+    std::string current = path;
+    for (int followed = 0; followed <= kMostLinksFollowed; ++followed) {
+        const std::optional<std::string> folder = ResolvedFolder(current);
+        if (folder && IsSystemFolder(*folder)) {
+            described.inSystemFolder = true;
+            described.ownDescriptor = OwnWritableDescriptor(*folder, current.substr(FolderPrefix(current).size()));
+            if (described.ownDescriptor >= 0) return described;
+        }
+        struct stat status {};
+        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return described;
+        const std::optional<std::string> destination = LinkText(current);
+        // The links of /proc/PID/fd may read "pipe:[N]": they lead nowhere a path can name.
+        if (!destination || (destination->front() != '/' && folder && StartsWithFolder(*folder, "/proc")))
+            return described;
+        current = destination->front() == '/' ? *destination : FolderPrefix(current) + *destination;
+    }
+    return described;
+}
+
+#endif
+
+}  // namespace corvane

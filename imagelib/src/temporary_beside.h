@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace corvane {
+
+// The file a new picture is written to before it takes its target's place.
+struct TemporaryBeside {
+    int descriptor = -1;
+    std::string path;            // its name; empty while it has none
+    bool folderRefused = false;  // the folder takes no new file from the caller
+};
+
+// Creates the file in the target's folder, readable and writable by its owner alone. On Linux it
+// has no name (O_TMPFILE) until it is complete, so a process that dies leaves nothing behind; where
+// the file system refuses that, and elsewhere, it gets a random hidden name. Nothing is created when
+// `descriptor` is -1.
+TemporaryBeside CreateTemporaryBeside(const std::string& target);
+
+// Gives a complete file without a name a random hidden name beside the target, ready to be renamed
+// over it; a named one keeps its name. False when no name can be given.
+bool NameTemporary(TemporaryBeside& temporary, const std::string& target);
+
+// A random hidden name in the target's own folder, so the final rename never crosses file systems.
+std::string RandomTemporaryName(const std::string& target);
+
+}  // namespace corvane
