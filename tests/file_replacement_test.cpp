@@ -3,9 +3,13 @@
 
 #include "file_replacement.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -13,6 +17,7 @@
 #include "bmp_builder.h"
 #include "child_process.h"
 #include "temp_dir.h"
+#include "temporary_beside.h"
 
 using corvane::FileReplacement;
 using DirectWrite = corvane::FileReplacement::DirectWrite;
@@ -72,6 +77,245 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FileReplacementStart, ADeviceIsWrittenDirectlyEvenWhereOnlyNonRegularTargetsMayBe) {
     EXPECT_EQ(ReplaceWithNew("/dev/null", DirectWrite::OnlyNonRegularTargets), kDirect);
+}
+
+}  // namespace
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// Sets the umask for the life of the object.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous(umask(mask)) {}
+    ~ScopedUmask() { umask(previous); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t previous;
+};
+
+struct ModeCase {
+    const char* name;
+    bool targetExists;
+    mode_t targetMode;  // of the existing target
+    mode_t mask;        // the umask while saving
+    mode_t finalMode;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
+class ReplacementMode : public testing::TestWithParam<ModeCase> {};
+
+// While the new picture is written nobody else may read it, and it has no name in the folder; it
+// gets the mode the target had, or a plain create's, only once complete.
+TEST_P(ReplacementMode, TheFileIsTheOwnersAloneWhileWrittenAndGetsItsModeWhenComplete) {
+    const ModeCase& c = GetParam();
+    TempDir folder;
+    const std::string target = folder.File("target.bmp");
+    if (c.targetExists) {
+        WriteFileBytes(target, Bytes{'o', 'l', 'd'});
+        ASSERT_EQ(chmod(target.c_str(), c.targetMode), 0);
+    }
+    const ScopedUmask mask(c.mask);
+    auto replacement = FileReplacement::Begin(target.c_str());
+    ASSERT_TRUE(replacement);
+    ASSERT_FALSE(replacement->WritesDirectly());
+    ASSERT_GE(std::fputs("new", replacement->Stream()), 0);
+    ASSERT_EQ(std::fflush(replacement->Stream()), 0);
+    struct stat written {};
+    ASSERT_EQ(fstat(fileno(replacement->Stream()), &written), 0);
+    EXPECT_EQ(written.st_mode & 07777, 0600u);
+    EXPECT_EQ(folder.ListEntries(), c.targetExists ? "target.bmp" : "");
+    if (c.targetExists) {
+        EXPECT_EQ(ModeOf(target), c.targetMode);
+    }
+
+    ASSERT_TRUE(replacement->Commit());
+    EXPECT_EQ(ModeOf(target), c.finalMode);
+    EXPECT_EQ(ReadFileBytes(target), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(folder.ListEntries(), "target.bmp");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplacementMode,
+                         testing::Values(ModeCase{"newTargetUmask022", false, 0, 022, 0644},
+                                         ModeCase{"newTargetUmask077", false, 0, 077, 0600},
+                                         ModeCase{"newTargetUmask002", false, 0, 002, 0664},
+                                         ModeCase{"existingTarget0640", true, 0640, 022, 0640},
+                                         ModeCase{"existingTargetReadableByAll", true, 0644, 077, 0644}),
+                         [](const testing::TestParamInfo<ModeCase>& testParam) {
+                             return std::string(testParam.param.name);
+                         });
+
+// Temporary names are not derived from the process id or a counter: leftovers of earlier saves,
+// however many, cannot stand in the way.
+TEST(ReplacementLeftovers, NoNumberOfLeftoverTemporariesBlocksASave) {
+    TempDir folder;
+    const std::string target = folder.File("target.bmp");
+    WriteFileBytes(target, Bytes{'o', 'l', 'd'});
+    std::string expected;
+    for (const int processId : {1, static_cast<int>(getpid())}) {
+        for (int counter = 0; counter < 100; ++counter) {
+            const std::string name = ".bmpsave-" + std::to_string(processId) + "-" + std::to_string(counter) + ".tmp";
+            WriteFileBytes(folder.File(name), Bytes{'x'});
+        }
+    }
+    const std::string before = folder.ListEntries();
+    EXPECT_EQ(ReplaceWithNew(target, DirectWrite::Allowed), kThroughTemporary);
+    EXPECT_EQ(ReadFileBytes(target), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(folder.ListEntries(), before);
+}
+
+TEST(ReplacementLeftovers, TemporaryNamesAreHiddenBesideTheTargetAndUnpredictable) {
+    const std::string first = corvane::RandomTemporaryName("folder/target.bmp");
+    const std::string second = corvane::RandomTemporaryName("folder/target.bmp");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind("folder/.", 0), 0u) << first;
+    EXPECT_EQ(first.find(std::to_string(getpid())), std::string::npos) << first;
+}
+
+// A process killed while it writes leaves nothing beside the target.
+TEST(ReplacementLeftovers, AProcessKilledWhileWritingLeavesNothing) {
+    TempDir folder;
+    const std::string target = folder.File("target.bmp");
+    WriteFileBytes(target, Bytes{'o', 'l', 'd'});
+    const std::optional<int> answered = RunInChild(ChildSetup{}, [&] {
+        auto replacement = FileReplacement::Begin(target.c_str());
+        if (!replacement) return 0;
+        std::fputs("new", replacement->Stream());
+        std::fflush(replacement->Stream());
+        std::raise(SIGKILL);
+        return 1;
+    });
+    EXPECT_FALSE(answered.has_value());
+    EXPECT_EQ(folder.ListEntries(), "target.bmp");
+    EXPECT_EQ(ReadFileBytes(target), (Bytes{'o', 'l', 'd'}));
+}
+
+struct InPlaceCase {
+    const char* name;
+    std::size_t oldBytes;
+    std::size_t newBytes;
+    rlim_t fileSizeLimit;
+    bool written;  // false: refused before any byte changed
+};
+
+void PrintTo(const InPlaceCase& c, std::ostream* out) { *out << c.name; }
+
+class InPlaceWrite : public testing::TestWithParam<InPlaceCase> {};
+
+// A file written in place (its folder takes no temporary file) has room for its whole new length
+// reserved before its first byte changes, keeps its bytes until they are overwritten, and ends
+// exactly as long as what was written.
+TEST_P(InPlaceWrite, IsReservedBeforeAnyByteChangesAndCutToTheNewLength) {
+    const InPlaceCase& c = GetParam();
+    TempDir folder;
+    const std::string target = folder.File("target.bmp");
+    const Bytes old(c.oldBytes, 'o');
+    const Bytes written(c.newBytes, 'n');
+    WriteFileBytes(target, old);
+    ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
+    const std::optional<int> answered = RunInChild(ChildSetup{true, true}, [&] {
+        if (!SetFileSizeLimit(c.fileSizeLimit)) return kChildSetupFailed;
+        auto replacement = FileReplacement::Begin(target.c_str());
+        if (!replacement || !replacement->WritesDirectly()) return -1;
+        if (!replacement->ReserveLength(written.size())) return 0;
+        const bool done = std::fwrite(written.data(), 1, written.size(), replacement->Stream()) == written.size() &&
+                          replacement->Commit();
+        return done ? 1 : 2;
+    });
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+    ASSERT_TRUE(answered.has_value());
+    if (*answered == kChildSetupFailed) GTEST_SKIP() << "running as root and cannot drop privileges";
+    EXPECT_EQ(*answered, c.written ? 1 : 0);
+    EXPECT_EQ(ReadFileBytes(target), c.written ? written : old);
+    EXPECT_EQ(folder.ListEntries(), "target.bmp");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InPlaceWrite,
+                         testing::Values(InPlaceCase{"shorterThanBefore", 5000, 300, RLIM_INFINITY, true},
+                                         InPlaceCase{"longerThanBefore", 300, 5000, RLIM_INFINITY, true},
+                                         InPlaceCase{"longerThanTheFileSizeLimit", 300, 5000, 4096, false},
+                                         InPlaceCase{"oldFileAlreadyBeyondTheLimit", 9000, 8000, 4096, false},
+                                         InPlaceCase{"exactlyAtTheLimit", 9000, 4096, 4096, true}),
+                         [](const testing::TestParamInfo<InPlaceCase>& testParam) {
+                             return std::string(testParam.param.name);
+                         });
+
+struct SystemPathCase {
+    const char* name;
+    const char* pattern;  // %d stands for the descriptor
+    bool throughLink;     // reached through a link in the test's own folder
+};
+
+void PrintTo(const SystemPathCase& c, std::ostream* out) { *out << c.name; }
+
+class SystemPathTarget : public testing::TestWithParam<SystemPathCase> {};
+
+std::string ForDescriptor(const char* pattern, int descriptor) {
+    std::string text = pattern;
+    const std::size_t mark = text.find("%d");
+    if (mark != std::string::npos) text.replace(mark, 2, std::to_string(descriptor));
+    return text;
+}
+
+// A name for one of the process's descriptors is written through that descriptor, in order with
+// what the process wrote before and after, and the file it leads to is never replaced by another.
+TEST_P(SystemPathTarget, ADescriptorsNameIsWrittenThroughTheDescriptor) {
+    const SystemPathCase& c = GetParam();
+    TempDir folder;
+    const std::string log = folder.File("log");
+    const int descriptor = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(write(descriptor, "H", 1), 1);
+    struct stat before {};
+    ASSERT_EQ(stat(log.c_str(), &before), 0);
+    std::string path = ForDescriptor(c.pattern, descriptor);
+    if (c.throughLink) {
+        const std::string link = folder.File("link");
+        ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+        path = link;
+    }
+
+    bool inPlaceDeclined = false;
+    EXPECT_FALSE(FileReplacement::Begin(path.c_str(), DirectWrite::OnlyNonRegularTargets, &inPlaceDeclined));
+    EXPECT_TRUE(inPlaceDeclined);
+    EXPECT_EQ(ReplaceWithNew(path, DirectWrite::Allowed), kDirect);
+    ASSERT_EQ(write(descriptor, "T", 1), 1);
+    close(descriptor);
+
+    EXPECT_EQ(ReadFileBytes(log), (Bytes{'H', 'n', 'e', 'w', 'T'}));
+    struct stat after {};
+    ASSERT_EQ(stat(log.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(folder.ListEntries(), c.throughLink ? "link log" : "log");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SystemPathTarget,
+                         testing::Values(SystemPathCase{"devFd", "/dev/fd/%d", false},
+                                         SystemPathCase{"procSelfFd", "/proc/self/fd/%d", false},
+                                         SystemPathCase{"linkToDevFd", "/dev/fd/%d", true}),
+                         [](const testing::TestParamInfo<SystemPathCase>& testParam) {
+                             return std::string(testParam.param.name);
+                         });
+
+// Nothing is ever created in /dev or /proc, not even by a caller allowed to.
+TEST(SystemPathTarget, NothingIsCreatedInDev) {
+    TempDir folder;
+    const std::string absent = "/dev/corvane-absent-" + std::to_string(getpid());
+    const std::string link = folder.File("link");
+    ASSERT_EQ(symlink(absent.c_str(), link.c_str()), 0);
+    for (const std::string& path : {absent, link}) {
+        EXPECT_EQ(ReplaceWithNew(path, DirectWrite::Allowed), kRefused) << path;
+        EXPECT_NE(access(absent.c_str(), F_OK), 0) << path;
+        std::remove(absent.c_str());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+// A picture whose flipped file would not fit BMP's 32-bit size fields (4 GiB) is answered 333 before
+// its pixels are read, by both ways of flipping and by BMPFlip, and nothing is written.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "CorvaneBMPFlip.h"
+#include "bmp_builder.h"
+#include "child_process.h"
+#include "file_handle.h"
+#include "flip_helpers.h"
+#include "grid_flip.h"
+#include "stored_flip.h"
+#include "temp_dir.h"
+
+using corvane::FileHandle;
+using namespace testing_support;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
+// 33000 x 33000 at 32 bits: rows of 132,000 bytes, pixels of 4,356,000,000 bytes, beyond 4 GiB.
+BmpFields HugeFields() {
+    BmpFields fields;
+    fields.width = 33000;
+    fields.height = 33000;
+    fields.bitCount = 32;
+    return fields;
+}
+constexpr std::uint64_t kHugeFileBytes = 54 + 4ull * 33000 * 33000;
+
+// Runs `flip` in a child whose address space cannot hold the picture's grid (where the build allows
+// such a limit), so that a flip that reached for the grid would fail differently.
+std::optional<int> InSmallAddressSpace(const std::function<int()>& flip) {
+    return RunInChild(ChildSetup{}, [&] {
+        if constexpr (kAddressSpaceCanBeLimited) {
+            const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) return kChildSetupFailed;
+        }
+        return flip();
+    });
+}
+
+struct OversizedCase {
+    const char* name;
+    bool complete;  // the file holds all its (sparse) rows: the stored way takes it
+};
+
+void PrintTo(const OversizedCase& c, std::ostream* out) { *out << c.name; }
+
+class OversizedOutput : public testing::TestWithParam<OversizedCase> {};
+
+TEST_P(OversizedOutput, BothWaysAndBMPFlipAnswer333AndWriteNothing) {
+    TempDir folder;
+    const std::string input = folder.File("huge.bmp");
+    WriteFileBytes(input, HeaderBytes(HugeFields()));
+    if (GetParam().complete) {
+        ASSERT_EQ(truncate(input.c_str(), static_cast<off_t>(kHugeFileBytes)), 0);
+    }
+    const std::string output = folder.File("out.bmp");
+
+    const auto grid = InSmallAddressSpace([&] {
+        FileHandle file(std::fopen(input.c_str(), "rb"));
+        return corvane::FlipThroughGrid(file, output.c_str(), FlipVertical);
+    });
+    EXPECT_EQ(grid, FlipSaveFailed);
+    if (GetParam().complete) {
+        const auto stored = InSmallAddressSpace([&] {
+            FileHandle file(std::fopen(input.c_str(), "rb"));
+            return corvane::FlipStoredRows(file, output.c_str(), FlipVertical).value_or(-1);
+        });
+        EXPECT_EQ(stored, FlipSaveFailed);
+    }
+    EXPECT_EQ(InSmallAddressSpace([&] { return FlipPaths(input, output, FlipHorizontal); }), FlipSaveFailed);
+    EXPECT_EQ(folder.ListEntries(), "huge.bmp");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, OversizedOutput,
+                         testing::Values(OversizedCase{"headersOnly", false}, OversizedCase{"sparseComplete", true}),
+                         [](const testing::TestParamInfo<OversizedCase>& testParam) {
+                             return std::string(testParam.param.name);
+                         });
+
+}  // namespace
