@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -46,13 +48,14 @@ struct LimitedWrite {
     int failure;                      // the answer while the limit is below the full size
     int success;                      // the answer at the full size
     std::function<bool()> unchanged;  // the target and its folder are as they were before
+    ChildSetup setup = ChildSetup::ForFileSizeLimits();
 };
 
 // Runs `write` under each file-size limit from 0 up to `fullSize`, all in one child process whose
 // limit is lowered for each attempt. Answers the first limit under which the write did not behave,
 // or -1 when it behaved under all of them.
 std::optional<int> FirstMisbehavingLimit(const LimitedWrite& write, rlim_t fullSize) {
-    return RunInChild(ChildSetup::ForFileSizeLimits(), [&] {
+    return RunInChild(write.setup, [&] {
         for (rlim_t limit = 0; limit < fullSize; ++limit) {
             if (!SetFileSizeLimit(limit)) return kChildSetupFailed;
             const int result = write.attempt();
@@ -97,6 +100,36 @@ TEST_P(FailedWrite, FlipInPlaceUnderEveryShorterLimitAnswers333AndKeepsTheOrigin
     for (int column = 0; column < 3; ++column) {
         EXPECT_EQ(flipped.GetPixel(column, 0), before.GetPixel(column, 1)) << column;
         EXPECT_EQ(flipped.GetPixel(column, 1), before.GetPixel(column, 0)) << column;
+    }
+}
+
+// A file flipped onto itself in a folder that takes no temporary file from the caller is written in
+// place: room for the whole picture is reserved first, so a file-size limit refuses it before any of
+// its bytes changes, whether the old file is shorter or longer than the new one.
+TEST_P(FailedWrite, InPlaceWithoutATemporaryFileUnderEveryShorterLimitKeepsTheOriginal) {
+    for (const std::size_t extraBytes : {std::size_t{0}, std::size_t{200}}) {
+        TempDir folder;
+        BmpImage picture = SmallPicture(GetParam());
+        const std::string path = folder.File("picture.bmp");
+        ASSERT_TRUE(picture.Save(path.c_str()));
+        Bytes original = ReadFileBytes(path);
+        const std::size_t flippedBytes = original.size();
+        original.resize(original.size() + extraBytes, 0x5A);  // bytes after the picture
+        WriteFileBytes(path, original);
+        ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+        ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
+        const LimitedWrite flipInPlace{[&] { return FlipPaths(path, path, FlipVertical); }, FlipSaveFailed,
+                                       FlipFinished,
+                                       [&] {
+                                           return ReadFileBytes(path) == original &&
+                                                  folder.ListEntries() == "picture.bmp";
+                                       },
+                                       ChildSetup{true, true}};
+        const std::optional<int> misbehaved = FirstMisbehavingLimit(flipInPlace, flippedBytes);
+        ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+        if (misbehaved == kChildSetupFailed) GTEST_SKIP() << "running as root and cannot drop privileges";
+        EXPECT_EQ(misbehaved, -1) << extraBytes;
+        EXPECT_EQ(ReadFileBytes(path).size(), flippedBytes) << extraBytes;
     }
 }
 

@@ -10,10 +10,16 @@
  *
  * Result:
  *   FlipFinished   (999) the input was read and the mirrored file written;
- *   FlipLoadFailed (222) the input is missing, unreadable or not an accepted BMP file;
- *                        nothing was written;
- *   FlipSaveFailed (333) the input was read but the output could not be written completely;
- *                        an existing output file is left as it was.
+ *   FlipLoadFailed (222) the input is missing, unreadable or not an accepted BMP file (a read
+ *                        that fails is never taken as the end of the file); nothing was written;
+ *   FlipSaveFailed (333) the output could not be written completely, or the mirrored file would
+ *                        not fit the 32-bit size fields of a BMP file (4 GiB; answered before the
+ *                        pixels are read). An existing regular output file is left as it was, with
+ *                        one exception: a file that must be written in place (its folder takes no
+ *                        temporary file from the caller, or does not let the caller replace it)
+ *                        on a file system that cannot reserve room for the new picture beforehand,
+ *                        where an I/O error midway leaves it partly rewritten. A pipe, a device or
+ *                        a descriptor named through /dev or /proc may have received part of it.
  *
  * Each call keeps all its state on its own; concurrent calls on different files are safe.
  */

@@ -94,8 +94,10 @@ public:
     // The same, from an open stream positioned at the start of the file.
     bool LoadFromStream(std::FILE* file);
     // Writes a BMP file. False when the file cannot be created or written completely; the target
-    // is then left as it was, except one written in place (a pipe or a device, or a writable file
-    // in a folder that allows no temporary file beside it), which may hold part of the picture.
+    // is then left as it was, except one written in place: a pipe, a device or a path through /dev
+    // or /proc may hold part of the picture, and a writable file in a folder that allows no
+    // temporary file beside it, whose whole new length is reserved before its first byte changes,
+    // only after an I/O error midway (or a full disk where the file system cannot reserve room).
     // True once every byte was written and the file replaced.
     bool Save(const char* path);
     // Writes the file form to an open stream; false when the image is too large for a BMP file or
