@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -11,6 +12,9 @@
 #include "temp_dir.h"
 
 #if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "child_process.h"  // POSIX only: a file-size limit in a forked child
 #endif
 
@@ -163,6 +167,31 @@ TEST(BMPFlip, AFailedInPlaceWriteAnswers333AndKeepsTheOriginal) {
     EXPECT_EQ(result, std::optional<int>(FlipSaveFailed));
     EXPECT_EQ(ReadFileBytes(path), original);
     EXPECT_EQ(folder.ListEntries(), "in-place.bmp");
+}
+
+// A descriptor's name (/dev/fd/N, /proc/self/fd/N) is written through the descriptor, as the shell
+// writes it: what the process wrote before and after stays, in order, in the same file.
+TEST(BMPFlip, AnOutputNamedThroughADescriptorIsWrittenInOrderWithWhatSurroundsIt) {
+    TempDir folder;
+    const std::string expectedPath = folder.File("expected.bmp");
+    ASSERT_EQ(FlipPaths(CorpusFilePath("rgb24.bmp"), expectedPath, FlipHorizontal), FlipFinished);
+    const Bytes flipped = ReadFileBytes(expectedPath);
+    for (const std::string pattern : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::string log = folder.File("log");
+        const int descriptor = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(write(descriptor, "H", 1), 1);
+        EXPECT_EQ(FlipPaths(CorpusFilePath("rgb24.bmp"), pattern + std::to_string(descriptor), FlipHorizontal),
+                  FlipFinished)
+            << pattern;
+        ASSERT_EQ(write(descriptor, "T", 1), 1);
+        close(descriptor);
+        Bytes expected(flipped.size() + 2, 'H');
+        std::copy(flipped.begin(), flipped.end(), expected.begin() + 1);
+        expected.back() = 'T';
+        EXPECT_EQ(ReadFileBytes(log), expected) << pattern;
+        EXPECT_EQ(folder.ListEntries(), "expected.bmp log") << pattern;
+    }
 }
 #endif  // !defined(_WIN32)
 
