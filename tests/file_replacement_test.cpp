@@ -202,7 +202,8 @@ struct InPlaceCase {
     std::size_t oldBytes;
     std::size_t newBytes;
     rlim_t fileSizeLimit;
-    bool written;  // false: refused before any byte changed
+    bool commits;  // false: the writer gives up after writing (less than the stream buffers), before Commit
+    int answer;    // 0: refused before any byte changed, 1: written, 3: given up
 };
 
 void PrintTo(const InPlaceCase& c, std::ostream* out) { *out << c.name; }
@@ -226,27 +227,28 @@ TEST_P(InPlaceWrite, IsReservedBeforeAnyByteChangesAndCutToTheNewLength) {
         auto replacement = FileReplacement::Begin(target.c_str());
         if (!replacement || !replacement->WritesDirectly()) return -1;
         if (!replacement->ReserveLength(written.size())) return 0;
-        const bool done = std::fwrite(written.data(), 1, written.size(), replacement->Stream()) == written.size() &&
-                          replacement->Commit();
-        return done ? 1 : 2;
+        if (std::fwrite(written.data(), 1, written.size(), replacement->Stream()) != written.size()) return 2;
+        if (!c.commits) return 3;
+        return replacement->Commit() ? 1 : 2;
     });
     ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
     ASSERT_TRUE(answered.has_value());
     if (*answered == kChildSetupFailed) GTEST_SKIP() << "running as root and cannot drop privileges";
-    EXPECT_EQ(*answered, c.written ? 1 : 0);
-    EXPECT_EQ(ReadFileBytes(target), c.written ? written : old);
+    EXPECT_EQ(*answered, c.answer);
+    EXPECT_EQ(ReadFileBytes(target), c.answer == 1 ? written : old);
     EXPECT_EQ(folder.ListEntries(), "target.bmp");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InPlaceWrite,
-                         testing::Values(InPlaceCase{"shorterThanBefore", 5000, 300, RLIM_INFINITY, true},
-                                         InPlaceCase{"longerThanBefore", 300, 5000, RLIM_INFINITY, true},
-                                         InPlaceCase{"longerThanTheFileSizeLimit", 300, 5000, 4096, false},
-                                         InPlaceCase{"oldFileAlreadyBeyondTheLimit", 9000, 8000, 4096, false},
-                                         InPlaceCase{"exactlyAtTheLimit", 9000, 4096, 4096, true}),
-                         [](const testing::TestParamInfo<InPlaceCase>& testParam) {
-                             return std::string(testParam.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InPlaceWrite,
+    testing::Values(InPlaceCase{"shorterThanBefore", 5000, 300, RLIM_INFINITY, true, 1},
+                    InPlaceCase{"longerThanBefore", 300, 5000, RLIM_INFINITY, true, 1},
+                    InPlaceCase{"longerThanTheFileSizeLimit", 300, 5000, 4096, true, 0},
+                    InPlaceCase{"oldFileAlreadyBeyondTheLimit", 9000, 8000, 4096, true, 0},
+                    InPlaceCase{"exactlyAtTheLimit", 9000, 4096, 4096, true, 1},
+                    InPlaceCase{"givenUpBeforeCommit", 5000, 300, RLIM_INFINITY, false, 3},
+                    InPlaceCase{"givenUpAfterTheReservationGrewIt", 300, 2000, RLIM_INFINITY, false, 3}),
+    [](const testing::TestParamInfo<InPlaceCase>& testParam) { return std::string(testParam.param.name); });
 
 struct SystemPathCase {
     const char* name;

@@ -16,6 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#if defined(__linux__)
+#include <stdio_ext.h>
+#endif
 
 namespace corvane {
 
@@ -49,6 +52,15 @@ std::optional<std::uint64_t> StreamPosition(std::FILE* stream) {
 #endif
     if (position < 0) return std::nullopt;
     return static_cast<std::uint64_t>(position);
+}
+
+// Where the C library allows it, bytes written to the stream but not yet to its file are dropped.
+void DropBufferedBytes(std::FILE* stream) {
+#if defined(__linux__)
+    __fpurge(stream);
+#else
+    (void)stream;
+#endif
 }
 
 #if !defined(_WIN32)
@@ -177,11 +189,15 @@ bool FileReplacement::CommitTemporary(bool flushed) {
     return true;
 }
 
-// A file written directly to which nothing was written yet gets back the length it had before
-// its room was reserved; bytes once overwritten cannot be brought back.
+// A regular file written directly does not receive the bytes still waiting in the stream's buffer,
+// and when none reached it, it gets back the length it had before its room was reserved; bytes
+// once overwritten cannot be brought back.
 void FileReplacement::Discard() {
-    if (stream && lengthBeforeReservation && StreamPosition(stream.get()) == std::uint64_t{0})
-        SetFileLength(DescriptorOf(stream.get()), *lengthBeforeReservation);
+    if (stream && place.writesDirectly && place.existingRegular) {
+        DropBufferedBytes(stream.get());
+        if (lengthBeforeReservation && StreamPosition(stream.get()) == std::uint64_t{0})
+            SetFileLength(DescriptorOf(stream.get()), *lengthBeforeReservation);
+    }
     lengthBeforeReservation.reset();
     stream.reset();
     if (!place.temporaryPath.empty()) {
