@@ -68,8 +68,8 @@ void DropBufferedBytes(std::FILE* stream) {
 // descriptor of this process it names is written through a copy of it (sharing its position, so
 // what the process wrote before and writes after stays in order); any other name is opened anew.
 // -1 when it cannot be written.
-int OpenInSystemFolder(const char* targetPath, const SystemPath& system) {
-    if (system.ownDescriptor >= 0) return fcntl(system.ownDescriptor, F_DUPFD_CLOEXEC, 0);
+int OpenInSystemFolder(const char* targetPath, int ownDescriptor) {
+    if (ownDescriptor >= 0) return fcntl(ownDescriptor, F_DUPFD_CLOEXEC, 0);
     return open(targetPath, O_WRONLY | O_CLOEXEC);
 }
 
@@ -86,48 +86,67 @@ std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath, Di
     if (targetPath == nullptr || *targetPath == '\0') return std::nullopt;
     try {
 #if !defined(_WIN32)
-        if (const SystemPath system = DescribeSystemPath(targetPath); system.inSystemFolder) {
-            FileHandle direct = StreamFromDescriptor(OpenInSystemFolder(targetPath, system));
-            if (!direct) return std::nullopt;
-            const bool regular = IsRegularFile(DescriptorOf(direct.get()));
-            if (regular && directWrite == DirectWrite::OnlyNonRegularTargets) {
-                if (inPlaceDeclined) *inPlaceDeclined = true;
-                return std::nullopt;
-            }
-            const bool fromFirstByte = regular && system.ownDescriptor < 0;
-            return FileReplacement(std::move(direct), Destination{targetPath, {}, true, fromFirstByte, {}});
-        }
+        if (const SystemPath system = DescribeSystemPath(targetPath); system.inSystemFolder)
+            return BeginInSystemFolder(targetPath, system.ownDescriptor, directWrite, inPlaceDeclined);
 #endif
         const std::optional<std::string> target = FollowLinks(targetPath);
         if (!target) return std::nullopt;
         const TargetInfo info = InspectTarget(*target);
-        const auto writeDirectly = [&]() -> std::optional<FileReplacement> {
-            FileHandle direct = StreamFromDescriptor(OpenExistingForWriting(*target));
-            if (!direct) return std::nullopt;
-            return FileReplacement(std::move(direct), Destination{*target, {}, true, info.regular, info});
-        };
-        if (info.exists && !info.regular) return writeDirectly();
+        if (info.exists && !info.regular) return BeginDirect(*target, info);
         if (info.exists && !MayWrite(*target)) return std::nullopt;
         bool folderRefused = StickyFolderForbidsReplacing(*target, info);
         if (!folderRefused) {
             const TemporaryBeside temporary = CreateTemporaryBeside(*target);
-            if (temporary.descriptor >= 0) {
-                FileHandle written = StreamFromDescriptor(temporary.descriptor);
-                if (!written) {
-                    if (!temporary.path.empty()) std::remove(temporary.path.c_str());
-                    return std::nullopt;
-                }
-                return FileReplacement(std::move(written), Destination{*target, temporary.path, false, false, info});
-            }
+            if (temporary.descriptor >= 0) return BeginBeside(temporary, *target, info);
             folderRefused = temporary.folderRefused;
         }
         // The folder allows no safe replacement, but the file itself may be written: as a plain write.
         if (folderRefused && info.exists) {
-            if (directWrite == DirectWrite::Allowed) return writeDirectly();
+            if (directWrite == DirectWrite::Allowed) return BeginDirect(*target, info);
             if (inPlaceDeclined) *inPlaceDeclined = true;
         }
     } catch (const std::bad_alloc&) {}
     return std::nullopt;
+}
+
+std::optional<FileReplacement> FileReplacement::BeginDirect(const std::string& target, const TargetInfo& info) {
+    FileHandle direct = StreamFromDescriptor(OpenExistingForWriting(target));
+    if (!direct) return std::nullopt;
+    return FileReplacement(std::move(direct), Destination{target, {}, true, info.regular, info});
+}
+
+std::optional<FileReplacement> FileReplacement::BeginBeside(const TemporaryBeside& temporary, const std::string& target,
+                                                            const TargetInfo& info) {
+    FileHandle written = StreamFromDescriptor(temporary.descriptor);
+    if (!written) {
+        if (!temporary.path.empty()) std::remove(temporary.path.c_str());
+        return std::nullopt;
+    }
+    return FileReplacement(std::move(written), Destination{target, temporary.path, false, false, info});
+}
+
+// A regular file reached through /dev or /proc is written in place, so it is declined where only
+// other targets may be written directly.
+std::optional<FileReplacement> FileReplacement::BeginInSystemFolder(const char* targetPath, int ownDescriptor,
+                                                                    DirectWrite directWrite, bool* inPlaceDeclined) {
+#if defined(_WIN32)
+    (void)targetPath;
+    (void)ownDescriptor;
+    (void)directWrite;
+    (void)inPlaceDeclined;
+    return std::nullopt;
+#else
+    FileHandle direct = StreamFromDescriptor(OpenInSystemFolder(targetPath, ownDescriptor));
+    if (!direct) return std::nullopt;
+    const bool regular = IsRegularFile(DescriptorOf(direct.get()));
+    if (regular && directWrite == DirectWrite::OnlyNonRegularTargets) {
+        if (inPlaceDeclined) *inPlaceDeclined = true;
+        return std::nullopt;
+    }
+    // Through a descriptor of this process the file is written at that descriptor's position.
+    const bool fromFirstByte = regular && ownDescriptor < 0;
+    return FileReplacement(std::move(direct), Destination{targetPath, {}, true, fromFirstByte, {}});
+#endif
 }
 
 FileReplacement::FileReplacement(FileHandle openStream, Destination destination)

@@ -7,6 +7,7 @@
 
 #include "file_handle.h"
 #include "replacement_target.h"
+#include "temporary_beside.h"
 
 namespace corvane {
 
@@ -67,6 +68,11 @@ private:
     };
 
     FileReplacement(FileHandle openStream, Destination destination);
+    static std::optional<FileReplacement> BeginDirect(const std::string& target, const TargetInfo& info);
+    static std::optional<FileReplacement> BeginBeside(const TemporaryBeside& temporary, const std::string& target,
+                                                      const TargetInfo& info);
+    static std::optional<FileReplacement> BeginInSystemFolder(const char* targetPath, int ownDescriptor,
+                                                              DirectWrite directWrite, bool* inPlaceDeclined);
     bool CommitDirect(bool flushed);
     bool CommitTemporary(bool flushed);
     void Discard();
