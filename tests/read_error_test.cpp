@@ -73,6 +73,18 @@ Bytes TrueColorFile() {
     return BuildBmp(fields, DistinctRows(12));
 }
 
+// 24 bits with 16 bytes between the headers and the rows, which loading reads past.
+Bytes GappedFile() {
+    BmpFields fields;
+    fields.width = kWidth;
+    fields.height = kHeight;
+    fields.offBits = 54 + 16;
+    Bytes body(16, 0xEE);
+    const Bytes rows = DistinctRows(12);
+    body.insert(body.end(), rows.begin(), rows.end());
+    return BuildBmp(fields, body);
+}
+
 FileHandle Stream(const Bytes& bytes, const ReadFault& fault = {}) {
     return FileHandle(OpenFailingStream(bytes, fault));
 }
@@ -143,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadErrorCase{"ioErrorInColorTable", IndexedFile, 54 + 500, EIO, false, false},
                     ReadErrorCase{"ioErrorOnceInColorTable", IndexedFile, 54 + 500, EIO, true, false},
                     ReadErrorCase{"ioErrorInMasks", MaskedFile, 58, EIO, false, false},
+                    ReadErrorCase{"ioErrorOnceInGapBeforeRows", GappedFile, 54 + 8, EIO, true, false},
                     ReadErrorCase{"ioErrorInFirstRow", TrueColorFile, 54, EIO, false, false},
                     ReadErrorCase{"ioErrorInLastRow", TrueColorFile, 54 + 30, EIO, false, false},
                     ReadErrorCase{"ioErrorInSixteenBitRow", MaskedFile, 66 + 12, EIO, false, false},
@@ -150,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadErrorCase{"interruptedInHeaders", TrueColorFile, 17, EINTR, true, true},
                     ReadErrorCase{"interruptedInColorTable", IndexedFile, 54 + 500, EINTR, true, true},
                     ReadErrorCase{"interruptedInMasks", MaskedFile, 58, EINTR, true, true},
+                    ReadErrorCase{"interruptedInGapBeforeRows", GappedFile, 54 + 8, EINTR, true, true},
                     ReadErrorCase{"interruptedInRows", TrueColorFile, 54 + 30, EINTR, true, true}),
     [](const testing::TestParamInfo<ReadErrorCase>& testParam) { return std::string(testParam.param.name); });
 
