@@ -2,7 +2,6 @@
 // saved, and flipped in place, under every file-size limit from 0 up to its full size.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -118,13 +117,10 @@ TEST_P(FailedWrite, InPlaceWithoutATemporaryFileUnderEveryShorterLimitKeepsTheOr
         WriteFileBytes(path, original);
         ASSERT_EQ(chmod(path.c_str(), 0666), 0);
         ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
-        const LimitedWrite flipInPlace{[&] { return FlipPaths(path, path, FlipVertical); }, FlipSaveFailed,
-                                       FlipFinished,
-                                       [&] {
-                                           return ReadFileBytes(path) == original &&
-                                                  folder.ListEntries() == "picture.bmp";
-                                       },
-                                       ChildSetup{true, true}};
+        const LimitedWrite flipInPlace{
+            [&] { return FlipPaths(path, path, FlipVertical); }, FlipSaveFailed, FlipFinished,
+            [&] { return ReadFileBytes(path) == original && folder.ListEntries() == "picture.bmp"; },
+            ChildSetup{true, true}};
         const std::optional<int> misbehaved = FirstMisbehavingLimit(flipInPlace, flippedBytes);
         ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
         if (misbehaved == kChildSetupFailed) GTEST_SKIP() << "running as root and cannot drop privileges";
