@@ -78,13 +78,8 @@ private:
     std::unique_ptr<std::uint8_t[]> bytes;
 };
 
-// What a failure answers: a row that cannot be read fails the input, unless bytes already went to
-// an output written directly, which cannot be taken back.
-struct FailureResults {
-    int readFailure = FlipLoadFailed;
-};
-
-// Writes the output's stored rows, a block of whole rows at a time. Answers the result code.
+// Writes the output's stored rows, a block of whole rows at a time. Answers the result code:
+// `readFailure` when a row cannot be read, FlipSaveFailed when a write fails.
 class RowFlipper {
 public:
     RowFlipper(StoredRowReader& rowReader, const StoredLayout& fileLayout, StoredRowConverter& rowConverter,
@@ -104,11 +99,11 @@ public:
 
     // `rowsOffset` is where the rows start in the output; a target that can seek lets a 32-bit
     // vertical flip read each row once.
-    int WriteRows(std::FILE* target, std::uint64_t rowsOffset, bool targetCanSeek, const FailureResults& failure) {
-        if (KeepsAlphaApart() && targetCanSeek) return WriteMirroredPairs(target, rowsOffset, failure);
+    int WriteRows(std::FILE* target, std::uint64_t rowsOffset, bool targetCanSeek, int readFailure) {
+        if (KeepsAlphaApart() && targetCanSeek) return WriteMirroredPairs(target, rowsOffset, readFailure);
         for (int firstRow = 0; firstRow < layout.height; firstRow += rowsPerBlock) {
             const int count = std::min(rowsPerBlock, layout.height - firstRow);
-            if (!ReadInOrder(firstRow, count)) return failure.readFailure;
+            if (!ReadInOrder(firstRow, count)) return readFailure;
             for (int row = 0; row < count; ++row) {
                 const int colorIndex = vertical ? count - 1 - row : row;
                 const int colorRow = vertical ? layout.height - firstRow - count + colorIndex : firstRow + row;
@@ -140,11 +135,11 @@ private:
     // Output rows r and height - 1 - r are made of the same two input rows: a block from the bottom
     // and its mirror block from the top are read once and give both output blocks. In the middle the
     // two blocks may share a row, which is then written twice, the same both times.
-    int WriteMirroredPairs(std::FILE* target, std::uint64_t rowsOffset, const FailureResults& failure) {
+    int WriteMirroredPairs(std::FILE* target, std::uint64_t rowsOffset, int readFailure) {
         for (int bottom = 0; 2 * bottom < layout.height; bottom += rowsPerBlock) {
             const int count = std::min(rowsPerBlock, (layout.height - 2 * bottom + 1) / 2);
             const int top = layout.height - bottom - count;
-            if (!first.Read(bottom, count) || !second.Read(top, count)) return failure.readFailure;
+            if (!first.Read(bottom, count) || !second.Read(top, count)) return readFailure;
             for (int row = 0; row < count; ++row)
                 converter.Convert(second.Row(count - 1 - row), first.Row(row), false, OutputRow(row));
             if (!WriteBlockAt(target, rowsOffset, bottom, count)) return FlipSaveFailed;
@@ -204,7 +199,7 @@ public:
 
     bool Allocated() const { return color && output && (alpha || layout.bitDepth != 32); }
 
-    int WriteRows(std::FILE* target, const FailureResults& failure) {
+    int WriteRows(std::FILE* target, int readFailure) {
         const auto width = static_cast<std::size_t>(layout.width);
         const std::size_t dataBytes = PieceBytes(width);
         const std::uint8_t padding[4] = {0, 0, 0, 0};
@@ -213,7 +208,7 @@ public:
             const int colorRow = vertical ? layout.height - 1 - row : row;
             for (std::size_t firstPixel = 0; firstPixel < width; firstPixel += pixelsPerPiece) {
                 const std::size_t count = std::min(pixelsPerPiece, width - firstPixel);
-                if (!ConvertPiece(colorRow, row, firstPixel, count)) return failure.readFailure;
+                if (!ConvertPiece(colorRow, row, firstPixel, count)) return readFailure;
                 const std::size_t length = PieceBytes(count);
                 if (std::fwrite(output.get(), 1, length, target) != length) return FlipSaveFailed;
             }
@@ -331,15 +326,20 @@ std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath,
     if (!replacement) return declinedAsInput ? std::nullopt : std::optional<int>(FlipSaveFailed);
 
     const std::uint64_t rowsOffset = kHeadersBytes + WrittenTableBytes(layout.bitDepth);
-    // Reserve the whole output here, before its first byte: rowsOffset + layout.rowBytes * layout.height.
-    // Once a byte went to an output written directly, the old output is gone: a failure fails the save.
-    const FailureResults failure{replacement->WritesDirectly() ? FlipSaveFailed : FlipLoadFailed};
+    // The headers checked that the whole output fits the 32-bit size fields.
+    [[maybe_unused]] const std::uint64_t outputLength =
+        rowsOffset + layout.rowBytes * static_cast<std::uint64_t>(layout.height);
+    // RESERVE: the output's whole length is reserved here, before its first byte changes (refused: 333).
+    // A row that cannot be read fails the input, unless bytes already went to an output written
+    // directly: they cannot be taken back, and the save has failed.
+    const int readFailure = replacement->WritesDirectly() ? FlipSaveFailed : FlipLoadFailed;
     std::FILE* target = replacement->Stream();
     if (std::fwrite(headers, 1, sizeof headers, target) != sizeof headers || !WriteTableOrMasks(target, parts)) {
         return FlipSaveFailed;
     }
-    const int result = inPieces ? pieceFlipper->WriteRows(target, failure)
-                                : rowFlipper->WriteRows(target, rowsOffset, !replacement->WritesDirectly(), failure);
+    const int result = inPieces
+                           ? pieceFlipper->WriteRows(target, readFailure)
+                           : rowFlipper->WriteRows(target, rowsOffset, !replacement->WritesDirectly(), readFailure);
     if (result != FlipFinished) return result;
     inputFile.reset();
     return replacement->Commit() ? FlipFinished : FlipSaveFailed;

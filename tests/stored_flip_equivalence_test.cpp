@@ -1,5 +1,6 @@
 // The flip that works on stored rows must write byte for byte what loading, mirroring and saving
 // write, and answer the same result, for every input it takes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "CorvaneBMPFlip.h"
 #include "bmp_builder.h"
@@ -375,6 +377,46 @@ TEST(StoredWay, WritesAnotherFileDirectlyWhereNoTemporaryFileCanBeMade) {
         }
     }
     ASSERT_EQ(chmod(folder.File("sealed").c_str(), 0755), 0);
+}
+
+// A file that becomes shorter while it is flipped fails the flip. Bytes that already went into a
+// pipe cannot be taken back: that is a failed save, not an input that could not be read.
+TEST(StoredWay, AnInputShrinkingAfterBytesWentIntoAPipeFailsTheSave) {
+    const TempDir folder;
+    std::mt19937 random(8);
+    const std::string input = folder.File("input.bmp");
+    const Bytes picture = RandomBmpFile(random, BmpShape{24, 512, 1400});
+    const corvane::StoredFlipOptions smallBlocks{4096};
+    WriteFileBytes(input, picture);
+    const auto shrinkInputOnFirstBytes = [&](int readEnd) {
+        Bytes received;
+        std::uint8_t chunk[65536];
+        for (ssize_t got; (got = read(readEnd, chunk, sizeof chunk)) > 0;) {
+            if (received.empty()) {
+                EXPECT_EQ(truncate(input.c_str(), 60), 0);
+            }
+            received.insert(received.end(), chunk, chunk + got);
+        }
+        return received;
+    };
+    const std::string pipePath = folder.File("pipe");
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+    Bytes received;
+    std::thread reader([&] {
+        const int readEnd = open(pipePath.c_str(), O_RDONLY);
+        received = shrinkInputOnFirstBytes(readEnd);
+        close(readEnd);
+    });
+    std::optional<int> result;
+    {
+        corvane::FileHandle file(std::fopen(input.c_str(), "rb"));
+        result = corvane::FlipStoredRows(file, pipePath.c_str(), FlipVertical, nullptr, smallBlocks);
+    }
+    // Should the flip not have opened the pipe, the reader still meets its end.
+    if (const int writeEnd = open(pipePath.c_str(), O_WRONLY | O_NONBLOCK); writeEnd >= 0) close(writeEnd);
+    reader.join();
+    EXPECT_EQ(result, std::optional<int>(FlipSaveFailed));
+    EXPECT_FALSE(received.empty());
 }
 
 }  // namespace
