@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <memory>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "CorvaneBMPFlip.h"
 #include "allocation.h"
 #include "bmp_image.h"
@@ -15,13 +19,12 @@
 #include "sixteen_bit_pixels.h"
 #include "stored_layout.h"
 #include "stored_parts.h"
+#include "stored_row_reader.h"
 #include "stored_rows.h"
 
 namespace corvane {
 
 namespace {
-
-constexpr std::uint64_t kBlockBytes = 1u << 18;
 
 // What lies in the file besides its rows, read as loading reads it.
 struct StoredParts {
@@ -32,14 +35,13 @@ struct StoredParts {
     bool tableAndMasksRead = true;
 };
 
-// Reads the headers, the colour table and the masks. False when the headers are refused or a read fails;
-// `tableAndMasksRead` false when memory for the table or a seek failed.
+// Reads the headers, the colour table and the masks, as far as the file holds them. False when the
+// headers are refused or a read fails; `tableAndMasksRead` false when memory for the table or a seek failed.
 bool ReadStoredParts(std::FILE* input, std::uint64_t fileLength, StoredParts& parts) {
     const StoredHeaders headers = ReadStoredHeaders(input, fileLength);
     parts.infoHeader = headers.infoHeader;
     parts.layout = headers.layout;
     if (!parts.layout.Accepted()) return false;
-    if (!parts.layout.complete) return true;
     if (parts.layout.bitDepth <= 8) {
         parts.tableAndMasksRead =
             parts.palette.SetBitDepth(parts.layout.bitDepth) && SeekTo(input, parts.layout.tableOffset);
@@ -57,17 +59,14 @@ bool ReadStoredParts(std::FILE* input, std::uint64_t fileLength, StoredParts& pa
 // its last row, which the row converter may read past a row's last pixel.
 class RowSource {
 public:
-    RowSource(std::FILE* input, const StoredLayout& fileLayout, int rowsPerBlock)
-        : file(input),
+    RowSource(StoredRowReader& rowReader, const StoredLayout& fileLayout, int rowsPerBlock)
+        : reader(rowReader),
           layout(fileLayout),
-          bytes(TryAllocateArray<std::uint8_t>(BlockBytes(fileLayout, rowsPerBlock) + 4)) {}
+          bytes(rowsPerBlock > 0 ? TryAllocateArray<std::uint8_t>(BlockBytes(fileLayout, rowsPerBlock) + 4) : nullptr) {
+    }
     bool Allocated() const { return bytes != nullptr; }
     // Reads `rowCount` stored rows from stored row `firstRow` (0 is the bottom row) on.
-    bool Read(int firstRow, int rowCount) {
-        const std::uint64_t offset = layout.pixelOffset + layout.rowBytes * static_cast<std::uint64_t>(firstRow);
-        const std::size_t length = BlockBytes(layout, rowCount);
-        return SeekTo(file, offset) && ReadAvailable(bytes.get(), length, file) == length;
-    }
+    bool Read(int firstRow, int rowCount) { return reader.ReadRows(firstRow, rowCount, bytes.get()); }
     const std::uint8_t* Row(int index) const { return bytes.get() + BlockBytes(layout, index); }
 
     static std::size_t BlockBytes(const StoredLayout& fileLayout, int rowCount) {
@@ -75,37 +74,45 @@ public:
     }
 
 private:
-    std::FILE* file;
+    StoredRowReader& reader;
     const StoredLayout& layout;
     std::unique_ptr<std::uint8_t[]> bytes;
 };
 
-// Writes the output's stored rows, a block at a time. Answers the result code: rows that cannot be
-// read fail the input, a failed write the output.
+// Writes the output's stored rows, a block of whole rows at a time. Answers the result code:
+// `readFailure` when a row cannot be read, FlipSaveFailed when a write fails.
 class RowFlipper {
 public:
-    RowFlipper(std::FILE* input, const StoredLayout& fileLayout, StoredRowConverter& rowConverter, int direction)
-        : layout(fileLayout),
+    RowFlipper(StoredRowReader& rowReader, const StoredLayout& fileLayout, StoredRowConverter& rowConverter,
+               int direction, std::uint64_t blockBytes)
+        : reader(rowReader),
+          layout(fileLayout),
           converter(rowConverter),
           vertical(direction == FlipVertical),
           mirrored(direction == FlipHorizontal),
-          rowsPerBlock(static_cast<int>(std::clamp<std::uint64_t>(kBlockBytes / fileLayout.rowBytes, 1,
+          rowsPerBlock(static_cast<int>(std::clamp<std::uint64_t>(blockBytes / fileLayout.rowBytes, 1,
                                                                   static_cast<std::uint64_t>(fileLayout.height)))),
-          first(input, fileLayout, rowsPerBlock),
-          second(input, fileLayout, KeepsAlphaApart() ? rowsPerBlock : 0),
+          first(rowReader, fileLayout, rowsPerBlock),
+          second(rowReader, fileLayout, KeepsAlphaApart() ? rowsPerBlock : 0),
           output(TryAllocateArray<std::uint8_t>(RowSource::BlockBytes(fileLayout, rowsPerBlock))) {}
 
     bool Allocated() const { return first.Allocated() && output && (second.Allocated() || !KeepsAlphaApart()); }
 
     // `rowsOffset` is where the rows start in the output; a target that can seek lets a 32-bit
     // vertical flip read each row once.
-    int WriteRows(std::FILE* target, std::uint64_t rowsOffset, bool targetCanSeek) {
-        if (KeepsAlphaApart() && targetCanSeek) return WriteMirroredPairs(target, rowsOffset);
+    int WriteRows(std::FILE* target, std::uint64_t rowsOffset, bool targetCanSeek, int readFailure) {
+        if (KeepsAlphaApart() && targetCanSeek) return WriteMirroredPairs(target, rowsOffset, readFailure);
         for (int firstRow = 0; firstRow < layout.height; firstRow += rowsPerBlock) {
             const int count = std::min(rowsPerBlock, layout.height - firstRow);
-            if (!ReadInOrder(firstRow, count)) return FlipLoadFailed;
+            if (!ReadInOrder(firstRow, count)) return readFailure;
             for (int row = 0; row < count; ++row) {
-                const std::uint8_t* color = first.Row(vertical ? count - 1 - row : row);
+                const int colorIndex = vertical ? count - 1 - row : row;
+                const int colorRow = vertical ? layout.height - firstRow - count + colorIndex : firstRow + row;
+                if (reader.IsWrittenWhite(colorRow)) {
+                    converter.ConvertWhite(OutputRow(row));
+                    continue;
+                }
+                const std::uint8_t* color = first.Row(colorIndex);
                 converter.Convert(color, KeepsAlphaApart() ? second.Row(row) : color, mirrored, OutputRow(row));
             }
             if (!WriteBlock(target, count)) return FlipSaveFailed;
@@ -129,11 +136,11 @@ private:
     // Output rows r and height - 1 - r are made of the same two input rows: a block from the bottom
     // and its mirror block from the top are read once and give both output blocks. In the middle the
     // two blocks may share a row, which is then written twice, the same both times.
-    int WriteMirroredPairs(std::FILE* target, std::uint64_t rowsOffset) {
+    int WriteMirroredPairs(std::FILE* target, std::uint64_t rowsOffset, int readFailure) {
         for (int bottom = 0; 2 * bottom < layout.height; bottom += rowsPerBlock) {
             const int count = std::min(rowsPerBlock, (layout.height - 2 * bottom + 1) / 2);
             const int top = layout.height - bottom - count;
-            if (!first.Read(bottom, count) || !second.Read(top, count)) return FlipLoadFailed;
+            if (!first.Read(bottom, count) || !second.Read(top, count)) return readFailure;
             for (int row = 0; row < count; ++row)
                 converter.Convert(second.Row(count - 1 - row), first.Row(row), false, OutputRow(row));
             if (!WriteBlockAt(target, rowsOffset, bottom, count)) return FlipSaveFailed;
@@ -154,6 +161,7 @@ private:
     }
     std::uint8_t* OutputRow(int index) { return output.get() + RowSource::BlockBytes(layout, index); }
 
+    StoredRowReader& reader;
     const StoredLayout& layout;
     StoredRowConverter& converter;
     bool vertical;
@@ -164,6 +172,114 @@ private:
     std::unique_ptr<std::uint8_t[]> output;
 };
 
+// The most pixels of a piece of a row that a block holds: at least one, and at 1 and 4 bits whole
+// bytes of them, so that every piece but the last fills its bytes.
+std::size_t PiecePixels(const StoredLayout& layout, std::uint64_t blockBytes) {
+    const auto depth = static_cast<std::uint64_t>(layout.bitDepth);
+    const std::uint64_t pixelsPerByte = depth < 8 ? 8 / depth : 1;
+    const std::uint64_t fitting = std::max(blockBytes * 8 / depth / pixelsPerByte * pixelsPerByte, pixelsPerByte);
+    return static_cast<std::size_t>(std::min(fitting, static_cast<std::uint64_t>(layout.width)));
+}
+
+// Writes the output's stored rows in order, each in pieces of at most a block, for rows longer than
+// a block. A piece of the output takes its colours from the same pixels of the mirrored row, or from
+// the mirrored pixels of the same row, which at 1 and 4 bits need not start at a byte's start.
+class PieceFlipper {
+public:
+    PieceFlipper(StoredRowReader& rowReader, const StoredLayout& fileLayout, StoredRowConverter& rowConverter,
+                 int direction, std::size_t piecePixels)
+        : reader(rowReader),
+          layout(fileLayout),
+          converter(rowConverter),
+          vertical(direction == FlipVertical),
+          mirrored(direction == FlipHorizontal),
+          pixelsPerPiece(piecePixels),
+          color(TryAllocateArray<std::uint8_t>(PieceBytes(piecePixels) + 4)),
+          alpha(layout.bitDepth == 32 ? TryAllocateArray<std::uint8_t>(PieceBytes(piecePixels)) : nullptr),
+          output(TryAllocateArray<std::uint8_t>(PieceBytes(piecePixels) + 4)) {}
+
+    bool Allocated() const { return color && output && (alpha || layout.bitDepth != 32); }
+
+    int WriteRows(std::FILE* target, int readFailure) {
+        const auto width = static_cast<std::size_t>(layout.width);
+        const std::size_t dataBytes = PieceBytes(width);
+        const std::uint8_t padding[4] = {0, 0, 0, 0};
+        const std::size_t paddingBytes = static_cast<std::size_t>(layout.rowBytes) - dataBytes;
+        for (int row = 0; row < layout.height; ++row) {
+            const int colorRow = vertical ? layout.height - 1 - row : row;
+            for (std::size_t firstPixel = 0; firstPixel < width; firstPixel += pixelsPerPiece) {
+                const std::size_t count = std::min(pixelsPerPiece, width - firstPixel);
+                if (!ConvertPiece(colorRow, row, firstPixel, count)) return readFailure;
+                const std::size_t length = PieceBytes(count);
+                if (std::fwrite(output.get(), 1, length, target) != length) return FlipSaveFailed;
+            }
+            if (std::fwrite(padding, 1, paddingBytes, target) != paddingBytes) return FlipSaveFailed;
+        }
+        return FlipFinished;
+    }
+
+private:
+    std::size_t PieceBytes(std::size_t pixels) const {
+        return (pixels * static_cast<std::size_t>(layout.bitDepth) + 7) / 8;
+    }
+
+    // Output pixels `firstPixel` to `firstPixel + count` of output row `row`.
+    bool ConvertPiece(int colorRow, int row, std::size_t firstPixel, std::size_t count) {
+        if (reader.IsWrittenWhite(colorRow)) {
+            converter.ConvertWhitePixels(count, output.get());
+            return true;
+        }
+        const auto depth = static_cast<std::size_t>(layout.bitDepth);
+        const std::size_t sourcePixel =
+            mirrored ? static_cast<std::size_t>(layout.width) - firstPixel - count : firstPixel;
+        const std::size_t firstByte = sourcePixel * depth / 8;
+        const std::size_t skipped = depth < 8 ? sourcePixel % (8 / depth) : 0;
+        if (!reader.Read(colorRow, firstByte, PieceBytes(skipped + count), color.get())) return false;
+        if (alpha && !reader.Read(row, 4 * firstPixel, 4 * count, alpha.get())) return false;
+        converter.ConvertPixels(color.get(), skipped, alpha ? alpha.get() : color.get(), count, mirrored, output.get());
+        return true;
+    }
+
+    StoredRowReader& reader;
+    const StoredLayout& layout;
+    StoredRowConverter& converter;
+    bool vertical;
+    bool mirrored;
+    std::size_t pixelsPerPiece;
+    std::unique_ptr<std::uint8_t[]> color;  // the input bytes of a piece's colours
+    std::unique_ptr<std::uint8_t[]> alpha;  // at 32 bits, those of its alpha bytes
+    std::unique_ptr<std::uint8_t[]> output;
+};
+
+// Whether the output may be the open input itself: then it could only be written in place, while
+// it is still read. Where that cannot be told, it may.
+bool MayBeTheInput(std::FILE* input, const char* outputPath) {
+#if defined(_WIN32)
+    static_cast<void>(input);
+    static_cast<void>(outputPath);
+    return true;
+#else
+    struct stat inputStatus {};
+    struct stat outputStatus {};
+    const int descriptor = fileno(input);
+    if (descriptor < 0 || fstat(descriptor, &inputStatus) != 0) return true;
+    if (stat(outputPath, &outputStatus) != 0) return true;
+    return inputStatus.st_dev == outputStatus.st_dev && inputStatus.st_ino == outputStatus.st_ino;
+#endif
+}
+
+// The output's replacement. The input is read while the output is written, so a regular output is
+// written in place only when it is not the input; `declinedAsInput` learns when it may be.
+std::optional<FileReplacement> BeginOutput(std::FILE* input, const char* outputPath, bool& declinedAsInput) {
+    bool inPlaceDeclined = false;
+    auto replacement =
+        FileReplacement::Begin(outputPath, FileReplacement::DirectWrite::OnlyNonRegularTargets, &inPlaceDeclined);
+    if (replacement || !inPlaceDeclined) return replacement;
+    declinedAsInput = MayBeTheInput(input, outputPath);
+    if (declinedAsInput) return std::nullopt;
+    return FileReplacement::Begin(outputPath, FileReplacement::DirectWrite::Allowed);
+}
+
 bool WriteTableOrMasks(std::FILE* target, const StoredParts& parts) {
     if (parts.layout.bitDepth <= 8) return WriteColorTableEntries(target, parts.palette);
     if (parts.layout.bitDepth == 16) return WriteSixteenBitMasks(target);
@@ -172,14 +288,16 @@ bool WriteTableOrMasks(std::FILE* target, const StoredParts& parts) {
 
 }  // namespace
 
-std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath, int direction,
-                                  FlipProgress* progress) {
+std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath, int direction, FlipProgress* progress,
+                                  const StoredFlipOptions& options) {
     std::FILE* input = inputFile.get();
     const auto fileLength = input ? RegularFileLength(input) : std::nullopt;
     if (!fileLength) return std::nullopt;
     StoredParts parts;
     if (!ReadStoredParts(input, *fileLength, parts)) return FlipLoadFailed;
-    if (!parts.layout.complete || !parts.tableAndMasksRead) return std::nullopt;
+    if (!parts.tableAndMasksRead) return std::nullopt;
+    StoredRowReader reader(input, parts.layout, *fileLength);
+    if (!reader.ReadRepeatedWord()) return FlipLoadFailed;
     if (progress) progress->inputRead = true;
 
     const StoredLayout& layout = parts.layout;
@@ -190,23 +308,39 @@ std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath,
     }
     if (outputPath == nullptr || *outputPath == '\0') return FlipSaveFailed;
 
-    auto converter = StoredRowConverter::Create(layout, parts.palette, parts.masks);
+    const std::uint64_t blockBytes = std::max<std::uint64_t>(options.blockBytes, 1);
+    const bool inPieces = layout.rowBytes > blockBytes;
+    const std::size_t piecePixels = PiecePixels(layout, blockBytes);
+    auto converter = StoredRowConverter::Create(layout, parts.palette, parts.masks, piecePixels);
     if (!converter) return std::nullopt;
-    RowFlipper flipper(input, layout, *converter, direction);
-    if (!flipper.Allocated()) return std::nullopt;
-    // The input is read while the output is written, so a regular output is never written in place:
-    // it may be the input itself.
-    bool inPlaceDeclined = false;
-    auto replacement =
-        FileReplacement::Begin(outputPath, FileReplacement::DirectWrite::OnlyNonRegularTargets, &inPlaceDeclined);
-    if (!replacement) return inPlaceDeclined ? std::nullopt : std::optional<int>(FlipSaveFailed);
+    std::optional<RowFlipper> rowFlipper;
+    std::optional<PieceFlipper> pieceFlipper;
+    if (inPieces) {
+        pieceFlipper.emplace(reader, layout, *converter, direction, piecePixels);
+        if (!pieceFlipper->Allocated()) return std::nullopt;
+    } else {
+        rowFlipper.emplace(reader, layout, *converter, direction, blockBytes);
+        if (!rowFlipper->Allocated()) return std::nullopt;
+    }
+    bool declinedAsInput = false;
+    auto replacement = BeginOutput(input, outputPath, declinedAsInput);
+    if (!replacement) return declinedAsInput ? std::nullopt : std::optional<int>(FlipSaveFailed);
 
+    const std::uint64_t rowsOffset = kHeadersBytes + WrittenTableBytes(layout.bitDepth);
+    // The headers checked that the whole output fits the 32-bit size fields.
+    const std::uint64_t outputLength = rowsOffset + layout.rowBytes * static_cast<std::uint64_t>(layout.height);
+    // An existing file written in place gets room for all of it before its first byte changes.
+    if (!replacement->ReserveLength(outputLength)) return FlipSaveFailed;
+    // A row that cannot be read fails the input, unless bytes already went to an output written
+    // directly: they cannot be taken back, and the save has failed.
+    const int readFailure = replacement->WritesDirectly() ? FlipSaveFailed : FlipLoadFailed;
     std::FILE* target = replacement->Stream();
     if (std::fwrite(headers, 1, sizeof headers, target) != sizeof headers || !WriteTableOrMasks(target, parts)) {
         return FlipSaveFailed;
     }
-    const std::uint64_t rowsOffset = kHeadersBytes + WrittenTableBytes(layout.bitDepth);
-    const int result = flipper.WriteRows(target, rowsOffset, !replacement->WritesDirectly());
+    const int result = inPieces
+                           ? pieceFlipper->WriteRows(target, readFailure)
+                           : rowFlipper->WriteRows(target, rowsOffset, !replacement->WritesDirectly(), readFailure);
     if (result != FlipFinished) return result;
     inputFile.reset();
     return replacement->Commit() ? FlipFinished : FlipSaveFailed;

@@ -39,7 +39,7 @@ StoredRowConverter::StoredRowConverter(const StoredLayout& layout)
       storedBytes(static_cast<std::size_t>(layout.rowBytes)) {}
 
 std::optional<StoredRowConverter> StoredRowConverter::Create(const StoredLayout& layout, const BmpImage& palette,
-                                                             const SixteenBitMasks& masks) {
+                                                             const SixteenBitMasks& masks, std::size_t mostPixels) {
     StoredRowConverter converter(layout);
     if (layout.bitDepth <= 8) {
         const int entries = 1 << layout.bitDepth;
@@ -48,6 +48,7 @@ std::optional<StoredRowConverter> StoredRowConverter::Create(const StoredLayout&
             converter.indexMap[static_cast<std::size_t>(index)] = written;
             converter.indexMapIsIdentity &= written == index;
         }
+        converter.whiteIndex = palette.NearestColorIndex(kWhite);
     }
     if (layout.bitDepth < 8) {
         for (int byte = 0; byte < 256; ++byte) {
@@ -55,7 +56,8 @@ std::optional<StoredRowConverter> StoredRowConverter::Create(const StoredLayout&
             converter.packedMap[static_cast<std::size_t>(byte)] = mapped;
             converter.reversedMap[static_cast<std::size_t>(byte)] = ReversePixelsOfByte(mapped, layout.bitDepth);
         }
-        converter.scratch = TryAllocateArray<std::uint8_t>(converter.dataBytes + 1);
+        // A piece that starts inside a byte spans one byte more than its pixels fill.
+        converter.scratch = TryAllocateArray<std::uint8_t>(converter.PixelBytes(mostPixels) + 2);
         if (!converter.scratch) return std::nullopt;
     }
     if (layout.bitDepth == 16) {
@@ -71,96 +73,144 @@ std::optional<StoredRowConverter> StoredRowConverter::Create(const StoredLayout&
     return converter;
 }
 
+std::size_t StoredRowConverter::PixelBytes(std::size_t count) const {
+    return (count * static_cast<std::size_t>(bitDepth) + 7) / 8;
+}
+
 void StoredRowConverter::Convert(const std::uint8_t* colorRow, const std::uint8_t* alphaRow, bool mirrored,
                                  std::uint8_t* target) {
-    switch (bitDepth) {
-        case 1:
-        case 4: ConvertPacked(colorRow, mirrored, target); break;
-        case 8: ConvertBytes(colorRow, mirrored, target); break;
-        case 16: ConvertWords(colorRow, mirrored, target); break;
-        case 24: ConvertTriples(colorRow, mirrored, target); break;
-        default: ConvertQuads(colorRow, alphaRow, mirrored, target); break;
-    }
+    ConvertPixels(colorRow, 0, alphaRow, width, mirrored, target);
     std::memset(target + dataBytes, 0, storedBytes - dataBytes);
 }
 
-// Bytes of 8 or 2 indices are mapped whole. Mirrored, the row's bytes are taken in reverse order
-// with their pixels reversed, which puts the unused pixels of the last byte first; the row is then
-// moved left by those pixels.
-void StoredRowConverter::ConvertPacked(const std::uint8_t* __restrict row, bool mirrored,
-                                       std::uint8_t* __restrict target) {
+void StoredRowConverter::ConvertWhite(std::uint8_t* target) const {
+    ConvertWhitePixels(width, target);
+    std::memset(target + dataBytes, 0, storedBytes - dataBytes);
+}
+
+void StoredRowConverter::ConvertPixels(const std::uint8_t* colorBytes, std::size_t skippedPixels,
+                                       const std::uint8_t* alphaBytes, std::size_t count, bool mirrored,
+                                       std::uint8_t* target) {
+    switch (bitDepth) {
+        case 1:
+        case 4: ConvertPacked(colorBytes, skippedPixels, count, mirrored, target); break;
+        case 8: ConvertBytes(colorBytes, count, mirrored, target); break;
+        case 16: ConvertWords(colorBytes, count, mirrored, target); break;
+        case 24: ConvertTriples(colorBytes, count, mirrored, target); break;
+        default: ConvertQuads(colorBytes, alphaBytes, count, mirrored, target); break;
+    }
+}
+
+void StoredRowConverter::ConvertWhitePixels(std::size_t count, std::uint8_t* target) const {
+    switch (bitDepth) {
+        case 1:
+        case 4:
+        case 8: {
+            std::uint8_t byte = 0;
+            for (int shift = 0; shift < 8; shift += bitDepth)
+                byte = static_cast<std::uint8_t>(byte | whiteIndex << shift);
+            const std::size_t bytes = PixelBytes(count);
+            std::memset(target, byte, bytes);
+            const auto unusedBits = static_cast<unsigned>(bytes * 8 - count * static_cast<std::size_t>(bitDepth));
+            target[bytes - 1] = static_cast<std::uint8_t>(target[bytes - 1] & (0xFFu << unusedBits));
+            break;
+        }
+        case 16:
+            for (std::size_t column = 0; column < count; ++column)
+                StoreLittleEndian16(target + 2 * column, PackWord565(kWhite));
+            break;
+        default:
+            for (std::size_t column = 0; column < count; ++column) {
+                std::uint8_t* pixel = target + column * static_cast<std::size_t>(bitDepth / 8);
+                pixel[0] = kWhite.blue;
+                pixel[1] = kWhite.green;
+                pixel[2] = kWhite.red;
+                if (bitDepth == 32) pixel[3] = kWhite.alpha;
+            }
+            break;
+    }
+}
+
+// Bytes of 8 or 2 indices are mapped whole. Mirrored, the bytes that hold the pixels are taken in
+// reverse order with their pixels reversed, which puts the pixels after the last one wanted first;
+// the pixels are then moved left by those. Pixels beyond `count` in the last byte become zero.
+void StoredRowConverter::ConvertPacked(const std::uint8_t* __restrict row, std::size_t skipped, std::size_t count,
+                                       bool mirrored, std::uint8_t* __restrict target) {
     const std::size_t pixelsPerByte = 8 / static_cast<std::size_t>(bitDepth);
-    const auto unusedBits =
-        static_cast<unsigned>((dataBytes * pixelsPerByte - width) * static_cast<std::size_t>(bitDepth));
+    const std::size_t bytes = PixelBytes(count);
+    const auto unusedBits = static_cast<unsigned>(bytes * 8 - count * static_cast<std::size_t>(bitDepth));
     if (!mirrored) {
         if (indexMapIsIdentity) {
-            std::memcpy(target, row, dataBytes);
+            std::memcpy(target, row, bytes);
         } else {
-            for (std::size_t index = 0; index < dataBytes; ++index) target[index] = packedMap[row[index]];
+            for (std::size_t index = 0; index < bytes; ++index) target[index] = packedMap[row[index]];
         }
-        target[dataBytes - 1] = static_cast<std::uint8_t>(target[dataBytes - 1] & (0xFFu << unusedBits));
-        return;
+    } else {
+        const std::size_t spanned = (skipped + count + pixelsPerByte - 1) / pixelsPerByte;
+        const auto leading =
+            static_cast<unsigned>((spanned * pixelsPerByte - skipped - count) * static_cast<std::size_t>(bitDepth));
+        std::uint8_t* reversed = scratch.get();
+        for (std::size_t index = 0; index < spanned; ++index) reversed[index] = reversedMap[row[spanned - 1 - index]];
+        reversed[spanned] = 0;
+        if (leading == 0) {
+            std::memcpy(target, reversed, bytes);
+        } else {
+            for (std::size_t index = 0; index < bytes; ++index) {
+                target[index] =
+                    static_cast<std::uint8_t>(reversed[index] << leading | reversed[index + 1] >> (8 - leading));
+            }
+        }
     }
-    std::uint8_t* reversed = scratch.get();
-    for (std::size_t index = 0; index < dataBytes; ++index) reversed[index] = reversedMap[row[dataBytes - 1 - index]];
-    reversed[dataBytes] = 0;
-    if (unusedBits == 0) {
-        std::memcpy(target, reversed, dataBytes);
-        return;
-    }
-    for (std::size_t index = 0; index < dataBytes; ++index) {
-        target[index] =
-            static_cast<std::uint8_t>(reversed[index] << unusedBits | reversed[index + 1] >> (8 - unusedBits));
-    }
+    target[bytes - 1] = static_cast<std::uint8_t>(target[bytes - 1] & (0xFFu << unusedBits));
 }
 
-void StoredRowConverter::ConvertBytes(const std::uint8_t* __restrict row, bool mirrored,
+void StoredRowConverter::ConvertBytes(const std::uint8_t* __restrict row, std::size_t count, bool mirrored,
                                       std::uint8_t* __restrict target) const {
     if (mirrored) {
-        for (std::size_t column = 0; column < width; ++column) target[column] = indexMap[row[width - 1 - column]];
+        for (std::size_t column = 0; column < count; ++column) target[column] = indexMap[row[count - 1 - column]];
     } else if (indexMapIsIdentity) {
-        std::memcpy(target, row, width);
+        std::memcpy(target, row, count);
     } else {
-        for (std::size_t column = 0; column < width; ++column) target[column] = indexMap[row[column]];
+        for (std::size_t column = 0; column < count; ++column) target[column] = indexMap[row[column]];
     }
 }
 
-void StoredRowConverter::ConvertWords(const std::uint8_t* __restrict row, bool mirrored,
+void StoredRowConverter::ConvertWords(const std::uint8_t* __restrict row, std::size_t count, bool mirrored,
                                       std::uint8_t* __restrict target) const {
-    for (std::size_t column = 0; column < width; ++column) {
-        const std::size_t source = mirrored ? width - 1 - column : column;
+    for (std::size_t column = 0; column < count; ++column) {
+        const std::size_t source = mirrored ? count - 1 - column : column;
         StoreLittleEndian16(target + 2 * column, wordMap[LoadLittleEndian16(row + 2 * source)]);
     }
 }
 
-void StoredRowConverter::ConvertTriples(const std::uint8_t* __restrict row, bool mirrored,
+void StoredRowConverter::ConvertTriples(const std::uint8_t* __restrict row, std::size_t count, bool mirrored,
                                         std::uint8_t* __restrict target) const {
     if (!mirrored) {
-        std::memcpy(target, row, 3 * width);
+        std::memcpy(target, row, 3 * count);
         return;
     }
     // Four bytes are moved for each pixel, the fourth overwritten by the next pixel, which compilers
     // turn into one load and one store; the last pixel moves its three bytes alone. The row may be
     // read one byte past its last pixel: rows lie in buffers with room after them.
-    const std::uint8_t* source = row + 3 * (width - 1);
-    for (std::size_t column = 0; column + 1 < width; ++column, source -= 3) std::memcpy(target + 3 * column, source, 4);
-    std::memcpy(target + 3 * (width - 1), row, 3);
+    const std::uint8_t* source = row + 3 * (count - 1);
+    for (std::size_t column = 0; column + 1 < count; ++column, source -= 3) std::memcpy(target + 3 * column, source, 4);
+    std::memcpy(target + 3 * (count - 1), row, 3);
 }
 
 // One loop for each order, so that compilers can turn the straight one into vector code.
 void StoredRowConverter::ConvertQuads(const std::uint8_t* __restrict colorRow, const std::uint8_t* __restrict alphaRow,
-                                      bool mirrored, std::uint8_t* __restrict target) const {
+                                      std::size_t count, bool mirrored, std::uint8_t* __restrict target) const {
     const auto combine = [](const std::uint8_t* color, const std::uint8_t* alpha) {
         return (LoadLittleEndian32(color) & 0x00FFFFFFu) | (LoadLittleEndian32(alpha) & 0xFF000000u);
     };
     if (mirrored) {
-        for (std::size_t column = 0; column < width; ++column) {
+        for (std::size_t column = 0; column < count; ++column) {
             StoreLittleEndian32(target + 4 * column,
-                                combine(colorRow + 4 * (width - 1 - column), alphaRow + 4 * column));
+                                combine(colorRow + 4 * (count - 1 - column), alphaRow + 4 * column));
         }
         return;
     }
-    for (std::size_t column = 0; column < width; ++column) {
+    for (std::size_t column = 0; column < count; ++column) {
         StoreLittleEndian32(target + 4 * column, combine(colorRow + 4 * column, alphaRow + 4 * column));
     }
 }

@@ -19,24 +19,40 @@ namespace corvane {
 class StoredRowConverter {
 public:
     // `palette` holds the colour table as loading gives it (1, 4, 8 bits); `masks` the 16-bit fields.
-    // None when the converter's tables or scratch row cannot be had.
+    // `mostPixels` is the most pixels one call converts: a whole row, or a piece of a longer one.
+    // None when the converter's tables or scratch bytes cannot be had.
     static std::optional<StoredRowConverter> Create(const StoredLayout& layout, const BmpImage& palette,
-                                                    const SixteenBitMasks& masks);
+                                                    const SixteenBitMasks& masks, std::size_t mostPixels);
 
     // Writes into `target` the stored row whose colours are those of `colorRow`, read right to left
     // when `mirrored`; at 32 bits the alpha bytes stay those of `alphaRow` at their own positions.
     void Convert(const std::uint8_t* colorRow, const std::uint8_t* alphaRow, bool mirrored, std::uint8_t* target);
+    // Writes into `target` a stored row of white pixels, as a row the file does not hold is written.
+    void ConvertWhite(std::uint8_t* target) const;
+
+    // The same for `count` pixels of a row, without padding. The colours are the `count` pixels from
+    // pixel `skippedPixels` of `colorBytes` on (not 0 only at 1 and 4 bits), the alpha bytes those of
+    // `alphaBytes`. The output's pixels start at the first bit of `target`; unused bits of its last
+    // byte become zero.
+    void ConvertPixels(const std::uint8_t* colorBytes, std::size_t skippedPixels, const std::uint8_t* alphaBytes,
+                       std::size_t count, bool mirrored, std::uint8_t* target);
+    void ConvertWhitePixels(std::size_t count, std::uint8_t* target) const;
 
 private:
     explicit StoredRowConverter(const StoredLayout& layout);
     // The rows handed to the steps below never overlap the target nor the converter's tables, which
     // `__restrict` tells the compiler, so that it may keep tables in registers and use vector code.
-    void ConvertPacked(const std::uint8_t* __restrict row, bool mirrored, std::uint8_t* __restrict target);
-    void ConvertBytes(const std::uint8_t* __restrict row, bool mirrored, std::uint8_t* __restrict target) const;
-    void ConvertWords(const std::uint8_t* __restrict row, bool mirrored, std::uint8_t* __restrict target) const;
-    void ConvertTriples(const std::uint8_t* __restrict row, bool mirrored, std::uint8_t* __restrict target) const;
-    void ConvertQuads(const std::uint8_t* __restrict colorRow, const std::uint8_t* __restrict alphaRow, bool mirrored,
+    void ConvertPacked(const std::uint8_t* __restrict row, std::size_t skipped, std::size_t count, bool mirrored,
+                       std::uint8_t* __restrict target);
+    void ConvertBytes(const std::uint8_t* __restrict row, std::size_t count, bool mirrored,
                       std::uint8_t* __restrict target) const;
+    void ConvertWords(const std::uint8_t* __restrict row, std::size_t count, bool mirrored,
+                      std::uint8_t* __restrict target) const;
+    void ConvertTriples(const std::uint8_t* __restrict row, std::size_t count, bool mirrored,
+                        std::uint8_t* __restrict target) const;
+    void ConvertQuads(const std::uint8_t* __restrict colorRow, const std::uint8_t* __restrict alphaRow,
+                      std::size_t count, bool mirrored, std::uint8_t* __restrict target) const;
+    std::size_t PixelBytes(std::size_t count) const;
 
     int bitDepth;
     std::size_t width;
@@ -44,10 +60,11 @@ private:
     std::size_t storedBytes;                   // with the padding
     std::array<std::uint8_t, 256> indexMap{};  // index read -> index written
     bool indexMapIsIdentity = true;
+    std::uint8_t whiteIndex = 0;                  // 1, 4 and 8 bits: the index written for white
     std::array<std::uint8_t, 256> packedMap{};    // 1 and 4 bits: a byte of indices, each mapped
     std::array<std::uint8_t, 256> reversedMap{};  // the same with the byte's pixels in reverse order
     std::unique_ptr<std::uint16_t[]> wordMap;     // 16 bits: word read -> word written
-    std::unique_ptr<std::uint8_t[]> scratch;      // one row's data bytes, for mirrored packed rows
+    std::unique_ptr<std::uint8_t[]> scratch;      // the data bytes of the longest piece, for mirrored packed rows
 };
 
 }  // namespace corvane

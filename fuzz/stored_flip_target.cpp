@@ -1,10 +1,15 @@
 // The two ways of flipping a file, on arbitrary bytes: the flip that works on stored rows must
 // answer what loading, mirroring and saving answer and write the same bytes, in every direction,
-// whenever it takes the file.
+// whenever it takes the file. The input's last byte also chooses the stored way's block size (down
+// to one byte, so that rows are cut into pieces and pictures span many blocks) and whether it writes
+// to a pipe, which it fills in order.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CorvaneBMPFlip.h"
@@ -27,6 +32,22 @@ std::string ScratchPath(const char* name) {
 const std::string kInput = ScratchPath("input.bmp");
 const std::string kGridOutput = ScratchPath("grid.bmp");
 const std::string kStoredOutput = ScratchPath("stored.bmp");
+const std::string kPipe = ScratchPath("pipe");
+
+// How the stored way is run on an input.
+struct StoredWaySetting {
+    StoredFlipOptions options;
+    bool toPipe = false;
+};
+
+StoredWaySetting SettingOf(const std::uint8_t* data, std::size_t size) {
+    StoredWaySetting setting;
+    if (size == 0) return setting;
+    const std::uint8_t control = data[size - 1];
+    if ((control & 0x3F) < 0x30) setting.options.blockBytes = 1u + (control & 0x3Fu) * ((control & 0x3Fu) / 8u + 1u);
+    setting.toPipe = (control & 0x40) != 0;
+    return setting;
+}
 
 void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
     FileHandle file(std::fopen(path.c_str(), "wb"));
@@ -44,25 +65,71 @@ std::vector<std::uint8_t> ReadAndRemove(const std::string& path) {
     return bytes;
 }
 
-void CompareWays(int direction) {
+// Reads everything written to the named pipe while the stored way writes to it. The reader holds a
+// writing end of its own until the flip is over, so that it meets the end only after the flip.
+class PipeOutput {
+public:
+    PipeOutput() {
+        FuzzCheck(mkfifo(kPipe.c_str(), 0600) == 0, "the pipe can be made");
+        readEnd = open(kPipe.c_str(), O_RDONLY | O_NONBLOCK);
+        ownWriteEnd = open(kPipe.c_str(), O_WRONLY);
+        FuzzCheck(readEnd >= 0 && ownWriteEnd >= 0 && fcntl(readEnd, F_SETFL, 0) == 0, "the pipe can be opened");
+        reader = std::thread([this] {
+            std::uint8_t chunk[65536];
+            for (ssize_t got; (got = read(readEnd, chunk, sizeof chunk)) != 0;)
+                if (got > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+        });
+    }
+    // Everything written once the flip is over.
+    std::vector<std::uint8_t> Finish() {
+        close(ownWriteEnd);
+        reader.join();
+        close(readEnd);
+        std::remove(kPipe.c_str());
+        return bytes;
+    }
+
+private:
+    int readEnd = -1;
+    int ownWriteEnd = -1;
+    std::vector<std::uint8_t> bytes;
+    std::thread reader;
+};
+
+void CompareWays(int direction, const StoredWaySetting& setting) {
     int gridResult = 0;
     {
         FileHandle input(std::fopen(kInput.c_str(), "rb"));
         gridResult = FlipThroughGrid(input, kGridOutput.c_str(), direction);
     }
     std::optional<int> storedResult;
-    {
-        FileHandle input(std::fopen(kInput.c_str(), "rb"));
-        storedResult = FlipStoredRows(input, kStoredOutput.c_str(), direction);
+    std::vector<std::uint8_t> storedBytes;
+    if (setting.toPipe) {
+        PipeOutput pipe;
+        {
+            FileHandle input(std::fopen(kInput.c_str(), "rb"));
+            storedResult = FlipStoredRows(input, kPipe.c_str(), direction, nullptr, setting.options);
+        }
+        storedBytes = pipe.Finish();
+    } else {
+        {
+            FileHandle input(std::fopen(kInput.c_str(), "rb"));
+            storedResult = FlipStoredRows(input, kStoredOutput.c_str(), direction, nullptr, setting.options);
+        }
+        storedBytes = ReadAndRemove(kStoredOutput);
     }
     const std::vector<std::uint8_t> gridBytes = ReadAndRemove(kGridOutput);
-    const std::vector<std::uint8_t> storedBytes = ReadAndRemove(kStoredOutput);
     if (!storedResult) {
         FuzzCheck(storedBytes.empty(), "a way that hands the file back writes nothing");
         return;
     }
+    // A picture whose output would not fit the size fields is refused by the stored way before it
+    // writes; the grid way may answer first that it cannot hold the picture.
+    if (*storedResult == FlipSaveFailed && storedBytes.empty() && gridResult == FlipLoadFailed) return;
     FuzzCheck(*storedResult == gridResult, "both ways answer the same result");
-    FuzzCheck(storedBytes == gridBytes, "both ways write the same bytes");
+    // A pipe keeps what was written before a failure; a replaced file keeps nothing.
+    if (*storedResult == FlipFinished || !setting.toPipe)
+        FuzzCheck(storedBytes == gridBytes, "both ways write the same bytes");
 }
 
 }  // namespace
@@ -75,7 +142,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     WriteFile(kInput, data, size);
-    for (int direction : {0, 1, 2}) CompareWays(direction);  // vertical, horizontal, unmirrored
+    const StoredWaySetting setting = SettingOf(data, size);
+    for (int direction : {0, 1, 2}) CompareWays(direction, setting);  // vertical, horizontal, unmirrored
     std::remove(kInput.c_str());
     return 0;
 }

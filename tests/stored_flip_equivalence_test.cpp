@@ -1,6 +1,8 @@
 // The flip that works on stored rows must write byte for byte what loading, mirroring and saving
 // write, and answer the same result, for every input it takes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "CorvaneBMPFlip.h"
 #include "bmp_builder.h"
@@ -39,7 +42,8 @@ Bytes BytesIfPresent(const std::string& path) {
     return file ? ReadFileBytes(path) : Bytes{};
 }
 
-BothWays FlipBothWays(const std::string& input, int direction, const TempDir& folder) {
+BothWays FlipBothWays(const std::string& input, int direction, const TempDir& folder,
+                      const corvane::StoredFlipOptions& options = {}) {
     BothWays result;
     const std::string gridOutput = folder.File("grid.bmp");
     const std::string storedOutput = folder.File("stored.bmp");
@@ -51,7 +55,7 @@ BothWays FlipBothWays(const std::string& input, int direction, const TempDir& fo
     }
     {
         corvane::FileHandle file(std::fopen(input.c_str(), "rb"));
-        result.storedResult = corvane::FlipStoredRows(file, storedOutput.c_str(), direction);
+        result.storedResult = corvane::FlipStoredRows(file, storedOutput.c_str(), direction, nullptr, options);
     }
     result.gridBytes = BytesIfPresent(gridOutput);
     result.storedBytes = BytesIfPresent(storedOutput);
@@ -59,8 +63,9 @@ BothWays FlipBothWays(const std::string& input, int direction, const TempDir& fo
 }
 
 // Both ways agree; answers whether the stored way took the input.
-bool ExpectSameFlip(const std::string& input, int direction, const TempDir& folder) {
-    const BothWays both = FlipBothWays(input, direction, folder);
+bool ExpectSameFlip(const std::string& input, int direction, const TempDir& folder,
+                    const corvane::StoredFlipOptions& options = {}) {
+    const BothWays both = FlipBothWays(input, direction, folder, options);
     if (!both.storedResult) return false;
     EXPECT_EQ(*both.storedResult, both.gridResult) << input << " direction " << direction;
     EXPECT_TRUE(both.storedBytes == both.gridBytes) << input << " direction " << direction;
@@ -73,9 +78,14 @@ TEST_P(CorpusBothWays, WriteTheSameBytes) {
     const CorpusEntry& entry = GetParam();
     const TempDir folder;
     for (int direction : kDirections) {
-        const bool taken = ExpectSameFlip(entry.Path(), direction, folder);
-        // Only a file shorter than its rows goes the grid way alone.
-        EXPECT_EQ(taken, entry.file != "shortfile.bmp" && entry.file != "reallybig.bmp") << "direction " << direction;
+        if (entry.file == "reallybig.bmp") {
+            // Its output would not fit the 32-bit size fields: refused before anything is written.
+            const BothWays both = FlipBothWays(entry.Path(), direction, folder);
+            EXPECT_EQ(both.storedResult, std::optional<int>(FlipSaveFailed));
+            EXPECT_TRUE(both.storedBytes.empty());
+            continue;
+        }
+        EXPECT_TRUE(ExpectSameFlip(entry.Path(), direction, folder)) << "direction " << direction;
     }
 }
 
@@ -94,7 +104,7 @@ TEST(RandomFilesBothWays, WriteTheSameBytes) {
     }
 }
 
-// Pictures taller than one block of rows (a block holds about 1 MiB), with an odd number of rows.
+// Pictures taller than one block of rows (a block holds 256 KiB), with an odd number of rows.
 TEST(RandomFilesBothWays, TallPicturesSpanningSeveralBlocksWriteTheSameBytes) {
     std::mt19937 random(7);
     const TempDir folder;
@@ -104,6 +114,78 @@ TEST(RandomFilesBothWays, TallPicturesSpanningSeveralBlocksWriteTheSameBytes) {
         WriteFileBytes(input, RandomBmpFile(random, shape));
         for (int direction : kDirections) {
             EXPECT_TRUE(ExpectSameFlip(input, direction, folder)) << shape.bitCount << " bits, direction " << direction;
+        }
+    }
+}
+
+// Every depth, with widths whose last byte is partly used at 1 and 4 bits.
+constexpr BmpShape kSmallShapes[] = {BmpShape{1, 13, 5}, BmpShape{4, 7, 4},  BmpShape{8, 5, 3},
+                                     BmpShape{16, 3, 4}, BmpShape{24, 3, 3}, BmpShape{32, 3, 3}};
+
+// Blocks smaller than a row cut each row into pieces, which at 1 and 4 bits start inside a byte of
+// the mirrored row; blocks of a few rows make several rounds of blocks.
+constexpr std::uint64_t kBlockSizes[] = {1, 2, 3, 5, 7, 16, 40, 1u << 18};
+
+TEST(RandomFilesBothWays, RowsInPiecesWriteTheSameBytes) {
+    std::mt19937 random(18);
+    const TempDir folder;
+    const std::string input = folder.File("input.bmp");
+    for (const BmpShape shape : {BmpShape{1, 77, 3}, BmpShape{1, 9, 4}, BmpShape{4, 31, 3}, BmpShape{4, 3, 4},
+                                 BmpShape{8, 23, 3}, BmpShape{16, 11, 4}, BmpShape{24, 13, 3}, BmpShape{32, 9, 5}}) {
+        for (int picture = 0; picture < 4; ++picture) {
+            WriteFileBytes(input, RandomBmpFile(random, shape));
+            for (const std::uint64_t blockBytes : kBlockSizes) {
+                for (int direction : kDirections) {
+                    EXPECT_TRUE(ExpectSameFlip(input, direction, folder, {blockBytes}))
+                        << shape.bitCount << " bits, width " << shape.width << ", block " << blockBytes
+                        << ", direction " << direction;
+                }
+            }
+            if (HasFailure()) FAIL() << shape.bitCount << " bits, picture " << picture;
+        }
+    }
+}
+
+// A file that ends anywhere: in its headers (refused), its table or masks, or its rows, whole or
+// partly (white rows where the file ends; at 16 bits the last word read repeats), in whole rows and
+// in pieces of rows.
+TEST(RandomFilesBothWays, FilesCutShortAnywhereWriteTheSameBytes) {
+    std::mt19937 random(1812);
+    const TempDir folder;
+    const std::string input = folder.File("input.bmp");
+    for (const BmpShape shape : kSmallShapes) {
+        for (int picture = 0; picture < 3; ++picture) {
+            const Bytes file = RandomBmpFile(random, shape);
+            for (std::size_t length = 0; length <= file.size(); ++length) {
+                WriteFileBytes(input, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)));
+                for (const std::uint64_t blockBytes : {std::uint64_t{3}, corvane::kStoredFlipBlockBytes}) {
+                    for (int direction : kDirections) {
+                        EXPECT_TRUE(ExpectSameFlip(input, direction, folder, {blockBytes}))
+                            << shape.bitCount << " bits, " << length << " of " << file.size() << " bytes, block "
+                            << blockBytes << ", direction " << direction;
+                    }
+                }
+                if (HasFailure()) FAIL() << shape.bitCount << " bits, cut at " << length;
+            }
+        }
+    }
+}
+
+// A picture whose file claims far more rows than it holds is flipped with white rows, not refused.
+TEST(RandomFilesBothWays, AFileHoldingOnlyItsHeadersWritesWhiteRows) {
+    const TempDir folder;
+    const std::string input = folder.File("input.bmp");
+    for (const std::uint16_t bitCount : {1, 4, 8, 16, 24, 32}) {
+        BmpFields fields;
+        fields.bitCount = bitCount;
+        fields.width = 301;
+        fields.height = 97;
+        Bytes headersOnly = BuildBmp(fields, Bytes(4, 0x11));
+        headersOnly.resize(54);
+        WriteFileBytes(input, headersOnly);
+        for (int direction : kDirections) {
+            EXPECT_TRUE(ExpectSameFlip(input, direction, folder, {64})) << bitCount << " bits";
+            EXPECT_TRUE(ExpectSameFlip(input, direction, folder)) << bitCount << " bits";
         }
     }
 }
@@ -157,7 +239,7 @@ TEST_P(StoredWayChoice, AnswersOrHandsBack) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, StoredWayChoice,
     testing::Values(FallbackCase{"complete", CompleteFile24(), FlipFinished},
-                    FallbackCase{"lastRowCutShort", CutShort(CompleteFile24(), 54 + 23), std::nullopt},
+                    FallbackCase{"lastRowCutShort", CutShort(CompleteFile24(), 54 + 23), FlipFinished},
                     FallbackCase{"headersCutShort", CutShort(CompleteFile24(), 40), FlipLoadFailed},
                     FallbackCase{"notBm", WithField16(CompleteFile24(), 0, 0x4142), FlipLoadFailed},
                     FallbackCase{"depth2", WithField16(CompleteFile24(), 28, 2), FlipLoadFailed},
@@ -254,6 +336,87 @@ TEST(StoredWay, FlipsAPictureTooLargeForTheGridInThisProcess) {
     if (*results == kLimitNotApplied) GTEST_SKIP() << "this host does not apply an address-space limit";
     EXPECT_EQ(*results, FlipFinished * 1000 + FlipLoadFailed);
     EXPECT_EQ(std::filesystem::file_size(folder.File("stored.bmp")), fileSize);
+}
+
+// A writable file in a folder that takes no temporary file is written directly, unless it is the
+// input itself, which is still read while the output is written.
+TEST(StoredWay, WritesAnotherFileDirectlyWhereNoTemporaryFileCanBeMade) {
+    const TempDir folder;
+    std::mt19937 random(99);
+    const std::string input = folder.File("input.bmp");
+    WriteFileBytes(input, RandomBmpFile(random, BmpShape{32, 9, 7}));
+    std::filesystem::create_directory(folder.File("sealed"));
+    const std::string target = folder.File("sealed/target.bmp");
+    const std::string link = folder.File("sealed/link.bmp");
+    std::filesystem::create_symlink(target, link);
+    for (const std::uint64_t blockBytes : {std::uint64_t{5}, std::uint64_t{40}, corvane::kStoredFlipBlockBytes}) {
+        for (int direction : kDirections) {
+            const BothWays both = FlipBothWays(input, direction, folder);
+            ASSERT_EQ(chmod(folder.File("sealed").c_str(), 0755), 0);
+            WriteFileBytes(target, Bytes(5000, 0xAB));  // longer than the output, which replaces all of it
+            ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+            std::filesystem::copy_file(input, folder.File("sealed/self.bmp"),
+                                       std::filesystem::copy_options::overwrite_existing);
+            ASSERT_EQ(chmod(folder.File("sealed/self.bmp").c_str(), 0666), 0);
+            ASSERT_EQ(chmod(folder.File("sealed").c_str(), 0555), 0);
+            const std::optional<int> results = RunInChild(ChildSetup::WithoutPrivileges(), [&] {
+                const auto flip = [&](const std::string& from, const std::string& to) {
+                    corvane::FileHandle file(std::fopen(from.c_str(), "rb"));
+                    return corvane::FlipStoredRows(file, to.c_str(), direction, nullptr, {blockBytes}).value_or(0);
+                };
+                const std::string self = folder.File("sealed/self.bmp");
+                return flip(input, link) * 1000 + flip(self, self);
+            });
+            ASSERT_TRUE(results.has_value());
+            if (*results == kChildSetupFailed) GTEST_SKIP() << "running as root and cannot drop privileges";
+            EXPECT_EQ(*results, FlipFinished * 1000) << "block " << blockBytes << ", direction " << direction;
+            EXPECT_TRUE(ReadFileBytes(target) == both.gridBytes)
+                << "block " << blockBytes << ", direction " << direction;
+            EXPECT_TRUE(std::filesystem::is_symlink(link));
+            EXPECT_TRUE(ReadFileBytes(folder.File("sealed/self.bmp")) == ReadFileBytes(input));
+        }
+    }
+    ASSERT_EQ(chmod(folder.File("sealed").c_str(), 0755), 0);
+}
+
+// A file that becomes shorter while it is flipped fails the flip. Bytes that already went into a
+// pipe cannot be taken back: that is a failed save, not an input that could not be read.
+TEST(StoredWay, AnInputShrinkingAfterBytesWentIntoAPipeFailsTheSave) {
+    const TempDir folder;
+    std::mt19937 random(8);
+    const std::string input = folder.File("input.bmp");
+    const Bytes picture = RandomBmpFile(random, BmpShape{24, 512, 1400});
+    const corvane::StoredFlipOptions smallBlocks{4096};
+    WriteFileBytes(input, picture);
+    const auto shrinkInputOnFirstBytes = [&](int readEnd) {
+        Bytes received;
+        std::uint8_t chunk[65536];
+        for (ssize_t got; (got = read(readEnd, chunk, sizeof chunk)) > 0;) {
+            if (received.empty()) {
+                EXPECT_EQ(truncate(input.c_str(), 60), 0);
+            }
+            received.insert(received.end(), chunk, chunk + got);
+        }
+        return received;
+    };
+    const std::string pipePath = folder.File("pipe");
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+    Bytes received;
+    std::thread reader([&] {
+        const int readEnd = open(pipePath.c_str(), O_RDONLY);
+        received = shrinkInputOnFirstBytes(readEnd);
+        close(readEnd);
+    });
+    std::optional<int> result;
+    {
+        corvane::FileHandle file(std::fopen(input.c_str(), "rb"));
+        result = corvane::FlipStoredRows(file, pipePath.c_str(), FlipVertical, nullptr, smallBlocks);
+    }
+    // Should the flip not have opened the pipe, the reader still meets its end.
+    if (const int writeEnd = open(pipePath.c_str(), O_WRONLY | O_NONBLOCK); writeEnd >= 0) close(writeEnd);
+    reader.join();
+    EXPECT_EQ(result, std::optional<int>(FlipSaveFailed));
+    EXPECT_FALSE(received.empty());
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace corvane {
 
 namespace {
 
-constexpr std::size_t kBlockBytes = 1u << 20;
+constexpr std::size_t kLoadSaveBlockBytes = 1u << 20;  // rows that Load and Save move at once
 constexpr std::size_t kMostRows = 64;
 constexpr std::size_t kRowGap = 64;  // one cache line between stored rows in the buffer
 constexpr std::size_t kStreamBufferBytes = 1u << 18;
@@ -114,7 +114,7 @@ void PackIndex(std::uint8_t* row, int column, std::uint8_t index) {
 
 RowBlockBuffer::RowBlockBuffer(std::size_t storedRowBytes, int height)
     : rowBytes(storedRowBytes), rowStride(storedRowBytes + kRowGap), rowsPerBlock(1) {
-    std::size_t rows = kBlockBytes / rowStride;
+    std::size_t rows = kLoadSaveBlockBytes / rowStride;
     if (rows > kMostRows) rows = kMostRows;
     if (rows > static_cast<std::size_t>(height)) rows = static_cast<std::size_t>(height);
     if (rows < 1) rows = 1;
