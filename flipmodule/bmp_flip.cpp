@@ -8,8 +8,9 @@
 
 namespace {
 
-// Complete regular files are flipped straight from their stored rows; every other input (a pipe,
-// a file cut short) goes through the pixel grid. Both ways write the same bytes.
+// Regular files are flipped straight from their stored rows, a block at a time, complete or cut
+// short; a pipe as input, a file flipped onto itself where no temporary file can be had, and memory
+// refused for the blocks go through the pixel grid. Both ways write the same bytes.
 int FlipFile(const BMPFlipChar* inputPath, const BMPFlipChar* outputPath, int direction,
              corvane::FlipProgress& progress) {
     const auto input = corvane::ConvertPath(inputPath);
