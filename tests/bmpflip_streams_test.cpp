@@ -222,7 +222,8 @@ bool CanHideProc() {
 
 // A signal that ends the tool in the middle of copying slow streams leaves nothing in TMPDIR:
 // unnamed files go with the process, named ones (where /proc is missing) are removed before the
-// signal ends it, by whichever thread of a batch receives it.
+// signal ends it, by whichever thread of a batch receives it. Named or not, only their owner may
+// read them meanwhile.
 TEST(BmpflipStreams, SignalsDuringACopyLeaveNoTemporaryFile) {
     TempDir folder;
     TempDir temporary;
@@ -257,7 +258,7 @@ TEST(BmpflipStreams, SignalsDuringACopyLeaveNoTemporaryFile) {
                 "rm -f in1 in2 in1.sent in2.sent; writers=; " + c.start +
                 "n=0; while [ $n -lt 1200 ] && [ \"$(ls *.sent 2>/dev/null | wc -l)\" -lt " + std::to_string(c.files) +
                 " ]; do sleep 0.05; n=$((n+1)); done; "
-                "sleep 0.2; ls \"$TMPDIR\" >during; kill -" +
+                "sleep 0.2; ls \"$TMPDIR\" >during; find \"$TMPDIR\" -type f ! -perm 0600 >readable; kill -" +
                 std::to_string(signalNumber) + " $tool; wait $tool; s=$?; kill $writers; wait; exit $s";
             WriteFileBytes(folder.File("script.sh"), Bytes(script.begin(), script.end()));
             const std::string run =
@@ -267,6 +268,7 @@ TEST(BmpflipStreams, SignalsDuringACopyLeaveNoTemporaryFile) {
             const Bytes during = ReadFileBytes(folder.File("during"));
             const auto namesDuring = std::count(during.begin(), during.end(), '\n');
             EXPECT_EQ(namesDuring, c.named ? c.files : 0) << name;
+            EXPECT_EQ(ReadFileBytes(folder.File("readable")), Bytes{}) << name << ": readable by others";
             EXPECT_EQ(temporary.ListEntries(), "") << name;
             EXPECT_TRUE(std::filesystem::is_empty(folder.File("out"))) << name;
         }
