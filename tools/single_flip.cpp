@@ -27,8 +27,8 @@ const BMPFlipChar* AsFlipPath(const std::u16string& path) { return reinterpret_c
 
 bool IsStandardStream(const std::string& path) { return path == kStandardStreamPath; }
 
-// Pipes, FIFOs and devices give their bytes only once, but the size check and BMPFlip both read
-// the input: such an input is read once into a temporary file, which both then read.
+// Pipes, FIFOs and devices give their bytes only once, but BMPFlip may read its input more than
+// once: such an input's picture is copied once into a temporary file, which BMPFlip then reads.
 bool ReadableOnlyOnce(const std::string& path) {
     if (IsStandardStream(path)) return true;
     std::error_code error;
@@ -70,8 +70,9 @@ private:
         return CheckHeaders(PathFromUtf8(request.inputPath));
     }
 
-    // What the headers alone refuse, before BMPFlip reads a row: a picture beyond the pixel limit,
-    // and one whose mirror would not fit a BMP file.
+    // What the headers alone refuse, before BMPFlip reads a row: a picture beyond the pixel limit
+    // (the shared library exports no way to set its own), and one whose mirror would not fit a BMP
+    // file.
     std::optional<FlipFailure> CheckHeaders(const std::filesystem::path& input) const {
         const InputHeaders headers = ReadInputHeaders(input);
         if (!headers.layout.Accepted()) return std::nullopt;
