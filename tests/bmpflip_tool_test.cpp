@@ -107,6 +107,9 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
         ASSERT_EQ(chmod((shared + "/huge.bmp").c_str(), 0666), 0);
     }
     ASSERT_EQ(chmod(lockedFolder.c_str(), 0555), 0);
+    // A link elsewhere leads to the same file: the folder that counts is the file's own.
+    const std::string link = folder.File("link.bmp");
+    std::filesystem::create_symlink(lockedFolder + "/huge.bmp", link);
     ASSERT_EQ(chmod(stickyFolder.c_str(), 01777), 0);
     const std::string output = folder.File("out.bmp");
     const std::string tooLarge = "bmpflip: picture too large: ";
@@ -124,6 +127,8 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
         {"in place, locked folder", AsUnprivilegedUser(), "--in-place " + Quote(lockedFolder + "/huge.bmp"), 1,
          tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + lockedFolder +
              "/huge.bmp\n"},
+        {"onto itself through a link, locked folder", AsUnprivilegedUser(), Quote(link) + " " + Quote(link), 1,
+         tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + link + "\n"},
         {"--max-pixels 268435456", "", "--max-pixels 268435456 " + Quote(completeFile) + " " + Quote(output), 1,
          tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + completeFile + "\n"},
         {"--max-pixels 8127", "", "--max-pixels 8127 " + Quote(Sample()) + " " + Quote(output), 1,
