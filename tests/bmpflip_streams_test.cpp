@@ -164,7 +164,7 @@ TEST(BmpflipStreams, StandardOutputIsWrittenWhereTheShellPutIt) {
         std::string script;
         Bytes expected;  // what f holds afterwards
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"appended", "printf 'log\\n' >f; $T " + sample + " - >>f", around("log\n", "")},
         {"between two writes", "{ echo H; $T " + sample + " -; echo T; } >f", around("H\n", "T\n")},
         {"standard input, between two writes", "{ echo H; $T - - <" + sample + "; echo T; } >f", around("H\n", "T\n")},
@@ -173,6 +173,13 @@ TEST(BmpflipStreams, StandardOutputIsWrittenWhereTheShellPutIt) {
          "mkfifo fifo; cat fifo >f & TMPDIR=/nonexistent $T " + sample + " - >fifo; s=$?; wait; rm fifo; exit $s",
          reference},
     };
+    // A pipe the shell made as another user may refuse to be opened again by path: the mirror then
+    // goes through a temporary file and still reaches the pipe whole.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chmod(temporary.Path().c_str(), 01777), 0);
+        cases.push_back({"pipe of another user",
+                         "setpriv --reuid=65534 --regid=65534 --clear-groups $T " + sample + " - | cat >f", reference});
+    }
     for (const Case& c : cases) {
         std::filesystem::remove(folder.File("f"));
         const ScriptRun run = RunScript(folder, temporary.Path(), c.script);
