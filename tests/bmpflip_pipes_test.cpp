@@ -61,7 +61,7 @@ TEST(BmpflipPipes, RefusedInputsAndUnwritableOutputsSayWhichStream) {
     TempDir temporary;
     const std::string notBmp = folder.File("not.bmp");
     WriteFileBytes(notBmp, Bytes(100, 'x'));
-    BmpFields huge;  // claims 16385 x 16385 pixels, just beyond the default limit, and holds none
+    BmpFields huge;  // claims 16385 x 16385 pixels, just beyond the limit given below, and holds none
     huge.width = 16385;
     huge.height = 16385;
     const std::string hugeFile = folder.File("huge.bmp");
@@ -83,14 +83,15 @@ TEST(BmpflipPipes, RefusedInputsAndUnwritableOutputsSayWhichStream) {
          "bmpflip: cannot read BMP file: standard input: no BM signature\n"},
         {"", "- " + Quote(out) + " </dev/null", "", 1,
          "bmpflip: cannot read BMP file: standard input: headers cut short\n"},
-        {"", "- " + Quote(out) + " <" + Quote(hugeFile), "", 1, tooLarge + "standard input\n"},
-        {"cat " + Quote(hugeFile) + " >" + Quote(fifo) + " & ", Quote(fifo) + " " + Quote(out), "", 1,
-         tooLarge + fifo + "\n"},
+        {"", "--max-pixels 268435456 - " + Quote(out) + " <" + Quote(hugeFile), "", 1, tooLarge + "standard input\n"},
+        {"cat " + Quote(hugeFile) + " >" + Quote(fifo) + " & ",
+         "--max-pixels 268435456 " + Quote(fifo) + " " + Quote(out), "", 1, tooLarge + fifo + "\n"},
         {"", Quote(Sample()) + " -", "/dev/full", 3, "bmpflip: cannot write BMP file: standard output\n"},
         {"", "- " + Quote(folder.File("no/such/folder.bmp")) + " <" + Quote(Sample()), "", 3,
          "bmpflip: cannot write BMP file: " + folder.File("no/such/folder.bmp") + ": No such file or directory\n"},
     };
     for (const Case& c : cases) {
+        std::filesystem::remove(out);
         const ToolRun run = RunTool(folder, c.arguments, WithTemporaryFolder(temporary, c.prefix), c.standardOutput);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
         EXPECT_EQ(run.standardError, c.message) << c.arguments;

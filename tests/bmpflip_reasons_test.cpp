@@ -85,6 +85,12 @@ TEST(BmpflipReasons, UnwritableOutputsSayWhy) {
     const std::string sample = Corpus("good/pal8.bmp");
     std::filesystem::create_directory(folder.File("folder.bmp"));
     WriteFileBytes(folder.File("plain"), Bytes{1});
+    // 40000 x 40000 at 24 bits: its mirror would take 4,800,000,054 bytes, beyond what BMP's
+    // 32-bit size fields hold. The headers alone tell, so nothing else needs to be there.
+    BmpFields oversized;
+    oversized.width = 40000;
+    oversized.height = 40000;
+    WriteFileBytes(folder.File("oversized.bmp"), BuildBmp(oversized, {}));
     const std::string cannotWrite = "bmpflip: cannot write BMP file: ";
     const ReasonCase cases[] = {
         {"missingFolder", sample, folder.File("no/such/out.bmp"), "", 3,
@@ -93,6 +99,9 @@ TEST(BmpflipReasons, UnwritableOutputsSayWhy) {
          cannotWrite + folder.File("folder.bmp") + ": Is a directory\n"},
         {"fileAsFolder", sample, folder.File("plain/out.bmp"), "", 3,
          cannotWrite + folder.File("plain/out.bmp") + ": Not a directory\n"},
+        {"over4GiB", folder.File("oversized.bmp"), folder.File("out.bmp"), "", 3,
+         cannotWrite + folder.File("out.bmp") +
+             ": the mirror would take 4800000054 bytes, and a BMP file holds at most 4 GiB\n"},
     };
     for (const ReasonCase& c : cases) ExpectReason(folder, c);
 }

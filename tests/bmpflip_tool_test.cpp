@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -75,49 +77,85 @@ TEST(BmpflipTool, AWriteCutShortExitsWith3AndKeepsTheTarget) {
     EXPECT_EQ(ReadFileBytes(target), Bytes(10, 'x'));
 }
 
+// Root may write anything anywhere: cases about folders that refuse a new file run as user nobody.
+std::string AsUnprivilegedUser() { return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : ""; }
+
 TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
     TempDir folder;
-    // Claims 16385 x 16385 pixels, just beyond 2^28, and holds none of them.
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);  // nobody may look inside
+    // Claims 16385 x 16385 pixels at 1 bit, just beyond 2^28, and holds none of them.
     BmpFields huge;
     huge.width = 16385;
     huge.height = 16385;
+    huge.bitCount = 1;
+    huge.offBits = 62;
+    const Bytes hugeBytes = BuildBmp(huge, Bytes{0, 0, 0, 0, 255, 255, 255, 0});
     const std::string hugeFile = folder.File("huge.bmp");
-    WriteFileBytes(hugeFile, BuildBmp(huge, {}));
-    // The same size at 1 bit with every row there: flipped a block of rows at a time, so the
-    // default limit, which protects memory, lets it through; a limit the user gives does not.
-    BmpFields completeHuge = huge;
-    completeHuge.bitCount = 1;
-    completeHuge.offBits = 62;
+    WriteFileBytes(hugeFile, hugeBytes);
+    // The same size with every row there.
     const std::string completeFile = folder.File("complete-huge.bmp");
-    WriteFileBytes(completeFile, BuildBmp(completeHuge, Bytes{0, 0, 0, 0, 255, 255, 255, 0}));
+    WriteFileBytes(completeFile, hugeBytes);
     std::filesystem::resize_file(completeFile, 62 + 2052u * 16385u);
+    // Flipped onto itself where no temporary file can be made beside it, a picture is held in
+    // memory whole: there the default limit holds. A folder the caller may not write, and a shared
+    // sticky folder with someone else's file in it, both refuse a temporary file.
+    const std::string lockedFolder = folder.File("locked");
+    const std::string stickyFolder = folder.File("sticky");
+    for (const std::string& shared : {lockedFolder, stickyFolder}) {
+        std::filesystem::create_directory(shared);
+        std::filesystem::copy_file(hugeFile, shared + "/huge.bmp");
+        ASSERT_EQ(chmod((shared + "/huge.bmp").c_str(), 0666), 0);
+    }
+    ASSERT_EQ(chmod(lockedFolder.c_str(), 0555), 0);
+    // A link elsewhere leads to the same file: the folder that counts is the file's own.
+    const std::string link = folder.File("link.bmp");
+    std::filesystem::create_symlink(lockedFolder + "/huge.bmp", link);
+    ASSERT_EQ(chmod(stickyFolder.c_str(), 01777), 0);
+    const std::string output = folder.File("out.bmp");
     const std::string tooLarge = "bmpflip: picture too large: ";
     struct Case {
-        std::string options;
-        std::string input;
+        std::string name;
+        std::string prefix;
+        std::string arguments;
         int exitCode;
         std::string message;  // the whole of standard error
     };
-    const Case cases[] = {
-        {"", hugeFile, 1,
-         tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + hugeFile + "\n"},
-        {"", completeFile, 0, ""},
-        {"--max-pixels 268435456", completeFile, 1,
+    std::vector<Case> cases = {
+        // Into another file a picture cut short is flipped a block of rows at a time too.
+        {"cut short, default", "", Quote(hugeFile) + " " + Quote(output), 0, ""},
+        {"complete, default", "", Quote(completeFile) + " " + Quote(output), 0, ""},
+        {"in place, locked folder", AsUnprivilegedUser(), "--in-place " + Quote(lockedFolder + "/huge.bmp"), 1,
+         tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + lockedFolder +
+             "/huge.bmp\n"},
+        {"onto itself through a link, locked folder", AsUnprivilegedUser(), Quote(link) + " " + Quote(link), 1,
+         tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + link + "\n"},
+        {"--max-pixels 268435456", "", "--max-pixels 268435456 " + Quote(completeFile) + " " + Quote(output), 1,
          tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + completeFile + "\n"},
-        {"--max-pixels 8127", Sample(), 1,
+        {"--max-pixels 8127", "", "--max-pixels 8127 " + Quote(Sample()) + " " + Quote(output), 1,
          tooLarge + "127x64 pixels exceeds the limit of 8127 (see --max-pixels): " + Sample() + "\n"},
-        {"--max-pixels 8128", Sample(), 0, ""},
-        {"--max-pixels 0", Sample(), 0, ""},
-        {"--max-pixels 1", folder.File("missing.bmp"), 1,
+        {"--max-pixels 8128", "", "--max-pixels 8128 " + Quote(Sample()) + " " + Quote(output), 0, ""},
+        {"--max-pixels 0", "", "--max-pixels 0 " + Quote(Sample()) + " " + Quote(output), 0, ""},
+        {"--max-pixels 1, missing", "", "--max-pixels 1 " + Quote(folder.File("missing.bmp")) + " " + Quote(output), 1,
          "bmpflip: cannot read BMP file: " + folder.File("missing.bmp") + ": No such file or directory\n"},
     };
+    // The folder's owner may replace any file in it: only a caller who owns neither is refused.
+    if (geteuid() == 0) {
+        cases.push_back({"onto itself, sticky folder", AsUnprivilegedUser(),
+                         Quote(stickyFolder + "/huge.bmp") + " " + Quote(stickyFolder + "/huge.bmp"), 1,
+                         tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " +
+                             stickyFolder + "/huge.bmp\n"});
+    }
     for (const Case& c : cases) {
-        const std::string output = folder.File("out.bmp");
         std::filesystem::remove(output);
-        const ToolRun run = RunTool(folder, c.options + " " + Quote(c.input) + " " + Quote(output));
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.options;
-        EXPECT_EQ(run.standardError, c.message) << c.options;
-        EXPECT_EQ(std::filesystem::exists(output), c.exitCode == 0) << c.options;
+        const ToolRun run = RunTool(folder, c.arguments, c.prefix);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(run.standardError, c.message) << c.name;
+        if (c.arguments.ends_with(Quote(output))) {
+            EXPECT_EQ(std::filesystem::exists(output), c.exitCode == 0) << c.name;
+        }
+    }
+    for (const std::string& shared : {lockedFolder, stickyFolder}) {
+        EXPECT_EQ(ReadFileBytes(shared + "/huge.bmp"), hugeBytes) << shared;
     }
 }
 

@@ -1,7 +1,12 @@
 #include "failure_reason.h"
 
 #include <cerrno>
+#include <limits>
+#include <optional>
 #include <system_error>
+
+#include "bmp_layout.h"
+#include "checked_math.h"
 
 #if !defined(_WIN32)
 #include <sys/statvfs.h>
@@ -9,6 +14,14 @@
 #endif
 
 namespace {
+
+// The size of the file BMPFlip writes for a picture of this layout: headers, the depth's whole
+// colour table or masks, and the rows. None beyond 64 bits.
+std::optional<std::uint64_t> WrittenFileBytes(const corvane::StoredLayout& layout) {
+    const auto pixelBytes = corvane::CheckedMultiply(layout.rowBytes, static_cast<std::uint64_t>(layout.height));
+    if (!pixelBytes) return std::nullopt;
+    return corvane::CheckedAdd(corvane::kHeadersBytes + corvane::WrittenTableBytes(layout.bitDepth), *pixelBytes);
+}
 
 std::string SystemText(int errorNumber) { return std::generic_category().message(errorNumber); }
 
@@ -26,6 +39,16 @@ bool LacksSpace(const std::filesystem::path& folder, std::uint64_t bytesNeeded) 
 #endif
 
 }  // namespace
+
+std::string SystemReason(int errorNumber) { return SystemText(errorNumber); }
+
+std::string OversizeReason(const corvane::StoredLayout& layout) {
+    if (!layout.Accepted()) return "";
+    const auto written = WrittenFileBytes(layout);
+    if (written && *written <= std::numeric_limits<std::uint32_t>::max()) return "";
+    const std::string size = written ? std::to_string(*written) + " bytes" : "more than 2^64 bytes";
+    return "the mirror would take " + size + ", and a BMP file holds at most 4 GiB";
+}
 
 std::string ReadFailureReason(const InputHeaders& headers) {
     if (headers.openError != 0) return SystemText(headers.openError);

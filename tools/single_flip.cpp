@@ -1,5 +1,6 @@
 #include "single_flip.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -7,18 +8,17 @@
 #include "failure_reason.h"
 #include "host_paths.h"
 #include "input_headers.h"
+#include "staged_input.h"
+#include "standard_output_path.h"
 #include "standard_streams.h"
 #include "stream_copy.h"
 #include "temporary_file.h"
 #include "utf8_to_utf16.h"
+#include "whole_picture_flip.h"
 
 namespace {
 
 static_assert(sizeof(BMPFlipChar) == sizeof(char16_t), "BMPFlip takes 16-bit code units");
-
-// Enough for every header the size check reads, so that an oversized picture arriving through a
-// pipe is refused before the rest of it is copied.
-constexpr std::uint64_t kHeadBytes = 64 * 1024;
 
 const char* const kStandardInputName = "standard input";
 const char* const kStandardOutputName = "standard output";
@@ -27,32 +27,13 @@ const BMPFlipChar* AsFlipPath(const std::u16string& path) { return reinterpret_c
 
 bool IsStandardStream(const std::string& path) { return path == kStandardStreamPath; }
 
-// Pipes, FIFOs and devices give their bytes only once, but the size check and BMPFlip both read
-// the input: such an input is read once into a temporary file, which both then read.
+// Pipes, FIFOs and devices give their bytes only once, but BMPFlip may read its input more than
+// once: such an input's picture is copied once into a temporary file, which BMPFlip then reads.
 bool ReadableOnlyOnce(const std::string& path) {
     if (IsStandardStream(path)) return true;
     std::error_code error;
     const auto status = std::filesystem::status(PathFromUtf8(path), error);
     return !error && !std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status);
-}
-
-// The library itself sets no pixel limit, and the tool cannot reach into it to set one, so the
-// tool looks at the picture's size before handing the file over.
-std::optional<FlipFailure> CheckPictureSize(const std::filesystem::path& path, const PixelAllowance& allowance,
-                                            const std::string& shown) {
-    if (allowance.maxPixels == 0) return std::nullopt;
-    const InputHeaders headers = ReadInputHeaders(path);
-    if (!headers.layout.Accepted() || !allowance.Refuses(headers)) return std::nullopt;
-    return ReportPictureTooLarge(headers, allowance.maxPixels, shown);
-}
-
-std::optional<FlipFailure> FailureOfCopy(CopyResult result, const std::string& shown) {
-    switch (result) {
-        case CopyResult::Copied: return std::nullopt;
-        case CopyResult::ReadFailed: return ReportFailure(Failure::CannotRead, shown);
-        case CopyResult::WriteFailed: return ReportFailure(Failure::CannotCopyInput, shown);
-    }
-    return ReportFailure(Failure::CannotCopyInput, shown);
 }
 
 class SingleFlip {
@@ -71,12 +52,11 @@ private:
     std::string ShownInput() const {
         return IsStandardStream(request.inputPath) ? kStandardInputName : request.inputPath;
     }
-    std::string ShownOutput() const { return outputCopy ? kStandardOutputName : request.outputPath; }
+    std::string ShownOutput() const {
+        return IsStandardStream(request.outputPath) ? kStandardOutputName : request.outputPath;
+    }
     std::filesystem::path FlippedInput() const {
         return inputCopy ? inputCopy->Path() : PathFromUtf8(request.inputPath);
-    }
-    std::filesystem::path FlippedOutput() const {
-        return outputCopy ? outputCopy->Path() : PathFromUtf8(request.outputPath);
     }
 
     std::optional<FlipFailure> PrepareInput() {
@@ -87,7 +67,21 @@ private:
         std::error_code error;
         const auto size = std::filesystem::file_size(PathFromUtf8(request.inputPath), error);
         inputBytes = error ? 0 : size;
-        return CheckPictureSize(PathFromUtf8(request.inputPath), request.allowance, ShownInput());
+        return CheckHeaders(PathFromUtf8(request.inputPath));
+    }
+
+    // What the headers alone refuse, before BMPFlip reads a row: a picture beyond the pixel limit
+    // (the shared library exports no way to set its own), and one whose mirror would not fit a BMP
+    // file.
+    std::optional<FlipFailure> CheckHeaders(const std::filesystem::path& input) const {
+        const InputHeaders headers = ReadInputHeaders(input);
+        if (!headers.layout.Accepted()) return std::nullopt;
+        if (request.allowance.Refuses(headers, FlipHoldsPictureWhole(input, PathFromUtf8(request.outputPath)))) {
+            return ReportPictureTooLarge(headers, request.allowance.maxPixels, ShownInput());
+        }
+        const std::string oversize = OversizeReason(headers.layout);
+        if (!oversize.empty()) return ReportFailure(Failure::CannotWrite, ShownOutput(), oversize);
+        return std::nullopt;
     }
 
     std::optional<FlipFailure> StageInput() {
@@ -103,41 +97,32 @@ private:
             return ReportFailure(Failure::CannotRead, ShownInput(),
                                  ReadFailureReason(ReadInputHeaders(PathFromUtf8(request.inputPath))));
         }
-        inputCopy = TemporaryFile::Create();
-        const auto wide = inputCopy ? PathForFlip(inputCopy->Path()) : std::nullopt;
+        StagedInput staged = StagePicture(source, request.allowance, StagedNames{ShownInput(), ShownOutput()});
+        inputBytes = staged.bytesRead;
+        if (staged.failure) return staged.failure;
+        inputCopy = std::move(staged.copy);
+        const auto wide = PathForFlip(inputCopy->Path());
         if (!wide) return ReportFailure(Failure::CannotCopyInput, ShownInput());
         flipInput = *wide;
-        return CopyInTwoSteps(source);
-    }
-
-    // The headers first, checked against a limit the user gave; the rest only for a picture within
-    // it. Whether the default limit applies is known once the whole copy shows every row there.
-    std::optional<FlipFailure> CopyInTwoSteps(std::FILE* source) {
-        corvane::FileHandle target = OpenFile(inputCopy->Path(), "wb");
-        if (!target) return ReportFailure(Failure::CannotCopyInput, ShownInput());
-        CopyResult result = CopyStream(source, target.get(), kHeadBytes, inputBytes);
-        if (result == CopyResult::Copied && std::fflush(target.get()) != 0) result = CopyResult::WriteFailed;
-        if (result == CopyResult::Copied) {
-            if (request.allowance.givenByUser) {
-                if (auto refusal = CheckPictureSize(inputCopy->Path(), request.allowance, ShownInput())) return refusal;
-            }
-            result = CopyStream(source, target.get(), kWholeStream, inputBytes);
-        }
-        if (result == CopyResult::Copied && std::fclose(target.release()) != 0) result = CopyResult::WriteFailed;
-        if (auto failure = FailureOfCopy(result, ShownInput())) return failure;
-        return CheckPictureSize(inputCopy->Path(), request.allowance, ShownInput());
+        return std::nullopt;
     }
 
     std::optional<FlipFailure> PrepareOutput() {
-        if (IsStandardStream(request.outputPath)) {
-            outputCopy = TemporaryFile::Create();
-            const auto wide = outputCopy ? PathForFlip(outputCopy->Path()) : std::nullopt;
-            if (!wide) return ReportFailure(Failure::CannotWrite, kStandardOutputName);
+        if (!IsStandardStream(request.outputPath)) {
+            const auto wide = Utf8ToUtf16(request.outputPath);
+            if (!wide) return ReportFailure(Failure::CannotWrite, ShownOutput());
             flipOutput = *wide;
             return std::nullopt;
         }
-        const auto wide = Utf8ToUtf16(request.outputPath);
-        if (!wide) return ReportFailure(Failure::CannotWrite, ShownOutput());
+        if (const auto direct = DirectStandardOutputPath()) {
+            flipOutput = *direct;
+            return std::nullopt;
+        }
+        int errorNumber = 0;
+        outputCopy = TemporaryFile::Create(errorNumber, TemporaryFile::Naming::Named);
+        if (!outputCopy) return ReportFailure(Failure::CannotWrite, kStandardOutputName, SystemReason(errorNumber));
+        const auto wide = PathForFlip(outputCopy->Path());
+        if (!wide) return ReportFailure(Failure::CannotWrite, kStandardOutputName);
         flipOutput = *wide;
         return std::nullopt;
     }
@@ -148,25 +133,39 @@ private:
             case FlipLoadFailed:
                 return ReportFailure(Failure::CannotRead, ShownInput(),
                                      ReadFailureReason(ReadInputHeaders(FlippedInput())));
-            default:
-                return ReportFailure(Failure::CannotWrite, ShownOutput(),
-                                     WriteFailureReason(FlippedOutput(), inputBytes));
+            default: return ReportFailure(Failure::CannotWrite, ShownOutput(), WriteFailureReason());
         }
     }
 
+    // A mirror too large for the format is the input's doing, whatever the output; for standard
+    // output the file system can tell nothing more.
+    std::string WriteFailureReason() const {
+        std::string reason = OversizeReason(ReadInputHeaders(FlippedInput()).layout);
+        if (reason.empty() && !IsStandardStream(request.outputPath)) {
+            reason = ::WriteFailureReason(PathFromUtf8(request.outputPath), inputBytes);
+        }
+        return reason;
+    }
+
+    // The mirror goes to the descriptor the tool was given, at the position and in the mode the
+    // shell set up (appending, say), after whatever was written there before.
     std::optional<FlipFailure> DeliverOutput() const {
         if (!outputCopy) return std::nullopt;
+        errno = 0;
         const corvane::FileHandle mirror = OpenFile(outputCopy->Path(), "rb");
+        if (!mirror) return ReportFailure(Failure::CannotWrite, kStandardOutputName, SystemReason(errno));
         UseBinaryMode(stdout);
         std::uint64_t copied = 0;
-        const bool delivered = mirror && CopyStream(mirror.get(), stdout, kWholeStream, copied) == CopyResult::Copied &&
-                               std::fflush(stdout) == 0;
+        int errorNumber = 0;
+        const bool delivered =
+            CopyStream(mirror.get(), stdout, kWholeStream, copied, errorNumber) == CopyResult::Copied &&
+            std::fflush(stdout) == 0;
         if (delivered) return std::nullopt;
         return ReportFailure(Failure::CannotWrite, kStandardOutputName);
     }
 
     const FlipRequest& request;
-    std::optional<TemporaryFile> inputCopy;   // a pipe's or standard input's bytes
+    std::optional<TemporaryFile> inputCopy;   // a pipe's or standard input's picture
     std::optional<TemporaryFile> outputCopy;  // the mirror on its way to standard output
     std::u16string flipInput;
     std::u16string flipOutput;

@@ -1,0 +1,84 @@
+#include "staged_input.h"
+
+#include <cerrno>
+
+#include "failure_reason.h"
+#include "header_fields.h"
+#include "host_paths.h"
+#include "stored_parts.h"
+#include "stream_copy.h"
+
+namespace {
+
+int ErrorOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+// The 54 header bytes as they arrived: every field of an accepted file was read whole, so storing
+// the fields again gives back the very bytes.
+bool WriteHeaders(const corvane::StoredHeaders& headers, std::FILE* target) {
+    std::uint8_t bytes[corvane::kHeadersBytes];
+    corvane::StoreFileHeader(headers.fileHeader, bytes);
+    corvane::StoreInfoHeader(headers.infoHeader, bytes + corvane::kFileHeaderBytes);
+    return std::fwrite(bytes, 1, sizeof bytes, target) == sizeof bytes;
+}
+
+std::optional<FlipFailure> RefusalOfHeaders(std::FILE* source, const corvane::StoredHeaders& headers,
+                                            const PixelAllowance& allowance, const StagedNames& names) {
+    if (std::ferror(source)) return ReportFailure(Failure::CannotRead, names.input, SystemReason(ErrorOr(EIO)));
+    const InputHeaders described{0, headers.layout};
+    if (!headers.layout.Accepted()) {
+        return ReportFailure(Failure::CannotRead, names.input, ReadFailureReason(described));
+    }
+    // A copy is read a block of rows at a time, so only a limit the user gave holds here.
+    if (allowance.Refuses(described, false)) return ReportPictureTooLarge(described, allowance.maxPixels, names.input);
+    const std::string oversize = OversizeReason(headers.layout);
+    if (!oversize.empty()) return ReportFailure(Failure::CannotWrite, names.output, oversize);
+    return std::nullopt;
+}
+
+// Copies the rest of the picture after its headers, up to the end of its top row.
+std::optional<FlipFailure> CopyPicture(std::FILE* source, const corvane::StoredHeaders& headers,
+                                       const TemporaryFile& copy, const StagedNames& names, std::uint64_t& bytesRead) {
+    errno = 0;
+    corvane::FileHandle target = OpenFile(copy.Path(), "wb");
+    if (!target) return ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(ErrorOr(EIO)));
+    errno = 0;
+    if (!WriteHeaders(headers, target.get())) {
+        return ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(ErrorOr(EIO)));
+    }
+    const std::uint64_t pictureEnd = headers.layout.pixelEnd.value_or(kWholeStream);
+    int errorNumber = 0;
+    const CopyResult result =
+        CopyStream(source, target.get(), pictureEnd - corvane::kHeadersBytes, bytesRead, errorNumber);
+    if (result == CopyResult::ReadFailed) {
+        return ReportFailure(Failure::CannotRead, names.input, SystemReason(errorNumber));
+    }
+    if (result == CopyResult::WriteFailed) {
+        return ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(errorNumber));
+    }
+    errno = 0;
+    const bool flushed = std::fflush(target.get()) == 0;
+    const bool closed = std::fclose(target.release()) == 0;
+    if (!flushed || !closed) return ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(ErrorOr(EIO)));
+    return std::nullopt;
+}
+
+}  // namespace
+
+StagedInput StagePicture(std::FILE* source, const PixelAllowance& allowance, const StagedNames& names) {
+    StagedInput staged;
+    std::setvbuf(source, nullptr, _IONBF, 0);
+    errno = 0;
+    const corvane::StoredHeaders headers = corvane::ReadStoredHeaders(source);
+    staged.bytesRead = headers.complete ? corvane::kHeadersBytes : 0;
+    staged.failure = RefusalOfHeaders(source, headers, allowance, names);
+    if (staged.failure) return staged;
+    int errorNumber = 0;
+    staged.copy = TemporaryFile::Create(errorNumber);
+    if (!staged.copy) {
+        staged.failure = ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(errorNumber));
+        return staged;
+    }
+    staged.failure = CopyPicture(source, headers, *staged.copy, names, staged.bytesRead);
+    if (staged.failure) staged.copy.reset();
+    return staged;
+}
