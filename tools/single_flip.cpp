@@ -4,9 +4,11 @@
 #include <filesystem>
 
 #include "CorvaneBMPFlip.h"
+#include "cut_short.h"
 #include "failure_reason.h"
 #include "host_paths.h"
 #include "input_headers.h"
+#include "quoted_name.h"
 #include "standard_streams.h"
 #include "stream_copy.h"
 #include "temporary_file.h"
@@ -61,17 +63,20 @@ public:
 
     FlipOutcome Run() {
         std::optional<FlipFailure> failure = PrepareInput();
+        CutShortVerdict cutShort;
+        if (!failure) cutShort = JudgeCutShort(FlippedInput(), ShownInput(), request.refuseCutShort);
+        if (!failure) failure = cutShort.refusal;
         if (!failure) failure = PrepareOutput();
         if (!failure) failure = Flip();
         if (!failure) failure = DeliverOutput();
-        return {failure, inputBytes};
+        return {failure, inputBytes, failure ? std::string() : cutShort.warning};
     }
 
 private:
     std::string ShownInput() const {
-        return IsStandardStream(request.inputPath) ? kStandardInputName : request.inputPath;
+        return IsStandardStream(request.inputPath) ? kStandardInputName : QuoteName(request.inputPath);
     }
-    std::string ShownOutput() const { return outputCopy ? kStandardOutputName : request.outputPath; }
+    std::string ShownOutput() const { return outputCopy ? kStandardOutputName : QuoteName(request.outputPath); }
     std::filesystem::path FlippedInput() const {
         return inputCopy ? inputCopy->Path() : PathFromUtf8(request.inputPath);
     }
