@@ -29,7 +29,13 @@ bool LacksSpace(const std::filesystem::path& folder, std::uint64_t bytesNeeded) 
 
 std::string ReadFailureReason(const InputHeaders& headers) {
     if (headers.openError != 0) return SystemText(headers.openError);
-    return corvane::DescribeRefusal(headers.layout);
+    const corvane::StoredLayout& layout = headers.layout;
+    // Headers the library accepts leave only the pixel grid it could not allocate.
+    if (layout.Accepted()) {
+        return "not enough memory for " + std::to_string(layout.width) + " x " + std::to_string(layout.height) +
+               " pixels";
+    }
+    return corvane::DescribeRefusal(layout);
 }
 
 std::string WriteFailureReason(const std::filesystem::path& output, std::uint64_t bytesNeeded) {
