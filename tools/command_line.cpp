@@ -5,10 +5,10 @@
 #include <optional>
 
 const char* const kUsageLine =
-    "usage: bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N] [--strict]\n"
-    "               INPUT OUTPUT\n"
-    "       bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N] [--strict]\n"
-    "               [-j N] --in-place FILE... | --output-dir DIR FILE...\n"
+    "usage: bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N]\n"
+    "               [--strict] INPUT OUTPUT\n"
+    "       bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N]\n"
+    "               [--strict] [-j N] --in-place FILE... | --output-dir DIR FILE...\n"
     "       bmpflip --info FILE";
 
 const char* const kHelpText =
