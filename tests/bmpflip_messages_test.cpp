@@ -153,6 +153,29 @@ TEST(BmpflipMessages, OddNamesAreQuotedInMessages) {
         });
 }
 
+// Arguments that are refused are shown quoted too: their control characters never reach the terminal.
+TEST(BmpflipMessages, RefusedArgumentsAreQuoted) {
+    TempDir folder;
+    const std::string clear = "\x1B[2J";
+    struct Case {
+        std::string arguments;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {"--direction " + Quote(clear) + " a.bmp b.bmp", "bmpflip: --direction needs a whole number, not $'\\033[2J'"},
+        {"--sideways a.bmp b.bmp", "bmpflip: unknown option '--sideways'"},
+        {Quote("--" + clear) + " a.bmp b.bmp", "bmpflip: unknown option $'--\\033[2J'"},
+        {"--output-dir " + Quote(folder.File(clear)) + " a.bmp",
+         "bmpflip: --output-dir needs an existing folder: $'" + folder.Path() + "/\\033[2J'"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RunTool(folder, c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.firstLine;
+        EXPECT_EQ(run.standardError.substr(0, run.standardError.find('\n')), c.firstLine);
+        EXPECT_EQ(run.standardError.find('\x1B'), std::string::npos) << c.firstLine;
+    }
+}
+
 TEST(BmpflipMessages, InfoRefusesWhatIsNotABmpFile) {
     TempDir folder;
     Bytes png(200, 0);

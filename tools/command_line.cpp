@@ -4,6 +4,8 @@
 #include <charconv>
 #include <optional>
 
+#include "quoted_name.h"
+
 const char* const kUsageLine =
     "usage: bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N]\n"
     "               [--strict] INPUT OUTPUT\n"
@@ -62,6 +64,13 @@ bool ParseInteger(const std::string& text, Integer& value) {
     return !text.empty() && error == std::errc() && stop == end;
 }
 
+// An argument in single quotes, or quoted as the shell needs it when it holds more than plain text
+// (control characters never reach the terminal).
+std::string ShownArgument(const std::string& argument) {
+    const std::string quoted = QuoteName(argument);
+    return quoted == argument ? "'" + argument + "'" : quoted;
+}
+
 ParsedCommandLine Refuse(std::string error) {
     ParsedCommandLine parsed;
     parsed.error = std::move(error);
@@ -99,16 +108,16 @@ std::vector<std::string> SplitAttachedValues(const std::vector<std::string>& arg
 std::optional<std::string> StoreValue(const std::string& option, const std::string& value, CommandLine& commandLine) {
     if (option == "--direction") {
         if (ParseInteger(value, commandLine.direction)) return std::nullopt;
-        return "--direction needs a whole number, not '" + value + "'";
+        return "--direction needs a whole number, not " + ShownArgument(value);
     }
     if (option == "--max-pixels") {
         commandLine.allowance.givenByUser = true;
         if (ParseInteger(value, commandLine.allowance.maxPixels)) return std::nullopt;
-        return "--max-pixels needs a count of pixels, not '" + value + "'";
+        return "--max-pixels needs a count of pixels, not " + ShownArgument(value);
     }
     if (option == "--jobs" || option == "-j") {
         if (ParseInteger(value, commandLine.jobs) && commandLine.jobs > 0) return std::nullopt;
-        return option + " needs a count of files of 1 or more, not '" + value + "'";
+        return option + " needs a count of files of 1 or more, not " + ShownArgument(value);
     }
     // --output-dir
     if (value.empty()) return "--output-dir needs a folder";
@@ -207,7 +216,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& givenArgument
             if (index + 1 >= arguments.size()) return Refuse(MissingValue(argument));
             if (auto complaint = StoreValue(argument, arguments[++index], commandLine)) return Refuse(*complaint);
         } else if (!StoreFlag(argument, commandLine, flags)) {
-            return Refuse("unknown option '" + argument + "'");
+            return Refuse("unknown option " + ShownArgument(argument));
         }
     }
     if (flags.showHelp)

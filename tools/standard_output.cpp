@@ -7,6 +7,7 @@
 
 #if defined(_WIN32)
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 
@@ -16,7 +17,9 @@
 
 bool StandardOutputIsTerminal() {
 #if defined(_WIN32)
-    return _isatty(_fileno(stdout)) != 0;
+    // _isatty also answers true for NUL and other character devices; only a console has a mode.
+    DWORD mode = 0;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))), &mode) != 0;
 #else
     return isatty(STDOUT_FILENO) != 0;
 #endif
