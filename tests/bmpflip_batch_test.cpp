@@ -159,8 +159,12 @@ TEST(BmpflipBatch, AFileIsNeitherReplacedByItsOwnMirrorNorWrittenTwice) {
          {{out + "/pal4.bmp", "pal4.bmp"}}},
         {"--in-place " + Quote(in + "/rgb24.bmp") + " " + Quote(in + "/./rgb24.bmp"),
          3,
-         "bmpflip: another file of the same name was written there, not replaced: " + in + "/./rgb24.bmp\n",
+         "bmpflip: named twice, flipped once: " + in + "/./rgb24.bmp\n",
          {{in + "/rgb24.bmp", "rgb24.bmp"}}},
+        {"--output-dir " + Quote(out) + " " + Quote(other + "/rgb16.bmp") + " " + Quote(other + "/rgb16.bmp"),
+         3,
+         "bmpflip: named twice, flipped once: " + other + "/rgb16.bmp\n",
+         {{out + "/rgb16.bmp", "rgb16.bmp"}}},
     };
     for (const Case& c : cases) {
         const ToolRun run = RunTool(scratch, "--horizontal -j 2 " + c.arguments);
@@ -173,8 +177,8 @@ TEST(BmpflipBatch, AFileIsNeitherReplacedByItsOwnMirrorNorWrittenTwice) {
     EXPECT_EQ(ReadFileBytes(in + "/pal8.bmp"), ReadFileBytes(CorpusFile("pal8.bmp")));
 }
 
-// On a terminal (here the one `script` makes), more than one file shows a progress line that ends
-// with a newline; a single file shows none.
+// On a terminal (here the one `script` makes), more than one file shows a progress line, cleared
+// at the end; a single file shows none.
 TEST(BmpflipBatch, AProgressLineOnATerminalOnly) {
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is missing";
     TempDir scratch;
@@ -184,8 +188,7 @@ TEST(BmpflipBatch, AProgressLineOnATerminalOnly) {
         std::vector<std::string> files;
         std::string progress;  // empty: none
     };
-    for (const Case& c :
-         {Case{{"pal8.bmp", "rgb16.bmp", "rgb24.bmp"}, "bmpflip: 3 of 3 files, "}, Case{{"pal8.bmp"}, ""}}) {
+    for (const Case& c : {Case{{"pal8.bmp", "rgb16.bmp", "rgb24.bmp"}, " of 3 files, "}, Case{{"pal8.bmp"}, ""}}) {
         const std::string tool = ToolCommand() + " --in-place" + QuoteAll(in, c.files);
         const std::string terminal = scratch.File("terminal.txt");
         const std::string command =
@@ -196,8 +199,9 @@ TEST(BmpflipBatch, AProgressLineOnATerminalOnly) {
         if (c.progress.empty()) {
             EXPECT_EQ(shown.find("files"), std::string::npos) << shown;
         } else {
-            EXPECT_NE(shown.find("\r" + c.progress), std::string::npos) << shown;
-            EXPECT_TRUE(shown.ends_with("\n")) << shown;
+            EXPECT_NE(shown.find("\rbmpflip: "), std::string::npos) << shown;
+            EXPECT_NE(shown.find(c.progress), std::string::npos) << shown;
+            EXPECT_TRUE(shown.ends_with("\r")) << shown;
         }
     }
 }

@@ -26,6 +26,11 @@ Bytes WithDepth(std::uint16_t depth) {
     return BuildBmp(fields, Bytes(4, 0));
 }
 
+Bytes Truncated(Bytes file, std::size_t bytes) {
+    file.resize(bytes);
+    return file;
+}
+
 Bytes WithWidth(std::int32_t width) {
     BmpFields fields;
     fields.width = width;
@@ -123,6 +128,104 @@ TEST(BmpflipReasons, FilesTheUserMayNotTouchSayPermissionDenied) {
          "bmpflip: cannot write BMP file: " + readOnly + ": Permission denied\n"},
     };
     for (const ReasonCase& c : cases) ExpectReason(folder, c);
+}
+
+// A file whose info header is `infoSize` bytes long, with `body` after the 54 bytes every file
+// has (a shorter header puts the body's first bytes where the 40-byte fields are read).
+Bytes WithHeader(std::uint32_t infoSize, std::uint16_t depth, std::uint32_t compression, const Bytes& body) {
+    BmpFields fields;
+    fields.infoSize = infoSize;
+    fields.bitCount = depth;
+    fields.compression = compression;
+    fields.offBits = 54 + static_cast<std::uint32_t>(body.size() / 2);
+    return BuildBmp(fields, body);
+}
+
+// An OS/2 1.x file: 16-bit width, height, planes and depth in a 12-byte header, then 3-byte
+// colour table entries and the rows; read as the 40-byte layout, palette and pixel bytes land
+// where compression and depth are read.
+Bytes Os2CoreFile(std::uint16_t depth, std::uint8_t filler) {
+    Bytes file{'B', 'M'};
+    AppendLittleEndian32(file, 0);
+    AppendLittleEndian32(file, 0);
+    AppendLittleEndian32(file, 26);
+    AppendLittleEndian32(file, 12);
+    for (const std::uint16_t field : {std::uint16_t{4}, std::uint16_t{4}, std::uint16_t{1}, depth}) {
+        AppendLittleEndian16(file, field);
+    }
+    file.resize(file.size() + 64, filler);
+    return file;
+}
+
+// Every kind of file a BMP test suite holds among its bad and questionable ones, as far as they
+// can be crafted: the reason names what the file really holds.
+TEST(BmpflipReasons, EachKindOfRefusedFileIsNamedForWhatItHolds) {
+    TempDir folder;
+    struct Case {
+        std::string name;
+        Bytes file;
+        std::string reason;
+    };
+    const std::string os2Core = "OS/2 1.x header of 12 bytes (headers of 40 bytes or more are read)";
+    const Case cases[] = {
+        {"os2 1.x, 8 bits", ReadFileBytes(Corpus("good/pal8os2.bmp")), os2Core},
+        {"os2 1.x, 24 bits", Os2CoreFile(24, 0), os2Core},
+        {"os2 1.x, 1 bit", Os2CoreFile(1, 0xFF), os2Core},
+        {"header of 24 bytes", WithHeader(24, 8, 0x33333333, Bytes(64, 0x33)),
+         "info header of 24 bytes (headers of 40 bytes or more are read)"},
+        {"os2 2.x huffman", WithHeader(64, 1, 3, Bytes(64, 0)), "OS/2 Huffman 1D compression (compression 3)"},
+        {"os2 2.x rle24", WithHeader(64, 24, 4, Bytes(64, 0)),
+         "OS/2 24-bit run-length compression (RLE24) (compression 4)"},
+        {"jpeg", WithHeader(124, 0, 4, Bytes(64, 0)), "embedded JPEG picture (compression 4)"},
+        {"png", WithHeader(124, 0, 5, Bytes(64, 0)), "embedded PNG picture (compression 5)"},
+        {"alpha bit fields", WithHeader(56, 32, 6, Bytes(64, 0)), "bit fields with alpha (compression 6)"},
+        {"compression 9", WithHeader(40, 24, 9, Bytes(64, 0)), "unknown compression 9"},
+        {"64 bits", WithHeader(40, 64, 0, Bytes(64, 0)),
+         "depth of 64 bits per pixel (1, 4, 8, 16, 24 and 32 are read)"},
+        {"bitmap array", Bytes{'B', 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "no BM signature"},
+        {"empty", Bytes{}, "headers cut short"},
+        {"cut in the info header", Truncated(WithHeader(40, 24, 0, Bytes(64, 0)), 40), "headers cut short"},
+    };
+    const std::string out = folder.File("out.bmp");
+    for (const Case& c : cases) {
+        WriteFileBytes(folder.File("input.bmp"), c.file);
+        ExpectReason(folder, {c.name, folder.File("input.bmp"), out, "", 1,
+                              "bmpflip: cannot read BMP file: " + folder.File("input.bmp") + ": " + c.reason + "\n"});
+    }
+}
+
+// The bad files of the corpus: each refused one says why; each accepted one flips (a file cut
+// short with a warning).
+TEST(BmpflipReasons, TheBadFilesOfTheCorpusSayWhatIsWrong) {
+    TempDir folder;
+    struct Case {
+        std::string name;
+        std::string options;
+        int exitCode;
+        std::string said;  // after "bmpflip: cannot read BMP file: FILE: ", or the whole warning line
+    };
+    const Case cases[] = {
+        {"badbitcount.bmp", "", 1, "depth of 30000 bits per pixel (1, 4, 8, 16, 24 and 32 are read)"},
+        {"badrle.bmp", "", 1, "run-length compression (RLE8)"},
+        {"badrle4.bmp", "", 1, "run-length compression (RLE4)"},
+        {"rletopdown.bmp", "", 1, "run-length compression (RLE8)"},
+        {"badwidth.bmp", "", 1, "a width or height below 1 (-127 x 64)"},
+        {"reallybig.bmp", "--max-pixels 0", 1, "not enough memory for 3000000 x 2000000 pixels"},
+        {"shortfile.bmp", "", 0, "cut short: 51 of 64 rows missing, filled in (--strict refuses it)"},
+        {"badheadersize.bmp", "", 0, ""},
+        {"badplanes.bmp", "", 0, ""},
+        {"rgb16-880.bmp", "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string input = Corpus("bad/" + c.name);
+        const ToolRun run = RunTool(folder, c.options + " " + Quote(input) + " " + Quote(folder.File("out.bmp")));
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
+        const std::string expected = c.said.empty() ? ""
+                                     : c.exitCode == 0
+                                         ? "bmpflip: warning: " + input + ": " + c.said + "\n"
+                                         : "bmpflip: cannot read BMP file: " + input + ": " + c.said + "\n";
+        EXPECT_EQ(run.standardError, expected) << c.name;
+    }
 }
 
 }  // namespace

@@ -233,18 +233,18 @@ TEST(BmpflipTool, InfoPrintsEveryHeaderFieldInDecimal) {
               "biClrImportant: 0\n");
 }
 
-TEST(BmpflipTool, InfoShowsWhatAnyFileHoldsWithoutChecking) {
+// A BMP file the library refuses still has its headers shown; only what is not a BMP file at all is
+// refused (a file that starts with two zero bytes opens, yet has no signature).
+TEST(BmpflipTool, InfoShowsTheHeadersOfAnyBmpFileWithoutChecking) {
     TempDir folder;
     struct Case {
         std::string path;
         std::vector<std::string> lines;
     };
-    const std::string zeroStart = folder.File("zero-start.bin");
-    WriteFileBytes(zeroStart, Bytes{0, 0, 0xFF});  // reads as bfType 0, yet the file opens
     const Case cases[] = {
         {TestDataPath("bmpsuite/good/rgb16-565.bmp"), {"biBitCount: 16\n", "biCompression: 3 (BI_BITFIELDS)\n"}},
-        {TestDataPath("bmpsuite/bad/badbitcount.bmp"), {"bfType: 19778\n"}},
-        {zeroStart, {"bfType: 0\n", "bfSize: 0\n", "biPlanes: 1\n", "biXPelsPerMeter: 3780\n"}},
+        {TestDataPath("bmpsuite/bad/badbitcount.bmp"), {"bfType: 19778\n", "biBitCount: 30000\n"}},
+        {TestDataPath("bmpsuite/good/pal8rle.bmp"), {"biCompression: 1 (BI_RLE8)\n"}},
     };
     for (const Case& c : cases) {
         const ToolRun run = RunTool(folder, "--info " + Quote(c.path));
@@ -253,16 +253,23 @@ TEST(BmpflipTool, InfoShowsWhatAnyFileHoldsWithoutChecking) {
             EXPECT_NE(run.standardOutput.find(line), std::string::npos) << c.path << " lacks " << line;
         }
     }
+    const std::string zeroStart = folder.File("zero-start.bin");
+    WriteFileBytes(zeroStart, Bytes{0, 0, 0xFF});
+    const ToolRun run = RunTool(folder, "--info " + Quote(zeroStart));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(run.standardError, "bmpflip: cannot read BMP file: " + zeroStart + ": no BM signature\n");
 }
 
 TEST(BmpflipTool, InfoOnAFileThatCannotBeOpenedExitsWith1) {
     TempDir folder;
     std::filesystem::create_directory(folder.File("folder"));
-    for (const std::string& path : {folder.File("missing.bmp"), folder.File("folder")}) {
+    for (const auto& [path, reason] : {std::pair{folder.File("missing.bmp"), "No such file or directory"},
+                                       std::pair{folder.File("folder"), "Is a directory"}}) {
         const ToolRun run = RunTool(folder, "--info " + Quote(path));
         EXPECT_EQ(run.exitCode, 1) << path;
         EXPECT_EQ(run.standardOutput, "") << path;
-        EXPECT_EQ(run.standardError, "bmpflip: cannot open file: " + path + "\n");
+        EXPECT_EQ(run.standardError, "bmpflip: cannot open file: " + path + ": " + reason + "\n");
     }
 }
 

@@ -11,7 +11,8 @@ struct BatchRequest {
     std::string outputFolder;  // empty: each input is replaced by its mirror
     int direction = 0;
     PixelAllowance allowance;
-    unsigned jobs = 1;  // files flipped at a time
+    bool refuseCutShort = false;  // --strict
+    unsigned jobs = 1;            // files flipped at a time
 };
 
 // Flips every input, several at a time, reporting each failed file on standard error. Answers the

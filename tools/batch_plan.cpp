@@ -1,9 +1,10 @@
 #include "batch_plan.h"
 
 #include <filesystem>
-#include <set>
+#include <map>
 
 #include "host_paths.h"
+#include "quoted_name.h"
 
 namespace {
 
@@ -38,18 +39,24 @@ std::filesystem::path Identity(const std::string& path) {
 }  // namespace
 
 std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, const std::string& outputFolder,
-                                   int direction, const PixelAllowance& allowance) {
+                                   const FlipRequest& settings) {
     std::vector<PlannedFlip> plan;
     plan.reserve(inputPaths.size());
-    std::set<std::filesystem::path> outputs;
+    std::map<std::filesystem::path, std::filesystem::path> inputOfOutput;  // the first input to write each output
     for (const std::string& input : inputPaths) {
         const bool inPlace = outputFolder.empty();
         const std::string output = inPlace ? input : PathInFolder(outputFolder, FileName(input));
-        PlannedFlip planned{FlipRequest{input, output, direction, allowance}, std::nullopt};
+        FlipRequest request = settings;
+        request.inputPath = input;
+        request.outputPath = output;
+        PlannedFlip planned{std::move(request), std::nullopt};
+        const auto [earlier, first] = inputOfOutput.emplace(Identity(output), Identity(input));
         if (!inPlace && SameFile(input, output)) {
-            planned.refusal = ReportFailure(Failure::InputInOutputFolder, input);
-        } else if (!outputs.insert(Identity(output)).second) {
-            planned.refusal = ReportFailure(Failure::WrittenTwice, output);
+            planned.refusal = ReportFailure(Failure::InputInOutputFolder, QuoteName(input));
+        } else if (!first && earlier->second == Identity(input)) {
+            planned.refusal = ReportFailure(Failure::NamedTwice, QuoteName(input));
+        } else if (!first) {
+            planned.refusal = ReportFailure(Failure::WrittenTwice, QuoteName(output));
         }
         plan.push_back(std::move(planned));
     }

@@ -14,7 +14,8 @@ struct PlannedFlip {
 };
 
 // Each input replaced by its mirror (`outputFolder` empty) or mirrored into `outputFolder` under its
-// own name. A file already in the folder is refused rather than replaced, and so is every later
-// file that would write the same output as an earlier one.
+// own name, with the other `settings` of a flip. A file already in the folder is refused rather than
+// replaced, and so is every later file that would write the same output as an earlier one: the same
+// file named again, or another file of the same name.
 std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, const std::string& outputFolder,
-                                   int direction, const PixelAllowance& allowance);
+                                   const FlipRequest& settings);

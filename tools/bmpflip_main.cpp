@@ -7,13 +7,12 @@
 #include "batch_flip.h"
 #include "command_line.h"
 #include "exit_status.h"
-#include "file_handle.h"
-#include "header_probes.h"
-#include "header_report.h"
 #include "host_paths.h"
 #include "parallel_work.h"
-#include "readable_file.h"
+#include "quoted_name.h"
+#include "show_headers.h"
 #include "single_flip.h"
+#include "standard_output.h"
 #include "standard_streams.h"
 #include "utf8_to_utf16.h"
 
@@ -35,10 +34,23 @@ int RunFlip(const CommandLine& commandLine) {
     if (!AllValidUtf8({commandLine.inputPath, commandLine.outputPath})) {
         return RefuseArguments("paths must be valid UTF-8");
     }
-    if (commandLine.outputPath == kStandardStreamPath) SurviveClosedPipes();
-    const FlipOutcome outcome = FlipOneFile(
-        FlipRequest{commandLine.inputPath, commandLine.outputPath, commandLine.direction, commandLine.allowance});
+    const bool toStandardOutput = commandLine.outputPath == kStandardStreamPath;
+    if (toStandardOutput && StandardOutputIsTerminal()) {
+        std::fputs(
+            "bmpflip: standard output is a terminal: not writing a picture there (redirect it, or name an "
+            "OUTPUT file)\n",
+            stderr);
+        return kExitBadArguments;
+    }
+    if (toStandardOutput) SurviveClosedPipes();
+    const FlipOutcome outcome =
+        FlipOneFile(FlipRequest{commandLine.inputPath, commandLine.outputPath, commandLine.direction,
+                                commandLine.allowance, commandLine.refuseCutShort});
+    std::fputs(outcome.warning.c_str(), stderr);
     if (!outcome.failure) return kExitWritten;
+    if (toStandardOutput && outcome.failure->exitStatus == kExitCannotWrite && StandardOutputReaderGone()) {
+        EndForClosedPipe();
+    }
     std::fputs(outcome.failure->message.c_str(), stderr);
     return outcome.failure->exitStatus;
 }
@@ -50,29 +62,11 @@ int RunBatch(const CommandLine& commandLine) {
     const bool intoFolder = commandLine.action == CommandLine::Action::FlipIntoFolder;
     std::error_code error;
     if (intoFolder && !std::filesystem::is_directory(PathFromUtf8(commandLine.outputFolder), error)) {
-        return RefuseArguments("--output-dir needs an existing folder: " + commandLine.outputFolder);
+        return RefuseArguments("--output-dir needs an existing folder: " + QuoteName(commandLine.outputFolder));
     }
     const unsigned jobs = commandLine.jobs > 0 ? commandLine.jobs : ProcessorsAvailable();
     return FlipBatch(BatchRequest{commandLine.batchPaths, commandLine.outputFolder, commandLine.direction,
-                                  commandLine.allowance, jobs});
-}
-
-// A file that cannot be opened reads as bfType 0, but so does one that starts with two zero bytes.
-bool CannotOpen(const std::string& path, const corvane::BmpFileHeader& fileHeader) {
-    if (fileHeader.bfType != 0) return false;
-    return !corvane::OpenReadableFile(path.c_str());
-}
-
-int RunShowHeaders(const CommandLine& commandLine) {
-    const std::string& path = commandLine.inputPath;
-    const corvane::BmpFileHeader fileHeader = corvane::ReadFileHeader(path.c_str());
-    if (CannotOpen(path, fileHeader)) {
-        std::fprintf(stderr, "bmpflip: cannot open file: %s\n", path.c_str());
-        return kExitCannotRead;
-    }
-    const corvane::BmpInfoHeader infoHeader = corvane::ReadInfoHeader(path.c_str());
-    std::fputs(DescribeHeaders(fileHeader, infoHeader).c_str(), stdout);
-    return kExitWritten;
+                                  commandLine.allowance, commandLine.refuseCutShort, jobs});
 }
 
 int Run(const std::vector<std::string>& arguments) {
@@ -83,7 +77,7 @@ int Run(const std::vector<std::string>& arguments) {
         case CommandLine::Action::ShowVersion:
             std::printf("bmpflip %s\n", CORVANE_BMP_FLIP_VERSION);
             return kExitWritten;
-        case CommandLine::Action::ShowHeaders: return RunShowHeaders(parsed.commandLine);
+        case CommandLine::Action::ShowHeaders: return ShowHeaders(parsed.commandLine.inputPath);
         case CommandLine::Action::FlipInPlace:
         case CommandLine::Action::FlipIntoFolder: return RunBatch(parsed.commandLine);
         case CommandLine::Action::Flip: break;

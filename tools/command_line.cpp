@@ -4,10 +4,13 @@
 #include <charconv>
 #include <optional>
 
+#include "quoted_name.h"
+
 const char* const kUsageLine =
-    "usage: bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N] INPUT OUTPUT\n"
-    "       bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N] [-j N]\n"
-    "               --in-place FILE... | --output-dir DIR FILE...\n"
+    "usage: bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N]\n"
+    "               [--strict] INPUT OUTPUT\n"
+    "       bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N]\n"
+    "               [--strict] [-j N] --in-place FILE... | --output-dir DIR FILE...\n"
     "       bmpflip --info FILE";
 
 const char* const kHelpText =
@@ -21,28 +24,36 @@ const char* const kHelpText =
     "  --max-pixels N    refuse pictures of more than N pixels; 0 means no limit.\n"
     "                    Without it, files that do not hold all their rows (read\n"
     "                    into memory whole) are refused beyond 268435456 pixels\n"
+    "  --strict          refuse files cut short (missing rows) instead of flipping\n"
+    "                    them with the missing rows filled in and a warning\n"
     "  --in-place        replace each FILE by its mirror\n"
     "  --output-dir DIR  write the mirror of each FILE to the existing folder DIR,\n"
     "                    under the FILE's own name\n"
     "  -j, --jobs N      flip N FILEs at a time (default: one per processor available)\n"
-    "  --info FILE       print the file header and info header of FILE, one field a\n"
-    "                    line with its value in decimal; the file is not checked\n"
+    "  --info FILE       print the file header and info header of FILE (- for\n"
+    "                    standard input), one field a line with its value in\n"
+    "                    decimal; a file that is not a BMP file is refused\n"
     "  -h, --help        show this text\n"
     "  -V, --version     show the version\n"
     "\n"
-    "INPUT - reads standard input, OUTPUT - writes standard output. INPUT and OUTPUT\n"
-    "may name the same file. OUTPUT is replaced only when the whole mirrored file was\n"
-    "written (a pipe, a device, or a file in a folder that allows no temporary file\n"
-    "is written in place instead).\n"
+    "INPUT - reads standard input, OUTPUT - writes standard output (refused when it\n"
+    "is a terminal). INPUT and OUTPUT may name the same file. OUTPUT is replaced only\n"
+    "when the whole mirrored file was written (a pipe, a device, or a file in a\n"
+    "folder that allows no temporary file is written in place instead). A file cut\n"
+    "short is flipped with its missing rows filled in and a warning, unless --strict.\n"
     "\n"
     "With --in-place or --output-dir, a FILE that fails is reported and the others\n"
     "are still flipped. On a terminal, a progress line counts the FILEs done.\n"
+    "Names that the shell would read otherwise are quoted in messages, as in\n"
+    "'a b.bmp' or $'\\033[31mred.bmp'.\n"
     "\n"
-    "Exit status: 0 written (or headers shown), 1 INPUT cannot be read as a BMP file\n"
-    "or is too large (for --info: FILE cannot be opened), 2 bad arguments, 3 OUTPUT\n"
-    "cannot be written. With several FILEs: 0 when all were written, otherwise the\n"
-    "highest status of any FILE; a FILE already in DIR, or a second FILE of the same\n"
-    "name, counts as 3.\n";
+    "Exit status: 0 written (or headers shown), 1 INPUT cannot be read as a BMP file,\n"
+    "is too large or, with --strict, is cut short, 2 bad arguments (or OUTPUT - on a\n"
+    "terminal), 3 OUTPUT cannot be written. With several FILEs: 0 when all were\n"
+    "written, otherwise the highest status of any FILE; a FILE already in DIR, or a\n"
+    "FILE named twice or of the same name as an earlier one, counts as 3. When the\n"
+    "reader of standard output goes away, bmpflip ends quietly by SIGPIPE, as\n"
+    "filters do.\n";
 
 namespace {
 
@@ -51,6 +62,13 @@ bool ParseInteger(const std::string& text, Integer& value) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     return !text.empty() && error == std::errc() && stop == end;
+}
+
+// An argument in single quotes, or quoted as the shell needs it when it holds more than plain text
+// (control characters never reach the terminal).
+std::string ShownArgument(const std::string& argument) {
+    const std::string quoted = QuoteName(argument);
+    return quoted == argument ? "'" + argument + "'" : quoted;
 }
 
 ParsedCommandLine Refuse(std::string error) {
@@ -64,14 +82,15 @@ bool TakesValue(const std::string& option) {
            option == "--output-dir";
 }
 
-// "--jobs=4" and "-j4" as "--jobs 4" and "-j 4"; nothing is split after "--".
+// "--jobs=4" and "-j4" as "--jobs 4" and "-j 4", "--info=FILE" as "--info FILE"; nothing is split
+// after "--".
 std::vector<std::string> SplitAttachedValues(const std::vector<std::string>& arguments) {
     std::vector<std::string> split;
     bool optionsEnded = false;
     for (const std::string& argument : arguments) {
         const std::size_t equals = argument.find('=');
         if (!optionsEnded && argument.starts_with("--") && equals != std::string::npos &&
-            TakesValue(argument.substr(0, equals))) {
+            (TakesValue(argument.substr(0, equals)) || argument.substr(0, equals) == "--info")) {
             split.push_back(argument.substr(0, equals));
             split.push_back(argument.substr(equals + 1));
         } else if (!optionsEnded && argument.size() > 2 && argument.starts_with("-j")) {
@@ -89,16 +108,16 @@ std::vector<std::string> SplitAttachedValues(const std::vector<std::string>& arg
 std::optional<std::string> StoreValue(const std::string& option, const std::string& value, CommandLine& commandLine) {
     if (option == "--direction") {
         if (ParseInteger(value, commandLine.direction)) return std::nullopt;
-        return "--direction needs a whole number, not '" + value + "'";
+        return "--direction needs a whole number, not " + ShownArgument(value);
     }
     if (option == "--max-pixels") {
         commandLine.allowance.givenByUser = true;
         if (ParseInteger(value, commandLine.allowance.maxPixels)) return std::nullopt;
-        return "--max-pixels needs a count of pixels, not '" + value + "'";
+        return "--max-pixels needs a count of pixels, not " + ShownArgument(value);
     }
     if (option == "--jobs" || option == "-j") {
         if (ParseInteger(value, commandLine.jobs) && commandLine.jobs > 0) return std::nullopt;
-        return option + " needs a count of files of 1 or more, not '" + value + "'";
+        return option + " needs a count of files of 1 or more, not " + ShownArgument(value);
     }
     // --output-dir
     if (value.empty()) return "--output-dir needs a folder";
@@ -131,6 +150,8 @@ bool StoreFlag(const std::string& option, CommandLine& commandLine, Flags& flags
         flags.showHeaders = true;
     else if (option == "--in-place")
         flags.inPlace = true;
+    else if (option == "--strict")
+        commandLine.refuseCutShort = true;
     else if (option == "--vertical")
         commandLine.direction = 0;
     else if (option == "--horizontal")
@@ -165,6 +186,7 @@ ParsedCommandLine AcceptPaths(CommandLine commandLine, const Flags& flags, std::
     if (flags.showHeaders) {
         if (batch) return Refuse("--info takes neither --in-place nor --output-dir");
         if (paths.size() != 1) return Refuse("--info needs exactly one FILE");
+        if (paths[0].empty()) return Refuse("--info needs a FILE");
         commandLine.action = CommandLine::Action::ShowHeaders;
         commandLine.inputPath = paths[0];
         return Accept(commandLine);
@@ -194,7 +216,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& givenArgument
             if (index + 1 >= arguments.size()) return Refuse(MissingValue(argument));
             if (auto complaint = StoreValue(argument, arguments[++index], commandLine)) return Refuse(*complaint);
         } else if (!StoreFlag(argument, commandLine, flags)) {
-            return Refuse("unknown option '" + argument + "'");
+            return Refuse("unknown option " + ShownArgument(argument));
         }
     }
     if (flags.showHelp)

@@ -18,6 +18,7 @@ FailureWording WordingOf(Failure failure) {
             return {kExitCannotWrite, "input already in the output folder, not replaced"};
         case Failure::WrittenTwice:
             return {kExitCannotWrite, "another file of the same name was written there, not replaced"};
+        case Failure::NamedTwice: return {kExitCannotWrite, "named twice, flipped once"};
     }
     return {kExitCannotWrite, "cannot flip"};
 }

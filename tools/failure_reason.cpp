@@ -52,7 +52,13 @@ std::string OversizeReason(const corvane::StoredLayout& layout) {
 
 std::string ReadFailureReason(const InputHeaders& headers) {
     if (headers.openError != 0) return SystemText(headers.openError);
-    return corvane::DescribeRefusal(headers.layout);
+    const corvane::StoredLayout& layout = headers.layout;
+    // Headers the library accepts leave only the pixel grid it could not allocate.
+    if (layout.Accepted()) {
+        return "not enough memory for " + std::to_string(layout.width) + " x " + std::to_string(layout.height) +
+               " pixels";
+    }
+    return corvane::DescribeRefusal(layout);
 }
 
 std::string WriteFailureReason(const std::filesystem::path& output, std::uint64_t bytesNeeded) {

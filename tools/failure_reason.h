@@ -7,8 +7,8 @@
 #include "input_headers.h"
 
 // Why an input cannot be read: the system's text when it cannot be opened ("No such file or
-// directory", "Is a directory"), else what its headers say in the format's words. Empty when
-// neither explains it.
+// directory", "Is a directory"), else what its headers say in the format's words; for headers the
+// library accepts, the memory the pixels need.
 std::string ReadFailureReason(const InputHeaders& headers);
 
 // The system's text for an error number ("No space left on device").

@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr std::uint32_t kCoreHeaderBytes = 12;
+
 const char* CompressionName(std::uint32_t compression) {
     switch (compression) {
         case corvane::BI_RGB: return "BI_RGB";
@@ -20,6 +22,45 @@ void AddField(std::string& text, const char* name, long long value, const char* 
     text += "\n";
 }
 
+// The 12-byte header of OS/2 1.x files holds 16-bit fields where the 40-byte one has 32-bit ones:
+// read as the 40-byte layout, width and height share biWidth, planes and depth biHeight.
+void AddCoreHeader(std::string& text, const corvane::BmpInfoHeader& infoHeader) {
+    const auto width = static_cast<std::uint32_t>(infoHeader.biWidth);
+    const auto planes = static_cast<std::uint32_t>(infoHeader.biHeight);
+    AddField(text, "bcSize", infoHeader.biSize);
+    AddField(text, "bcWidth", width & 0xFFFFu);
+    AddField(text, "bcHeight", width >> 16);
+    AddField(text, "bcPlanes", planes & 0xFFFFu);
+    AddField(text, "bcBitCount", planes >> 16);
+}
+
+// The fields of the info header that lie within the size it gives itself (all of them from 40 bytes on).
+void AddInfoHeader(std::string& text, const corvane::BmpInfoHeader& infoHeader) {
+    struct Field {
+        const char* name;
+        long long value;
+        std::uint32_t end;  // the field's last byte, counted from the start of the info header
+    };
+    const Field fields[] = {
+        {"biWidth", infoHeader.biWidth, 8},
+        {"biHeight", infoHeader.biHeight, 12},
+        {"biPlanes", infoHeader.biPlanes, 14},
+        {"biBitCount", infoHeader.biBitCount, 16},
+        {"biCompression", infoHeader.biCompression, 20},
+        {"biSizeImage", infoHeader.biSizeImage, 24},
+        {"biXPelsPerMeter", infoHeader.biXPelsPerMeter, 28},
+        {"biYPelsPerMeter", infoHeader.biYPelsPerMeter, 32},
+        {"biClrUsed", infoHeader.biClrUsed, 36},
+        {"biClrImportant", infoHeader.biClrImportant, 40},
+    };
+    AddField(text, "biSize", infoHeader.biSize);
+    for (const Field& field : fields) {
+        if (field.end > infoHeader.biSize) break;
+        const bool isCompression = field.end == 20;
+        AddField(text, field.name, field.value, isCompression ? CompressionName(infoHeader.biCompression) : nullptr);
+    }
+}
+
 }  // namespace
 
 std::string DescribeHeaders(const corvane::BmpFileHeader& fileHeader, const corvane::BmpInfoHeader& infoHeader) {
@@ -29,16 +70,10 @@ std::string DescribeHeaders(const corvane::BmpFileHeader& fileHeader, const corv
     AddField(text, "bfReserved1", fileHeader.bfReserved1);
     AddField(text, "bfReserved2", fileHeader.bfReserved2);
     AddField(text, "bfOffBits", fileHeader.bfOffBits);
-    AddField(text, "biSize", infoHeader.biSize);
-    AddField(text, "biWidth", infoHeader.biWidth);
-    AddField(text, "biHeight", infoHeader.biHeight);
-    AddField(text, "biPlanes", infoHeader.biPlanes);
-    AddField(text, "biBitCount", infoHeader.biBitCount);
-    AddField(text, "biCompression", infoHeader.biCompression, CompressionName(infoHeader.biCompression));
-    AddField(text, "biSizeImage", infoHeader.biSizeImage);
-    AddField(text, "biXPelsPerMeter", infoHeader.biXPelsPerMeter);
-    AddField(text, "biYPelsPerMeter", infoHeader.biYPelsPerMeter);
-    AddField(text, "biClrUsed", infoHeader.biClrUsed);
-    AddField(text, "biClrImportant", infoHeader.biClrImportant);
+    if (infoHeader.biSize == kCoreHeaderBytes) {
+        AddCoreHeader(text, infoHeader);
+    } else {
+        AddInfoHeader(text, infoHeader);
+    }
     return text;
 }

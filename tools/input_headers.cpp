@@ -20,6 +20,7 @@ InputHeaders ReadInputHeaders(const std::filesystem::path& path) {
         headers.openError = errno != 0 ? errno : ENOENT;
         return headers;
     }
-    headers.layout = corvane::ReadStoredHeaders(file.get(), corvane::RegularFileLength(file.get())).layout;
+    headers.fileLength = corvane::RegularFileLength(file.get());
+    headers.layout = corvane::ReadStoredHeaders(file.get(), headers.fileLength).layout;
     return headers;
 }

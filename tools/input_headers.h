@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "stored_layout.h"
 
@@ -9,8 +10,9 @@
 // its headers are accepted, and whether it holds every row (then BMPFlip flips it a block of rows
 // at a time, whatever its size).
 struct InputHeaders {
-    int openError = 0;             // the system's error number when the file cannot be opened or read
-    corvane::StoredLayout layout;  // what the headers say
+    int openError = 0;                        // the system's error number when the file cannot be opened or read
+    corvane::StoredLayout layout;             // what the headers say
+    std::optional<std::uint64_t> fileLength;  // when the file is a regular one
 
     std::uint64_t Pixels() const {
         if (layout.width < 1 || layout.height < 1) return 0;

@@ -1,6 +1,10 @@
 #include "progress_display.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
+
+#include "terminal_width.h"
 
 namespace {
 
@@ -9,14 +13,30 @@ constexpr std::chrono::milliseconds kRedrawInterval{100};
 
 constexpr double kBytesPerMiB = 1024.0 * 1024.0;
 
-// The progress line's text.
-std::string DescribeProgress(std::size_t filesDone, std::size_t totalFiles, double seconds, std::uint64_t bytesDone) {
+// The progress line's parts, most important first: "bmpflip: 3 of 10 files", "1.2 s", ...
+std::vector<std::string> ProgressParts(std::size_t filesDone, std::size_t totalFiles, double seconds,
+                                       std::uint64_t bytesDone) {
     const double perSecond = seconds > 0 ? 1.0 / seconds : 0.0;
-    char line[160];
-    std::snprintf(line, sizeof line, "bmpflip: %llu of %llu files, %.1f s, %.1f files/s, %.1f MiB/s",
-                  static_cast<unsigned long long>(filesDone), static_cast<unsigned long long>(totalFiles), seconds,
-                  static_cast<double>(filesDone) * perSecond,
-                  static_cast<double>(bytesDone) / kBytesPerMiB * perSecond);
+    const auto formatted = [](const char* format, double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, format, value);
+        return std::string(text);
+    };
+    return {"bmpflip: " + std::to_string(filesDone) + " of " + std::to_string(totalFiles) + " files",
+            formatted("%.1f s", seconds), formatted("%.1f files/s", static_cast<double>(filesDone) * perSecond),
+            formatted("%.1f MiB/s", static_cast<double>(bytesDone) / kBytesPerMiB * perSecond)};
+}
+
+// The parts that fit in `columns` - 1 columns (a character in the last column would make some
+// terminals wrap), whole parts dropped from the end first, then the first part cut.
+std::string FitToWidth(const std::vector<std::string>& parts, std::size_t columns) {
+    const std::size_t room = columns > 1 ? columns - 1 : 0;
+    std::string line = parts.front();
+    for (std::size_t index = 1; index < parts.size(); ++index) {
+        if (line.size() + 2 + parts[index].size() > room) break;
+        line += ", " + parts[index];
+    }
+    if (line.size() > room) line.resize(room);
     return line;
 }
 
@@ -27,31 +47,31 @@ ProgressDisplay::ProgressDisplay(std::size_t total, bool show) : totalFiles(tota
     if (shown) Draw();
 }
 
-void ProgressDisplay::FileDone(std::uint64_t bytes, const std::string& failureMessage) {
+void ProgressDisplay::FileDone(std::uint64_t bytes, const std::string& message) {
     const std::lock_guard lock(mutex);
     ++filesDone;
     bytesDone += bytes;
-    if (!failureMessage.empty()) {
+    if (!message.empty()) {
         Erase();
-        std::fputs(failureMessage.c_str(), stderr);
+        std::fputs(message.c_str(), stderr);
     }
-    const bool due = Clock::now() - lastDrawn >= kRedrawInterval;
-    if (shown && (due || !failureMessage.empty())) Draw();
+    if (shown && Clock::now() - lastDrawn >= kRedrawInterval) Draw();
 }
 
 void ProgressDisplay::Finish() {
     const std::lock_guard lock(mutex);
-    if (!shown) return;
-    Draw();
-    std::fputc('\n', stderr);
-    drawnWidth = 0;
+    Erase();
+    std::fflush(stderr);
 }
 
 void ProgressDisplay::Draw() {
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    std::string line = DescribeProgress(filesDone, totalFiles, seconds, bytesDone);
+    const std::size_t columns = TerminalWidth();
+    std::string line = FitToWidth(ProgressParts(filesDone, totalFiles, seconds, bytesDone), columns);
     const std::size_t width = line.size();
-    if (width < drawnWidth) line.append(drawnWidth - width, ' ');  // covers what a longer line left
+    // Covers what a longer line left, within the terminal's width (it may have been narrowed).
+    const std::size_t cover = std::min(drawnWidth, columns > 1 ? columns - 1 : 0);
+    if (width < cover) line.append(cover - width, ' ');
     std::fprintf(stderr, "\r%s", line.c_str());
     std::fflush(stderr);
     drawnWidth = width;

@@ -5,11 +5,13 @@
 #include <filesystem>
 
 #include "CorvaneBMPFlip.h"
+#include "cut_short.h"
 #include "failure_reason.h"
 #include "host_paths.h"
 #include "input_headers.h"
 #include "staged_input.h"
 #include "standard_output_path.h"
+#include "quoted_name.h"
 #include "standard_streams.h"
 #include "stream_copy.h"
 #include "temporary_file.h"
@@ -42,18 +44,21 @@ public:
 
     FlipOutcome Run() {
         std::optional<FlipFailure> failure = PrepareInput();
+        CutShortVerdict cutShort;
+        if (!failure) cutShort = JudgeCutShort(FlippedInput(), ShownInput(), request.refuseCutShort);
+        if (!failure) failure = cutShort.refusal;
         if (!failure) failure = PrepareOutput();
         if (!failure) failure = Flip();
         if (!failure) failure = DeliverOutput();
-        return {failure, inputBytes};
+        return {failure, inputBytes, failure ? std::string() : cutShort.warning};
     }
 
 private:
     std::string ShownInput() const {
-        return IsStandardStream(request.inputPath) ? kStandardInputName : request.inputPath;
+        return IsStandardStream(request.inputPath) ? kStandardInputName : QuoteName(request.inputPath);
     }
     std::string ShownOutput() const {
-        return IsStandardStream(request.outputPath) ? kStandardOutputName : request.outputPath;
+        return IsStandardStream(request.outputPath) ? kStandardOutputName : QuoteName(request.outputPath);
     }
     std::filesystem::path FlippedInput() const {
         return inputCopy ? inputCopy->Path() : PathFromUtf8(request.inputPath);
@@ -119,7 +124,7 @@ private:
             return std::nullopt;
         }
         int errorNumber = 0;
-        outputCopy = TemporaryFile::Create(errorNumber, TemporaryFile::Naming::Named);
+        outputCopy = TemporaryFile::Create(errorNumber);
         if (!outputCopy) return ReportFailure(Failure::CannotWrite, kStandardOutputName, SystemReason(errorNumber));
         const auto wide = PathForFlip(outputCopy->Path());
         if (!wide) return ReportFailure(Failure::CannotWrite, kStandardOutputName);

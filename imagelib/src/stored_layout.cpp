@@ -77,6 +77,7 @@ void PlaceRows(const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader,
 StoredLayout DescribeStoredLayout(const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader,
                                   bool headersComplete, std::optional<std::uint64_t> fileLength) {
     StoredLayout layout;
+    layout.infoHeaderSize = infoHeader.biSize;
     layout.bitDepth = infoHeader.biBitCount;
     layout.compression = infoHeader.biCompression;
     layout.width = infoHeader.biWidth;
@@ -89,7 +90,44 @@ StoredLayout DescribeStoredLayout(const BmpFileHeader& fileHeader, const BmpInfo
     return layout;
 }
 
+namespace {
+
+constexpr std::uint32_t kOs2CoreHeaderBytes = 12;
+constexpr std::uint32_t kOs2LongHeaderBytes = 64;
+
+// A header shorter than 40 bytes puts other bytes (colour table, pixels) where the 40-byte fields
+// are read, so whatever those fields say is not what the file holds.
+std::string DescribeShortInfoHeader(std::uint32_t size) {
+    if (size == kOs2CoreHeaderBytes) return "OS/2 1.x header of 12 bytes (headers of 40 bytes or more are read)";
+    return "info header of " + std::to_string(size) + " bytes (headers of 40 bytes or more are read)";
+}
+
+// Compression values that other header versions give a meaning of their own.
+std::string DescribeOtherCompression(const StoredLayout& layout) {
+    const std::string value = " (compression " + std::to_string(layout.compression) + ")";
+    const bool os2Header = layout.infoHeaderSize == kOs2LongHeaderBytes;
+    if (os2Header && layout.compression == BI_BITFIELDS) return "OS/2 Huffman 1D compression" + value;
+    if (os2Header && layout.compression == 4) return "OS/2 24-bit run-length compression (RLE24)" + value;
+    if (layout.compression == 4) return "embedded JPEG picture" + value;
+    if (layout.compression == 5) return "embedded PNG picture" + value;
+    if (layout.compression == 6) return "bit fields with alpha" + value;
+    return "unknown compression " + std::to_string(layout.compression);
+}
+
+bool NamesHeaderContents(LayoutRefusal refusal) {
+    return refusal != LayoutRefusal::None && refusal != LayoutRefusal::NoSignature &&
+           refusal != LayoutRefusal::HeadersCutShort;
+}
+
+}  // namespace
+
 std::string DescribeRefusal(const StoredLayout& layout) {
+    if (NamesHeaderContents(layout.refusal) && layout.infoHeaderSize < kInfoHeaderBytes) {
+        return DescribeShortInfoHeader(layout.infoHeaderSize);
+    }
+    if (layout.refusal == LayoutRefusal::BitFieldsAtOtherDepth && layout.infoHeaderSize == kOs2LongHeaderBytes) {
+        return DescribeOtherCompression(layout);
+    }
     const std::string size = std::to_string(layout.width) + " x " + std::to_string(layout.height);
     switch (layout.refusal) {
         case LayoutRefusal::None: return "";
@@ -97,7 +135,7 @@ std::string DescribeRefusal(const StoredLayout& layout) {
         case LayoutRefusal::HeadersCutShort: return "headers cut short";
         case LayoutRefusal::RunLengthCompression:
             return std::string("run-length compression (") + (layout.compression == BI_RLE8 ? "RLE8" : "RLE4") + ")";
-        case LayoutRefusal::UnknownCompression: return "unknown compression " + std::to_string(layout.compression);
+        case LayoutRefusal::UnknownCompression: return DescribeOtherCompression(layout);
         case LayoutRefusal::BitFieldsAtOtherDepth:
             return "bit fields at " + std::to_string(layout.bitDepth) + " bits per pixel (read at 16 bits only)";
         case LayoutRefusal::UnsupportedDepth:

@@ -31,6 +31,7 @@ enum class LayoutRefusal {
 // headers were read, so that a refusal can name them.
 struct StoredLayout {
     LayoutRefusal refusal = LayoutRefusal::None;
+    std::uint32_t infoHeaderSize = 0;  // as the file gives it (12 for OS/2 1.x files)
     int bitDepth = 0;
     std::uint32_t compression = BI_RGB;
     std::int32_t width = 0;
