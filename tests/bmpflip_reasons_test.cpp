@@ -202,7 +202,7 @@ TEST(BmpflipReasons, TheBadFilesOfTheCorpusSayWhatIsWrong) {
         std::string name;
         std::string options;
         int exitCode;
-        std::string said;  // after "bmpflip: cannot read BMP file: FILE: ", or the whole warning line
+        std::string said;  // after "bmpflip: cannot read BMP file: FILE: " (or write, OUTPUT), or the warning
     };
     const Case cases[] = {
         {"badbitcount.bmp", "", 1, "depth of 30000 bits per pixel (1, 4, 8, 16, 24 and 32 are read)"},
@@ -210,7 +210,8 @@ TEST(BmpflipReasons, TheBadFilesOfTheCorpusSayWhatIsWrong) {
         {"badrle4.bmp", "", 1, "run-length compression (RLE4)"},
         {"rletopdown.bmp", "", 1, "run-length compression (RLE8)"},
         {"badwidth.bmp", "", 1, "a width or height below 1 (-127 x 64)"},
-        {"reallybig.bmp", "--max-pixels 0", 1, "not enough memory for 3000000 x 2000000 pixels"},
+        {"reallybig.bmp", "--max-pixels 0", 3,
+         "the mirror would take 18000000000054 bytes, and a BMP file holds at most 4 GiB"},
         {"shortfile.bmp", "", 0, "cut short: 51 of 64 rows missing, filled in (--strict refuses it)"},
         {"badheadersize.bmp", "", 0, ""},
         {"badplanes.bmp", "", 0, ""},
@@ -220,10 +221,11 @@ TEST(BmpflipReasons, TheBadFilesOfTheCorpusSayWhatIsWrong) {
         const std::string input = Corpus("bad/" + c.name);
         const ToolRun run = RunTool(folder, c.options + " " + Quote(input) + " " + Quote(folder.File("out.bmp")));
         EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
-        const std::string expected = c.said.empty() ? ""
-                                     : c.exitCode == 0
-                                         ? "bmpflip: warning: " + input + ": " + c.said + "\n"
-                                         : "bmpflip: cannot read BMP file: " + input + ": " + c.said + "\n";
+        const std::string expected =
+            c.said.empty()    ? ""
+            : c.exitCode == 0 ? "bmpflip: warning: " + input + ": " + c.said + "\n"
+            : c.exitCode == 3 ? "bmpflip: cannot write BMP file: " + folder.File("out.bmp") + ": " + c.said + "\n"
+                              : "bmpflip: cannot read BMP file: " + input + ": " + c.said + "\n";
         EXPECT_EQ(run.standardError, expected) << c.name;
     }
 }

@@ -116,8 +116,9 @@ TEST(BmpflipStreams, OnlyThePictureIsTakenFromAStream) {
     struct Case {
         std::string name;
         std::string script;
-        std::string reference;  // what out.bmp must hold
-        Bytes rest;             // what the next reader finds
+        std::string reference;     // what out.bmp must hold
+        Bytes rest;                // what the next reader finds
+        std::string warning = "";  // standard error
     };
     const Case cases[] = {
         {"file on standard input", "{ $T - out.bmp; " + keepStatus + " <both", "reference.bmp", junk},
@@ -132,13 +133,14 @@ TEST(BmpflipStreams, OnlyThePictureIsTakenFromAStream) {
         {"cut short",
          "head -c 5000 " + Quote(Sample()) + " | $T - out.bmp; s=$?; : >rest; exit $s",
          "cut-reference.bmp",
-         {}},
+         {},
+         "bmpflip: warning: standard input: cut short: 34 of 64 rows missing, filled in (--strict refuses it)\n"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(folder.File("out.bmp"));
         const ScriptRun run = RunScript(folder, temporary.Path(), c.script);
         EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.standardError;
-        EXPECT_EQ(run.standardError, "") << c.name;
+        EXPECT_EQ(run.standardError, c.warning) << c.name;
         EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), ReadFileBytes(folder.File(c.reference))) << c.name;
         EXPECT_EQ(ReadFileBytes(folder.File("rest")), c.rest) << c.name;
         EXPECT_EQ(temporary.ListEntries(), "") << c.name;

@@ -122,7 +122,9 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
     };
     std::vector<Case> cases = {
         // Into another file a picture cut short is flipped a block of rows at a time too.
-        {"cut short, default", "", Quote(hugeFile) + " " + Quote(output), 0, ""},
+        {"cut short, default", "", Quote(hugeFile) + " " + Quote(output), 0,
+         "bmpflip: warning: " + hugeFile +
+             ": cut short: 16385 of 16385 rows missing, filled in (--strict refuses it)\n"},
         {"complete, default", "", Quote(completeFile) + " " + Quote(output), 0, ""},
         {"in place, locked folder", AsUnprivilegedUser(), "--in-place " + Quote(lockedFolder + "/huge.bmp"), 1,
          tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + lockedFolder +

@@ -24,7 +24,7 @@ bool WriteHeaders(const corvane::StoredHeaders& headers, std::FILE* target) {
 std::optional<FlipFailure> RefusalOfHeaders(std::FILE* source, const corvane::StoredHeaders& headers,
                                             const PixelAllowance& allowance, const StagedNames& names) {
     if (std::ferror(source)) return ReportFailure(Failure::CannotRead, names.input, SystemReason(ErrorOr(EIO)));
-    const InputHeaders described{0, headers.layout};
+    const InputHeaders described{0, headers.layout, std::nullopt};
     if (!headers.layout.Accepted()) {
         return ReportFailure(Failure::CannotRead, names.input, ReadFailureReason(described));
     }
