@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes the three Debian packages (libcorvanebmpflip1, libcorvanebmpflip-dev, bmpflip) in OUTPUT_DIR:
 # configures BUILD_DIR for /usr (libraries in /usr/lib/<triplet>) with Debian's hardened build
-# flags, builds only what the packages hold, and packs it with one cpack run.
+# flags, builds only what the packages hold, and packs it with one cpack run. Two runs on one commit
+# make the same bytes, in any build folder: the time stamps are the commit's (SOURCE_DATE_EPOCH,
+# unless it is set already).
 #
 #   packaging/build_debian_packages.sh BUILD_DIR OUTPUT_DIR
 set -euo pipefail
