@@ -21,7 +21,7 @@ scratch=$(mktemp -d)
 library_installed_here=no
 remove_installed_library() {
   if [ "$library_installed_here" = yes ]; then
-    apt-get -o DPkg::Lock::Timeout=900 purge -y -qq libcorvanebmpflip1 >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 purge -y -qq libcorvanebmpflip1 >/dev/null
     library_installed_here=no
   fi
 }
@@ -153,7 +153,8 @@ if [ "$(id -u)" -ne 0 ]; then
 elif dpkg-query -W -f='${Status}' libcorvanebmpflip1 2>/dev/null | grep -q "install ok installed"; then
   echo "libcorvanebmpflip1 was installed already: both builds had it"
 else
-  apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "$(package_file libcorvanebmpflip1)" >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends \
+    "$(package_file libcorvanebmpflip1)" >/dev/null
   library_installed_here=yes
 fi
 packages_again=$scratch/packages-again
@@ -257,7 +258,7 @@ probe=$scratch/tool-target-probe
 mkdir -p "$probe"
 cat >"$probe/CMakeLists.txt" <<'PROBE'
 cmake_minimum_required(VERSION 3.25)
-project(ToolTargetProbe LANGUAGES NONE)
+project(ToolTargetProbe LANGUAGES C)
 find_package(CorvaneBMPFlip CONFIG REQUIRED)
 if(TARGET CorvaneBMPFlip::bmpflip)
   get_target_property(tool CorvaneBMPFlip::bmpflip IMPORTED_LOCATION_RELEASE)

@@ -27,6 +27,8 @@ cmake -S "$source_root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_P
   -DCMAKE_SHARED_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" -j2 --target CorvaneBMPFlip bmpimage bmpflip debian_compressed_files >/dev/null
-(cd "$build" && cpack -G DEB -B "$output" >/dev/null)
+# cpack's report is kept in the build folder and shown when it fails: it warns, as intended, about
+# the two maintainer scripts the library package does not have (cmake/DebianPackage.cmake).
+(cd "$build" && cpack -G DEB -B "$output" >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log" >&2; exit 1; }
 rm -rf "$output/_CPack_Packages"
 ls "$output"/*.deb

@@ -110,6 +110,7 @@ check() {
     local label=$1
     shift
     if "$@"; then
+        say "ok: $label"
         count 1 0
     else
         say "FAILED: $label"
