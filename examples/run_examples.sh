@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs a built tree into a scratch prefix, builds the examples against it as an outside project
 # would (through find_package and through pkg-config) and runs all four. Then makes the three Debian
-# packages, runs lintian on them, checks what each holds, unpacks them into a scratch root and builds
-# and runs the examples against that root the same way. Exits non-zero on the first failure.
+# packages, runs lintian on them, makes them again in another folder (with the library package
+# installed on this machine, when run as root) and compares the two byte for byte, checks what each
+# holds and its fields, unpacks them into a scratch root and builds and runs the examples against
+# that root the same way. Exits non-zero on the first failure.
 #
 #   examples/run_examples.sh BUILD_DIR
 set -euo pipefail
@@ -16,7 +18,14 @@ examples=$(cd "$(dirname "$0")" && pwd)
 source_root=$(dirname "$examples")
 input=$source_root/tests/data/bmpsuite/good/rgb24.bmp
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+library_installed_here=no
+remove_installed_library() {
+  if [ "$library_installed_here" = yes ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 purge -y -qq libcorvanebmpflip1 >/dev/null
+    library_installed_here=no
+  fi
+}
+trap 'remove_installed_library; rm -rf "$scratch"' EXIT
 out=$scratch/out
 mkdir -p "$out"
 strict_flags="-Wall -Wextra -Wpedantic -Werror"
@@ -24,11 +33,13 @@ strict_flags="-Wall -Wextra -Wpedantic -Werror"
 step() { printf -- '--- %s\n' "$1"; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-# The installed tree under test: its prefix, its library folder, and how to run its bmpflip (a tree
-# unpacked from the packages has no RPATH: its library is meant to be in the loader's own path).
+# The installed tree under test: its prefix, its library folder, how to run its bmpflip (a tree
+# unpacked from the packages has no RPATH: its library is meant to be in the loader's own path) and
+# how to ask pkg-config about it (the packages' .pc file names /usr: the unpacked tree stands in).
 prefix=
 libdir=
 tool=()
+pkg_config=pkg-config
 use_tree() {
   prefix=$1
   local pc_file
@@ -36,8 +47,10 @@ use_tree() {
   [ -n "$pc_file" ] || fail "no corvanebmpflip.pc under $prefix"
   libdir=$(dirname "$(dirname "$pc_file")")
   tool=("$prefix/bin/bmpflip")
+  pkg_config=pkg-config
   if [ "$2" = unpacked ]; then
     tool=(env LD_LIBRARY_PATH="$libdir" "$prefix/bin/bmpflip")
+    pkg_config="pkg-config --define-variable=prefix=$prefix"
   fi
   "${tool[@]}" --version
 }
@@ -76,7 +89,7 @@ check_examples() {
 
   step "$label: build the examples through pkg-config"
   mkdir -p "$builds/pc-build"
-  PKG_CONFIG_PATH="$libdir/pkgconfig" make -s -C "$examples" BUILD="$builds/pc-build" \
+  PKG_CONFIG_PATH="$libdir/pkgconfig" make -s -C "$examples" BUILD="$builds/pc-build" PKG_CONFIG="$pkg_config" \
     CFLAGS="-O2 $strict_flags" CXXFLAGS="-O2 $strict_flags"
 
   step "$label: run the examples on $(basename "$input")"
@@ -129,9 +142,33 @@ packages=$scratch/packages
 "$source_root/packaging/lint_debian_packages.sh" "$packages"/*.deb
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 lib=usr/lib/$multiarch
+package_file() { find "${2:-$packages}" -maxdepth 1 -name "$1_*.deb" -print -quit; }
+
+# The same commit built again, in a folder of another name and with the library package installed on
+# the machine (dpkg-shlibdeps then finds it there), gives the same bytes: no build path, no time of
+# the build, no dependency that depends on the machine.
+step "make the packages again elsewhere, the library package installed here; compare"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "not root: the library package is not installed for the second build"
+elif dpkg-query -W -f='${Status}' libcorvanebmpflip1 2>/dev/null | grep -q "install ok installed"; then
+  echo "libcorvanebmpflip1 was installed already: both builds had it"
+else
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends \
+    "$(package_file libcorvanebmpflip1)" >/dev/null
+  library_installed_here=yes
+fi
+packages_again=$scratch/packages-again
+"$source_root/packaging/build_debian_packages.sh" "$scratch/another-package-build" "$packages_again" >/dev/null
+remove_installed_library
+for package in libcorvanebmpflip1 libcorvanebmpflip-dev bmpflip; do
+  [ "$(dpkg-deb --field "$(package_file "$package")" Depends)" = \
+    "$(dpkg-deb --field "$(package_file "$package" "$packages_again")" Depends)" ] \
+    || fail "$package's Depends changed once the library package was installed on the machine"
+  cmp "$(package_file "$package")" "$(package_file "$package" "$packages_again")" \
+    || fail "$package differs between two builds of the same commit"
+done
 
 step "check what each package holds and needs"
-package_file() { find "$packages" -maxdepth 1 -name "$1_*.deb" -print -quit; }
 listing() { dpkg-deb --contents "$(package_file "$1")" | awk '{ print $6 }' | sed 's|^\./||'; }
 # package | a path it must hold (an extended regular expression)
 holds=(
@@ -142,6 +179,8 @@ holds=(
   "libcorvanebmpflip-dev | ^usr/include/CorvaneBMPFlip\.h$"
   "libcorvanebmpflip-dev | ^usr/include/corvane/bmp_image\.h$"
   "libcorvanebmpflip-dev | ^$lib/cmake/CorvaneBMPFlip/CorvaneBMPFlip(Config|ConfigVersion|Targets)\.cmake$"
+  "libcorvanebmpflip-dev | ^$lib/cmake/CorvaneBMPFlip/CorvaneBMPFlipToolTargets\.cmake$"
+  "libcorvanebmpflip-dev | ^usr/share/doc/libcorvanebmpflip-dev/README\.md\.gz$"
   "libcorvanebmpflip-dev | ^$lib/pkgconfig/corvanebmpflip\.pc$"
   "bmpflip               | ^usr/bin/bmpflip$"
   "bmpflip               | ^usr/share/man/man1/bmpflip\.1\.gz$"
@@ -151,6 +190,29 @@ for row in "${holds[@]}"; do
   package=$(echo "${row%%|*}" | xargs)
   pattern=$(echo "${row#*|}" | xargs)
   listing "$package" | grep -E "$pattern" >/dev/null || fail "$package holds nothing matching $pattern"
+done
+# package | paths it must not hold (an extended regular expression)
+lacks=(
+  "bmpflip               | ^$lib/cmake/"
+  "libcorvanebmpflip-dev | ^usr/share/doc/libcorvanebmpflip-dev/README\.md$"
+)
+for row in "${lacks[@]}"; do
+  package=$(echo "${row%%|*}" | xargs)
+  pattern=$(echo "${row#*|}" | xargs)
+  ! listing "$package" | grep -E "$pattern" || fail "$package holds paths matching $pattern"
+done
+# package | control field | its value
+fields=(
+  "libcorvanebmpflip1    | Multi-Arch | same"
+  "libcorvanebmpflip-dev | Multi-Arch | same"
+  "libcorvanebmpflip1    | Source     | corvanebmpflip"
+  "libcorvanebmpflip-dev | Source     | corvanebmpflip"
+  "bmpflip               | Source     | corvanebmpflip"
+)
+for row in "${fields[@]}"; do
+  IFS='|' read -r package field value <<<"$row"
+  package=$(xargs <<<"$package") field=$(xargs <<<"$field") value=$(xargs <<<"$value")
+  [ "$(dpkg-deb --field "$(package_file "$package")" "$field")" = "$value" ] || fail "$package's $field is not $value"
 done
 for package in libcorvanebmpflip1 libcorvanebmpflip-dev bmpflip; do
   listing "$package" | grep -x "usr/share/doc/$package/copyright" >/dev/null || fail "$package has no copyright file"
@@ -163,9 +225,14 @@ for package in libcorvanebmpflip-dev bmpflip; do
   depends=$(dpkg-deb --field "$(package_file "$package")" Depends)
   echo "$package: Depends: $depends"
   [[ ", $depends," == *", libcorvanebmpflip1 (= $version),"* ]] || fail "$package does not need libcorvanebmpflip1 $version"
+  [ "$(tr ',' '\n' <<<"$depends" | grep -c libcorvanebmpflip)" -eq 1 ] || fail "$package names the library more than once"
 done
-dpkg-deb --ctrl-tarfile "$(package_file libcorvanebmpflip1)" | tar -tf - | grep -x './symbols' >/dev/null \
-  || fail "libcorvanebmpflip1 has no symbols file"
+control_files=$(dpkg-deb --ctrl-tarfile "$(package_file libcorvanebmpflip1)" | tar -tf -)
+grep -x './symbols' <<<"$control_files" >/dev/null || fail "libcorvanebmpflip1 has no symbols file"
+# ldconfig runs through the trigger alone: no maintainer script.
+! grep -E '^\./(pre|post)(inst|rm)$' <<<"$control_files" || fail "libcorvanebmpflip1 has maintainer scripts"
+[ "$(dpkg-deb --ctrl-tarfile "$(package_file libcorvanebmpflip1)" | tar -xOf - ./triggers)" = "activate-noawait ldconfig" ] \
+  || fail "libcorvanebmpflip1's trigger is not ldconfig's"
 
 step "unpack the packages into a scratch root and use them"
 root=$scratch/root
@@ -175,6 +242,8 @@ done
 objdump -p "$root/$lib/libCorvaneBMPFlip.so.1" | grep 'SONAME *libCorvaneBMPFlip\.so\.1$' >/dev/null \
   || fail "the library's SONAME is not libCorvaneBMPFlip.so.1"
 use_tree "$root/usr" unpacked
+flags=$(PKG_CONFIG_PATH="$root/$lib/pkgconfig" pkg-config --cflags --libs corvanebmpflip | xargs)
+[ "$flags" = "-lCorvaneBMPFlip" ] || fail "pkg-config --cflags --libs corvanebmpflip prints '$flags', not -lCorvaneBMPFlip"
 check_examples packaged
 
 step "the CMake package without the bmpflip package"
@@ -183,5 +252,32 @@ for package in libcorvanebmpflip1 libcorvanebmpflip-dev; do
 done
 cmake -S "$examples" -B "$scratch/without-tool" -DCMAKE_PREFIX_PATH="$scratch/root-without-tool/usr" >/dev/null \
   || fail "find_package fails when bmpflip is not installed"
+
+step "the CMake package's bmpflip target: where the bmpflip package is installed, and only there"
+probe=$scratch/tool-target-probe
+mkdir -p "$probe"
+cat >"$probe/CMakeLists.txt" <<'PROBE'
+cmake_minimum_required(VERSION 3.25)
+project(ToolTargetProbe LANGUAGES C)
+find_package(CorvaneBMPFlip CONFIG REQUIRED)
+if(TARGET CorvaneBMPFlip::bmpflip)
+  get_target_property(tool CorvaneBMPFlip::bmpflip IMPORTED_LOCATION_RELEASE)
+  message(STATUS "bmpflip target: ${tool}")
+else()
+  message(STATUS "bmpflip target: none")
+endif()
+PROBE
+# installed root | the target's file, or none
+tool_targets=(
+  "$root/usr                     | $root/usr/bin/bmpflip"
+  "$scratch/root-without-tool/usr | none"
+)
+for row in "${tool_targets[@]}"; do
+  tree=$(xargs <<<"${row%%|*}")
+  expected=$(xargs <<<"${row#*|}")
+  rm -rf "$probe/build"
+  found=$(cmake -S "$probe" -B "$probe/build" -DCMAKE_PREFIX_PATH="$tree" | sed -n 's/^-- bmpflip target: //p')
+  [ "$found" = "$expected" ] || fail "CorvaneBMPFlip::bmpflip under $tree is '$found', not '$expected'"
+done
 
 echo "examples and packages: all checks passed"

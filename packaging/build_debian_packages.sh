@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes the three Debian packages (libcorvanebmpflip1, libcorvanebmpflip-dev, bmpflip) in OUTPUT_DIR:
 # configures BUILD_DIR for /usr (libraries in /usr/lib/<triplet>) with Debian's hardened build
-# flags, builds only what the packages hold, and packs it with one cpack run.
+# flags, builds only what the packages hold, and packs it with one cpack run. Two runs on one commit
+# make the same bytes, in any build folder: the time stamps are the commit's (SOURCE_DATE_EPOCH,
+# unless it is set already).
 #
 #   packaging/build_debian_packages.sh BUILD_DIR OUTPUT_DIR
 set -euo pipefail
@@ -25,6 +27,8 @@ cmake -S "$source_root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_P
   -DCMAKE_SHARED_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" -j2 --target CorvaneBMPFlip bmpimage bmpflip debian_compressed_files >/dev/null
-(cd "$build" && cpack -G DEB -B "$output" >/dev/null)
+# cpack's report is kept in the build folder and shown when it fails: it warns, as intended, about
+# the two maintainer scripts the library package does not have (cmake/DebianPackage.cmake).
+(cd "$build" && cpack -G DEB -B "$output" >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log" >&2; exit 1; }
 rm -rf "$output/_CPack_Packages"
 ls "$output"/*.deb

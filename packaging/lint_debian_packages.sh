@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs lintian on the given .deb files: prints every error and warning, and fails on an error.
+# Runs lintian on the given .deb files with every tag shown, informational and pedantic ones
+# included, and fails on an error or a warning.
 #
 #   packaging/lint_debian_packages.sh PACKAGE.deb...
 set -euo pipefail
@@ -8,5 +9,5 @@ if [ $# -eq 0 ]; then
   echo "usage: $0 PACKAGE.deb..." >&2
   exit 2
 fi
-lintian --fail-on error --display-level '>=warning' "$@"
-echo "lintian: no errors in $# packages"
+lintian --fail-on error,warning --display-info --pedantic "$@"
+echo "lintian: no errors or warnings in $# packages"

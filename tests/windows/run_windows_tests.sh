@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Windows tests: cross-builds CorvaneBMPFlip.dll, the host test program and the test suites
-# with MinGW-w64, and runs them under Wine in a fresh prefix.
+# with MinGW-w64, and runs them under Wine in a fresh prefix. Then makes the Windows zip
+# (cpack -G ZIP), unpacks it and uses what it holds: bmpflip.exe, and a host built against the
+# zip's header and import library alone.
 #
 #   tests/windows/run_windows_tests.sh
 #
@@ -33,10 +35,10 @@ quietly() {
 }
 
 # ---- packages -------------------------------------------------------------------------------------
-# MinGW-w64 (compiler, windres, widl), Wine's 64-bit loader, and GoogleTest's sources for the cross
-# build; each installed only when missing.
+# MinGW-w64 (compiler, windres, widl), Wine's 64-bit loader, GoogleTest's sources for the cross
+# build, and unzip for the zip; each installed only when missing.
 bash "$root/.ci/install-packages.sh" cmake g++ make googletest \
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine64
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine64 unzip
 say "packages ready after $((SECONDS - started)) s"
 
 # ---- builds ---------------------------------------------------------------------------------------
@@ -98,6 +100,109 @@ if [ -n "$host_summary" ]; then
 fi
 if [ "$host_status" -ne 0 ] || [ -z "$host_summary" ]; then
     say "flip_dll_host did not finish cleanly (exit status $host_status)"
+    count 0 1
+fi
+
+# The Windows zip, as cpack makes it from the MinGW build: exactly the files a Windows developer
+# takes, the README and the licence as they are in the sources, a bmpflip.exe that flips through
+# files and standard streams, and a DLL that a host built against the zip alone calls.
+check() {
+    local label=$1
+    shift
+    if "$@"; then
+        say "ok: $label"
+        count 1 0
+    else
+        say "FAILED: $label"
+        count 0 1
+    fi
+}
+same_files() { cmp -s "$1" "$2"; }
+
+say "the zip: cpack -G ZIP, unpacked, used under Wine"
+rm -f "$mingw_build"/CorvaneBMPFlip-*-win64.zip
+(cd "$mingw_build" && quietly cpack -G ZIP) || true
+zip_file=$(find "$mingw_build" -maxdepth 1 -name 'CorvaneBMPFlip-*-win64.zip' -print -quit)
+zip_dir="$scratch/zip/$(basename "${zip_file:-none}" .zip)"
+if [ -n "$zip_file" ] && unzip -q "$zip_file" -d "$scratch/zip" && [ -d "$zip_dir" ]; then
+    count 1 0
+    expected_zip_files=(
+        LICENSE.txt
+        README.md
+        bin/CorvaneBMPFlip.dll
+        bin/bmpflip.exe
+        include/CorvaneBMPFlip.h
+        lib/CorvaneBMPFlip.dll.a
+        lib/CorvaneBMPFlip.def
+    )
+    check "the zip holds exactly: ${expected_zip_files[*]}" \
+        test "$(cd "$zip_dir" && find . -type f | sed 's|^\./||' | sort)" = \
+        "$(printf '%s\n' "${expected_zip_files[@]}" | sort)"
+    check "the zip's README is the sources' README.md" same_files "$zip_dir/README.md" "$root/README.md"
+    check "the zip's licence is the sources' LICENSE" same_files "$zip_dir/LICENSE.txt" "$root/LICENSE"
+    check "the zip's header is the sources' CorvaneBMPFlip.h" \
+        same_files "$zip_dir/include/CorvaneBMPFlip.h" "$root/flipmodule/include/CorvaneBMPFlip.h"
+
+    # bmpflip.exe from the zip, each way of naming its input and output: a path or - (standard input
+    # or output). Standard input is the picture in every case; the tool reads it only for -.
+    zip_work="$scratch/zip-work"
+    mkdir -p "$zip_work"
+    zip_input="$root/tests/data/bmpsuite/good/rgb24.bmp"
+    for ways in "file file" "- file" "file -" "- -"; do
+        read -r from to <<<"$ways"
+        output="$zip_work/tool-from-${from/-/stdin}-to-${to/-/stdout}.bmp"
+        input_argument=$(winpath "$zip_input")
+        [ "$from" = - ] && input_argument=-
+        tool_status=0
+        if [ "$to" = - ]; then
+            "$wine" "$zip_dir/bin/bmpflip.exe" --direction 0 "$input_argument" - <"$zip_input" >"$output" ||
+                tool_status=$?
+        else
+            "$wine" "$zip_dir/bin/bmpflip.exe" --direction 0 "$input_argument" "$(winpath "$output")" \
+                <"$zip_input" || tool_status=$?
+        fi
+        check "bmpflip.exe from the zip, $from to $to: exit status $tool_status" test "$tool_status" -eq 0
+        check "bmpflip.exe from the zip, $from to $to: the Linux build's bytes" \
+            same_files "$output" "$references/rgb24-0.bmp"
+    done
+
+    # A host compiled with the MinGW compiler against the zip's header and import library, with the
+    # DLL beside it as an application ships it.
+    zip_host="$scratch/zip-host"
+    mkdir -p "$zip_host"
+    cp "$zip_dir/bin/CorvaneBMPFlip.dll" "$zip_host/"
+    if quietly x86_64-w64-mingw32-gcc-posix -std=c11 -Wall -Wextra -Wpedantic -Werror -municode -static-libgcc \
+        -I"$zip_dir/include" "$root/tests/windows/zip_host.c" -L"$zip_dir/lib" -lCorvaneBMPFlip \
+        -o "$zip_host/zip_host.exe"; then
+        count 1 0
+        # input (relative to the test data) | direction | the reference it must match, or - for none
+        zip_host_cases=(
+            "good/rgb24.bmp     | 1 | rgb24-1"
+            "good/pal8.bmp      | 0 | pal8-0"
+            "bad/badbitcount.bmp | 0 | badbitcount-0"
+        )
+        for row in "${zip_host_cases[@]}"; do
+            IFS='|' read -r case_input direction reference <<<"$row"
+            case_input=$(xargs <<<"$case_input")
+            direction=$(xargs <<<"$direction")
+            reference=$(xargs <<<"$reference")
+            output="$zip_work/host-$reference.bmp"
+            answer=$("$wine" "$zip_host/zip_host.exe" "$(winpath "$root/tests/data/bmpsuite/$case_input")" \
+                "$(winpath "$output")" "$direction" | tr -d '\r' || true)
+            check "zip host on $case_input: answer $answer, as on Linux" \
+                test "$answer" = "$(cat "$references/$reference.result")"
+            if [ -e "$references/$reference.bmp" ]; then
+                check "zip host on $case_input: the Linux build's bytes" same_files "$output" "$references/$reference.bmp"
+            else
+                check "zip host on $case_input: nothing written" test ! -e "$output"
+            fi
+        done
+    else
+        say "FAILED: a host does not build against the zip's header and import library"
+        count 0 1
+    fi
+else
+    say "FAILED: cpack -G ZIP made no zip with its folder CorvaneBMPFlip-<version>-win64 inside"
     count 0 1
 fi
 
