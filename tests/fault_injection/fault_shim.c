@@ -22,16 +22,17 @@
 #define _GNU_SOURCE
 
 #include <dlfcn.h>
-#include <errno.h>
 #include <fcntl.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <time.h>
 #include <unistd.h>
+
+#include <errno.h>
+#include <stdarg.h>
+#include <time.h>
 
 /* Optimised builds make these macros; the shim defines the functions. */
 #undef fread_unlocked
@@ -58,9 +59,9 @@ enum CallKind {
     KIND_NONE = KIND_COUNT
 };
 
-static const char* const kKindNames[KIND_COUNT] = {"open",     "read",   "write",  "seek",  "tell",
-                                                   "flush",    "close",  "allocate", "truncate", "link",
-                                                   "rename",   "chmod",  "chown",  "sync",  "unlink"};
+static const char* const kKindNames[KIND_COUNT] = {"open",   "read",  "write",    "seek",     "tell",
+                                                   "flush",  "close", "allocate", "truncate", "link",
+                                                   "rename", "chmod", "chown",    "sync",     "unlink"};
 
 struct FaultPlan {
     int loaded;
@@ -89,8 +90,8 @@ static int ErrorNamed(const char* name) {
     static const struct {
         const char* name;
         int number;
-    } known[] = {{"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EINTR", EINTR}, {"EFBIG", EFBIG}, {"EACCES", EACCES},
-                 {"EAGAIN", EAGAIN}, {"EDQUOT", EDQUOT}, {"EPERM", EPERM}};
+    } known[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EINTR", EINTR},   {"EFBIG", EFBIG},
+                 {"EACCES", EACCES}, {"EAGAIN", EAGAIN}, {"EDQUOT", EDQUOT}, {"EPERM", EPERM}};
     if (name == NULL || *name == '\0') return EIO;
     for (size_t index = 0; index < sizeof known / sizeof known[0]; ++index)
         if (strcmp(name, known[index].name) == 0) return known[index].number;
@@ -124,11 +125,11 @@ static void* FindNext(const char* name) {
 }
 
 /* The C library's own definition of `name`, looked up once. */
-#define REAL(name)                                                   \
-    static __typeof__(&name) real_##name;                            \
-    if (real_##name == NULL) {                                       \
-        void* symbol = FindNext(#name);                              \
-        memcpy(&real_##name, &symbol, sizeof symbol);                \
+#define REAL(name)                                    \
+    static __typeof__(&name) real_##name;             \
+    if (real_##name == NULL) {                        \
+        void* symbol = FindNext(#name);               \
+        memcpy(&real_##name, &symbol, sizeof symbol); \
     }
 
 static void WriteWhole(const char* path, const char* text, int flags) {
@@ -165,14 +166,14 @@ static void DescribeTarget(int descriptor, const char* path, char* text, size_t 
     snprintf(text, size, "fd %d %s", descriptor, destination);
 }
 
-static void Report(const char* what, enum CallKind kind, unsigned long number, const char* function,
-                   int descriptor, const char* path) {
+static void Report(const char* what, enum CallKind kind, unsigned long number, const char* function, int descriptor,
+                   const char* path) {
     if (plan.reportFile == NULL) return;
     char target[600];
     DescribeTarget(descriptor, path, target, sizeof target);
     char line[800];
-    snprintf(line, sizeof line, "%s %s #%lu in %s on %s (pid %ld)\n", what, kKindNames[kind], number, function,
-             target, (long)getpid());
+    snprintf(line, sizeof line, "%s %s #%lu in %s on %s (pid %ld)\n", what, kKindNames[kind], number, function, target,
+             (long)getpid());
     WriteWhole(plan.reportFile, line, O_APPEND);
 }
 
@@ -233,30 +234,30 @@ __attribute__((destructor)) static void WriteCounts(void) {
 
 static int TakesMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
 
-#define DEFINE_FOPEN(name)                                             \
-    FILE* name(const char* path, const char* mode) {                   \
-        REAL(name);                                                    \
-        const int error = FaultFor(KIND_OPEN, #name, -1, path);        \
-        if (error) {                                                   \
-            errno = error;                                             \
-            return NULL;                                               \
-        }                                                              \
-        return real_##name(path, mode);                                \
+#define DEFINE_FOPEN(name)                                      \
+    FILE* name(const char* path, const char* mode) {            \
+        REAL(name);                                             \
+        const int error = FaultFor(KIND_OPEN, #name, -1, path); \
+        if (error) {                                            \
+            errno = error;                                      \
+            return NULL;                                        \
+        }                                                       \
+        return real_##name(path, mode);                         \
     }
 DEFINE_FOPEN(fopen)
 DEFINE_FOPEN(fopen64)
 
-#define DEFINE_FREOPEN(name)                                                 \
-    FILE* name(const char* path, const char* mode, FILE* stream) {           \
-        REAL(name);                                                          \
-        REAL(fclose);                                                        \
-        const int error = FaultFor(KIND_OPEN, #name, -1, path);              \
-        if (error) {                                                         \
+#define DEFINE_FREOPEN(name)                                                     \
+    FILE* name(const char* path, const char* mode, FILE* stream) {               \
+        REAL(name);                                                              \
+        REAL(fclose);                                                            \
+        const int error = FaultFor(KIND_OPEN, #name, -1, path);                  \
+        if (error) {                                                             \
             real_fclose(stream); /* a failed freopen leaves the stream closed */ \
-            errno = error;                                                   \
-            return NULL;                                                     \
-        }                                                                    \
-        return real_##name(path, mode, stream);                              \
+            errno = error;                                                       \
+            return NULL;                                                         \
+        }                                                                        \
+        return real_##name(path, mode, stream);                                  \
     }
 DEFINE_FREOPEN(freopen)
 DEFINE_FREOPEN(freopen64)
@@ -271,42 +272,42 @@ FILE* fdopen(int descriptor, const char* mode) {
     return real_fdopen(descriptor, mode);
 }
 
-#define DEFINE_OPEN(name)                                           \
-    int name(const char* path, int flags, ...) {                    \
-        REAL(name);                                                 \
-        mode_t mode = 0;                                            \
-        if (TakesMode(flags)) {                                     \
-            va_list arguments;                                      \
-            va_start(arguments, flags);                             \
-            mode = (mode_t)va_arg(arguments, int);                  \
-            va_end(arguments);                                      \
-        }                                                           \
-        const int error = FaultFor(KIND_OPEN, #name, -1, path);     \
-        if (error) {                                                \
-            errno = error;                                          \
-            return -1;                                              \
-        }                                                           \
-        return real_##name(path, flags, mode);                      \
+#define DEFINE_OPEN(name)                                       \
+    int name(const char* path, int flags, ...) {                \
+        REAL(name);                                             \
+        mode_t mode = 0;                                        \
+        if (TakesMode(flags)) {                                 \
+            va_list arguments;                                  \
+            va_start(arguments, flags);                         \
+            mode = (mode_t)va_arg(arguments, int);              \
+            va_end(arguments);                                  \
+        }                                                       \
+        const int error = FaultFor(KIND_OPEN, #name, -1, path); \
+        if (error) {                                            \
+            errno = error;                                      \
+            return -1;                                          \
+        }                                                       \
+        return real_##name(path, flags, mode);                  \
     }
 DEFINE_OPEN(open)
 DEFINE_OPEN(open64)
 
-#define DEFINE_OPENAT(name)                                           \
-    int name(int folder, const char* path, int flags, ...) {          \
-        REAL(name);                                                   \
-        mode_t mode = 0;                                              \
-        if (TakesMode(flags)) {                                       \
-            va_list arguments;                                        \
-            va_start(arguments, flags);                               \
-            mode = (mode_t)va_arg(arguments, int);                    \
-            va_end(arguments);                                        \
-        }                                                             \
-        const int error = FaultFor(KIND_OPEN, #name, -1, path);       \
-        if (error) {                                                  \
-            errno = error;                                            \
-            return -1;                                                \
-        }                                                             \
-        return real_##name(folder, path, flags, mode);                \
+#define DEFINE_OPENAT(name)                                     \
+    int name(int folder, const char* path, int flags, ...) {    \
+        REAL(name);                                             \
+        mode_t mode = 0;                                        \
+        if (TakesMode(flags)) {                                 \
+            va_list arguments;                                  \
+            va_start(arguments, flags);                         \
+            mode = (mode_t)va_arg(arguments, int);              \
+            va_end(arguments);                                  \
+        }                                                       \
+        const int error = FaultFor(KIND_OPEN, #name, -1, path); \
+        if (error) {                                            \
+            errno = error;                                      \
+            return -1;                                          \
+        }                                                       \
+        return real_##name(folder, path, flags, mode);          \
     }
 DEFINE_OPENAT(openat)
 DEFINE_OPENAT(openat64)
@@ -316,57 +317,57 @@ int __open_2(const char* path, int flags);
 int __open64_2(const char* path, int flags);
 int __openat_2(int folder, const char* path, int flags);
 int __openat64_2(int folder, const char* path, int flags);
-#define DEFINE_OPEN_2(name)                                       \
-    int name(const char* path, int flags) {                       \
-        REAL(name);                                               \
-        const int error = FaultFor(KIND_OPEN, #name, -1, path);   \
-        if (error) {                                              \
-            errno = error;                                        \
-            return -1;                                            \
-        }                                                         \
-        return real_##name(path, flags);                          \
+#define DEFINE_OPEN_2(name)                                     \
+    int name(const char* path, int flags) {                     \
+        REAL(name);                                             \
+        const int error = FaultFor(KIND_OPEN, #name, -1, path); \
+        if (error) {                                            \
+            errno = error;                                      \
+            return -1;                                          \
+        }                                                       \
+        return real_##name(path, flags);                        \
     }
 DEFINE_OPEN_2(__open_2)
 DEFINE_OPEN_2(__open64_2)
-#define DEFINE_OPENAT_2(name)                                     \
-    int name(int folder, const char* path, int flags) {           \
-        REAL(name);                                               \
-        const int error = FaultFor(KIND_OPEN, #name, -1, path);   \
-        if (error) {                                              \
-            errno = error;                                        \
-            return -1;                                            \
-        }                                                         \
-        return real_##name(folder, path, flags);                  \
+#define DEFINE_OPENAT_2(name)                                   \
+    int name(int folder, const char* path, int flags) {         \
+        REAL(name);                                             \
+        const int error = FaultFor(KIND_OPEN, #name, -1, path); \
+        if (error) {                                            \
+            errno = error;                                      \
+            return -1;                                          \
+        }                                                       \
+        return real_##name(folder, path, flags);                \
     }
 DEFINE_OPENAT_2(__openat_2)
 DEFINE_OPENAT_2(__openat64_2)
 
 /* ---- stdio reading and writing ---------------------------------------------------------------- */
 
-#define DEFINE_STREAM_TRANSFER(name, kind, pointer)                                   \
-    size_t name(pointer data, size_t size, size_t count, FILE* stream) {              \
-        REAL(name);                                                                   \
-        const int error = FaultForStream(kind, #name, stream);                        \
-        if (error) {                                                                  \
-            MarkStreamFailed(stream, error);                                          \
-            return 0;                                                                 \
-        }                                                                             \
-        return real_##name(data, size, count, stream);                                \
+#define DEFINE_STREAM_TRANSFER(name, kind, pointer)                      \
+    size_t name(pointer data, size_t size, size_t count, FILE* stream) { \
+        REAL(name);                                                      \
+        const int error = FaultForStream(kind, #name, stream);           \
+        if (error) {                                                     \
+            MarkStreamFailed(stream, error);                             \
+            return 0;                                                    \
+        }                                                                \
+        return real_##name(data, size, count, stream);                   \
     }
 DEFINE_STREAM_TRANSFER(fread, KIND_READ, void*)
 DEFINE_STREAM_TRANSFER(fread_unlocked, KIND_READ, void*)
 DEFINE_STREAM_TRANSFER(fwrite, KIND_WRITE, const void*)
 DEFINE_STREAM_TRANSFER(fwrite_unlocked, KIND_WRITE, const void*)
 
-#define DEFINE_STREAM_CHARACTER(name)                          \
-    int name(FILE* stream) {                                   \
-        REAL(name);                                            \
+#define DEFINE_STREAM_CHARACTER(name)                               \
+    int name(FILE* stream) {                                        \
+        REAL(name);                                                 \
         const int error = FaultForStream(KIND_READ, #name, stream); \
-        if (error) {                                           \
-            MarkStreamFailed(stream, error);                   \
-            return EOF;                                        \
-        }                                                      \
-        return real_##name(stream);                            \
+        if (error) {                                                \
+            MarkStreamFailed(stream, error);                        \
+            return EOF;                                             \
+        }                                                           \
+        return real_##name(stream);                                 \
     }
 DEFINE_STREAM_CHARACTER(fgetc)
 DEFINE_STREAM_CHARACTER(getc)
@@ -437,11 +438,11 @@ int close(int descriptor) {
 
 /* ---- descriptor calls ------------------------------------------------------------------------- */
 
-#define FAIL_DESCRIPTOR_CALL(kind, name, descriptor, failed)     \
-    const int error = FaultFor(kind, #name, descriptor, NULL);   \
-    if (error) {                                                 \
-        errno = error;                                           \
-        return failed;                                           \
+#define FAIL_DESCRIPTOR_CALL(kind, name, descriptor, failed)   \
+    const int error = FaultFor(kind, #name, descriptor, NULL); \
+    if (error) {                                               \
+        errno = error;                                         \
+        return failed;                                         \
     }
 
 ssize_t read(int descriptor, void* data, size_t size) {
@@ -456,51 +457,51 @@ ssize_t write(int descriptor, const void* data, size_t size) {
     return real_write(descriptor, data, size);
 }
 
-#define DEFINE_POSITIONED(name, kind, pointer, offsetType)                     \
+#define DEFINE_POSITIONED(name, kind, pointer, offsetType)                       \
     ssize_t name(int descriptor, pointer data, size_t size, offsetType offset) { \
-        REAL(name);                                                            \
-        FAIL_DESCRIPTOR_CALL(kind, name, descriptor, -1)                       \
-        return real_##name(descriptor, data, size, offset);                    \
+        REAL(name);                                                              \
+        FAIL_DESCRIPTOR_CALL(kind, name, descriptor, -1)                         \
+        return real_##name(descriptor, data, size, offset);                      \
     }
 DEFINE_POSITIONED(pread, KIND_READ, void*, off_t)
 DEFINE_POSITIONED(pread64, KIND_READ, void*, off64_t)
 DEFINE_POSITIONED(pwrite, KIND_WRITE, const void*, off_t)
 DEFINE_POSITIONED(pwrite64, KIND_WRITE, const void*, off64_t)
 
-#define DEFINE_LSEEK(name, offsetType)                                \
-    offsetType name(int descriptor, offsetType offset, int origin) {  \
-        REAL(name);                                                   \
-        FAIL_DESCRIPTOR_CALL(KIND_SEEK, name, descriptor, -1)         \
-        return real_##name(descriptor, offset, origin);               \
+#define DEFINE_LSEEK(name, offsetType)                               \
+    offsetType name(int descriptor, offsetType offset, int origin) { \
+        REAL(name);                                                  \
+        FAIL_DESCRIPTOR_CALL(KIND_SEEK, name, descriptor, -1)        \
+        return real_##name(descriptor, offset, origin);              \
     }
 DEFINE_LSEEK(lseek, off_t)
 DEFINE_LSEEK(lseek64, off64_t)
 
-#define DEFINE_FALLOCATE(name, offsetType)                                             \
-    int name(int descriptor, int mode, offsetType offset, offsetType length) {         \
-        REAL(name);                                                                    \
-        FAIL_DESCRIPTOR_CALL(KIND_ALLOCATE, name, descriptor, -1)                      \
-        return real_##name(descriptor, mode, offset, length);                          \
+#define DEFINE_FALLOCATE(name, offsetType)                                     \
+    int name(int descriptor, int mode, offsetType offset, offsetType length) { \
+        REAL(name);                                                            \
+        FAIL_DESCRIPTOR_CALL(KIND_ALLOCATE, name, descriptor, -1)              \
+        return real_##name(descriptor, mode, offset, length);                  \
     }
 DEFINE_FALLOCATE(fallocate, off_t)
 DEFINE_FALLOCATE(fallocate64, off64_t)
 
 /* posix_fallocate answers the error number instead of setting errno. */
-#define DEFINE_POSIX_FALLOCATE(name, offsetType)                                   \
-    int name(int descriptor, offsetType offset, offsetType length) {               \
-        REAL(name);                                                                \
-        const int error = FaultFor(KIND_ALLOCATE, #name, descriptor, NULL);        \
-        if (error) return error;                                                   \
-        return real_##name(descriptor, offset, length);                            \
+#define DEFINE_POSIX_FALLOCATE(name, offsetType)                            \
+    int name(int descriptor, offsetType offset, offsetType length) {        \
+        REAL(name);                                                         \
+        const int error = FaultFor(KIND_ALLOCATE, #name, descriptor, NULL); \
+        if (error) return error;                                            \
+        return real_##name(descriptor, offset, length);                     \
     }
 DEFINE_POSIX_FALLOCATE(posix_fallocate, off_t)
 DEFINE_POSIX_FALLOCATE(posix_fallocate64, off64_t)
 
-#define DEFINE_FTRUNCATE(name, offsetType)                         \
-    int name(int descriptor, offsetType length) {                  \
-        REAL(name);                                                \
-        FAIL_DESCRIPTOR_CALL(KIND_TRUNCATE, name, descriptor, -1)  \
-        return real_##name(descriptor, length);                    \
+#define DEFINE_FTRUNCATE(name, offsetType)                        \
+    int name(int descriptor, offsetType length) {                 \
+        REAL(name);                                               \
+        FAIL_DESCRIPTOR_CALL(KIND_TRUNCATE, name, descriptor, -1) \
+        return real_##name(descriptor, length);                   \
     }
 DEFINE_FTRUNCATE(ftruncate, off_t)
 DEFINE_FTRUNCATE(ftruncate64, off64_t)
@@ -531,11 +532,11 @@ int fdatasync(int descriptor) {
 
 /* ---- calls on names --------------------------------------------------------------------------- */
 
-#define FAIL_PATH_CALL(kind, name, path)                     \
-    const int error = FaultFor(kind, #name, -1, path);       \
-    if (error) {                                             \
-        errno = error;                                       \
-        return -1;                                           \
+#define FAIL_PATH_CALL(kind, name, path)               \
+    const int error = FaultFor(kind, #name, -1, path); \
+    if (error) {                                       \
+        errno = error;                                 \
+        return -1;                                     \
     }
 
 int truncate(const char* path, off_t length) {

@@ -365,7 +365,7 @@ def stdout_problem(layout, reference, outcome):
     return None
 
 
-def target_problems(layout, reference, outcome):
+def target_problems(layout, reference, outcome, damage_allowed=False):
     problems = []
     several = len(layout.targets) > 1
     for path, before in layout.targets.items():
@@ -379,6 +379,8 @@ def target_problems(layout, reference, outcome):
                                 f"{layout.target_modes[path]:04o}")
         elif several and now == new:
             continue  # a batch writes the files it can
+        elif damage_allowed and outcome.status == EXIT_CANNOT_WRITE:
+            continue
         elif now != before:
             state = "was created" if before is None else "changed"
             problems.append(f"{path} {state} though the flip failed: {describe_difference(before, now)}")
@@ -399,14 +401,16 @@ def leftovers(layout, outcome):
     return found
 
 
-def check(layout, reference, outcome, read_must_succeed=False, leftovers_allowed=False):
-    """The problems of one run against the fault-free run, as sentences; none when it held."""
+def check(layout, reference, outcome, read_must_succeed=False, leftovers_allowed=False, damage_allowed=False):
+    """The problems of one run against the fault-free run, as sentences; none when it held.
+    `damage_allowed`: a target written in place may be left incomplete by a failed write, as long as
+    the flip says it failed (exit 3)."""
     problems = []
     if outcome.status not in (EXIT_WRITTEN, EXIT_CANNOT_READ, EXIT_CANNOT_WRITE):
         problems.append(describe_status(outcome.status))
     elif read_must_succeed and outcome.status != EXIT_WRITTEN:
         problems.append(f"an interrupted read changed the result to exit {outcome.status}")
-    problems += target_problems(layout, reference, outcome)
+    problems += target_problems(layout, reference, outcome, damage_allowed)
     stream = stdout_problem(layout, reference, outcome)
     if stream:
         problems.append(stream)

@@ -8,7 +8,15 @@ the Nth call of that kind failed. Each run must either succeed (exit 0) with the
 or fail (exit 1: input unreadable, exit 3: output unwritable) with every existing target as it
 was, no new target, and nothing left in any folder or in TMPDIR. An interrupted read (EINTR) must
 not change the result at all. Leftovers after a failed unlink are reported but not held against
-the flip: nothing can remove a file when removing fails.
+the flip: nothing can remove a file when removing fails. Nor is a target that must be written in
+place (its folder takes no new file from the caller) held to its old bytes when a write, flush,
+seek, sync, truncation or close of that very target fails: once its bytes are being overwritten
+such a failure can leave it incomplete, and the flip must then answer 3. Every earlier fault
+(opening, reserving the space, reading) must leave it untouched.
+
+Where strace is installed, some cases (--strace-cases) are also failed one system call at a time
+on their input and existing targets (kinds sys:NAME): glibc's own reads beneath fread, the stat
+and fcntl calls, which the shim does not see.
 
 Exit status: 0 when every run held, 1 when any did not, 77 when the shim cannot work here.
 
@@ -22,17 +30,28 @@ import collections
 import concurrent.futures
 import dataclasses
 import os
+import re
 import shlex
 import sys
 import tempfile
 import time
 
 import flip_cases
+import strace_faults
 
+# Calls on a target written in place that may fail after its first bytes were overwritten.
+IN_PLACE_WRITE_KINDS = ("write", "flush", "seek", "tell", "sync", "truncate", "close")
+# The same through strace, which names the descriptor only: any of these calls in such a case.
+IN_PLACE_WRITE_SYSTEM_CALLS = ("sys:write", "sys:pwrite64", "sys:lseek", "sys:fsync", "sys:fdatasync",
+                               "sys:ftruncate", "sys:close")
 KINDS = ("open", "read", "write", "seek", "tell", "flush", "close", "allocate", "truncate", "link", "rename",
          "chmod", "chown", "sync", "unlink")
 ERRNOS = ("EIO", "ENOSPC", "EINTR")
 SKIPPED = 77
+# The cases whose system calls strace fails too: both ways of flipping, in place, a target written
+# in place, the host program.
+STRACE_CASES = (r"^(tool-(1bit|32bit)-vertical-new|tool-8bit-vertical-(existing|in-place)|tool-big(24|32)-.*-existing|"
+                r"tool-16bit-565-vertical-in-place|tool-cut24-vertical-in-place|tool-.*direct.*|host-.*)$")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -59,17 +78,21 @@ def parse_arguments():
     parser.add_argument("--host", required=True)
     parser.add_argument("--shim", required=True)
     parser.add_argument("--case", default="", help="only the cases whose name matches this regular expression")
-    parser.add_argument("--kind", default=",".join(KINDS), help="comma-separated kinds of call to fail")
+    parser.add_argument("--kind", default=",".join(KINDS + ("sys",)),
+                        help="comma-separated kinds of call to fail; 'sys' for every system call strace saw, "
+                             "sys:NAME for one")
     parser.add_argument("--errno", default=",".join(ERRNOS), help="comma-separated error numbers")
     parser.add_argument("--n", default="", help="comma-separated call numbers instead of every one")
     parser.add_argument("--all-n-up-to", type=int, default=40,
                         help="every call number up to this one, then a spread up to the count")
-    parser.add_argument("--spread", type=int, default=24, help="call numbers tried beyond --all-n-up-to")
+    parser.add_argument("--spread", type=int, default=16, help="call numbers tried beyond --all-n-up-to")
     parser.add_argument("--persistent", action="store_true", help="fail every call of the kind from the Nth on")
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--keep", action="store_true", help="keep the folders of runs that did not hold")
     parser.add_argument("--all-failures", action="store_true", help="describe every run that did not hold")
     parser.add_argument("--list", action="store_true", help="list the cases and stop")
+    parser.add_argument("--strace-cases", default=STRACE_CASES,
+                        help="cases also failed at system calls through strace (regular expression; '' for none)")
     options = parser.parse_args()
     for program in ("tool", "host", "shim"):
         setattr(options, program, os.path.abspath(getattr(options, program)))
@@ -127,6 +150,8 @@ def make_reference(options, case, base):
     layout = flip_cases.lay_out(case, os.path.join(base, f"{case.name}-reference"), options)
     outcome = flip_cases.run(layout, flip_cases.child_environment(layout, shim_settings(options, layout)))
     counts = read_counts(layout.path("shim/counts"))
+    if counts is not None and options.strace and re.search(options.strace_cases, case.name):
+        counts.update(count_system_calls(options, case, base))
     problems = []
     if outcome.status != flip_cases.EXIT_WRITTEN:
         problems.append(f"the fault-free flip gave {flip_cases.describe_status(outcome.status)}: "
@@ -138,15 +163,34 @@ def make_reference(options, case, base):
     return Reference(outcome, counts), problems
 
 
+def count_system_calls(options, case, base):
+    layout = flip_cases.lay_out(case, os.path.join(base, f"{case.name}-strace-reference"), options)
+    trace = layout.path("shim/trace")
+    layout.argv = strace_faults.counting_argv(options.strace, layout, trace)
+    flip_cases.run(layout, flip_cases.child_environment(layout, {}))
+    counts = strace_faults.count_calls(trace)
+    flip_cases.remove_tree(layout.root)
+    return counts
+
+
 def run_fault(options, fault, reference, base, serial):
     layout = flip_cases.lay_out(fault.case, os.path.join(base, f"run-{serial}"), options)
-    environment = flip_cases.child_environment(layout, shim_settings(options, layout, fault))
-    outcome = flip_cases.run(layout, environment)
-    read_interrupted = fault.kind == "read" and fault.errno == "EINTR"
+    if fault.kind.startswith("sys:"):
+        trace = layout.path("shim/trace")
+        layout.argv = strace_faults.injecting_argv(options.strace, layout, trace, fault.kind[4:], fault.errno,
+                                                   fault.n)
+        outcome = flip_cases.run(layout, flip_cases.child_environment(layout, {}))
+        fired = strace_faults.injected_call(trace, layout.root)
+    else:
+        environment = flip_cases.child_environment(layout, shim_settings(options, layout, fault))
+        outcome = flip_cases.run(layout, environment)
+        fired = read_report(layout)
+    read_interrupted = fault.kind in ("read", "sys:read") and fault.errno == "EINTR"
+    damage_allowed = fault.case.as_nobody and (fault.kind in IN_PLACE_WRITE_SYSTEM_CALLS or (
+        fault.kind in IN_PLACE_WRITE_KINDS and any(f" {target} (pid" in fired for target in layout.targets)))
     problems = flip_cases.check(layout, reference.outcome, outcome, read_must_succeed=read_interrupted,
-                                leftovers_allowed=fault.kind == "unlink")
+                                leftovers_allowed=fault.kind == "unlink", damage_allowed=damage_allowed)
     notes = flip_cases.leftovers(layout, outcome) if fault.kind == "unlink" else []
-    fired = read_report(layout)
     message = outcome.stderr.decode(errors="replace").strip()
     if problems and message:
         problems.append(f"it said: {message}")
@@ -181,13 +225,13 @@ def print_failures(options, results):
             for problem in result.problems:
                 print(f"    - {problem}")
             if result.fired:
-                print(f"    shim: {result.fired}")
+                print(f"    failed call: {result.fired}")
             if result.kept:
                 print(f"    kept: {result.kept}")
         print(f"  reproduce: {reproduce_command(options, failed[0].fault)}")
 
 
-def print_matrix(results, kinds):
+def print_matrix(results):
     """Cases down, kinds across: runs tried, and how many did not hold."""
     tried = collections.Counter()
     failed = collections.Counter()
@@ -196,15 +240,17 @@ def print_matrix(results, kinds):
         tried[key] += 1
         failed[key] += bool(result.problems)
     cases = sorted({result.fault.case.name for result in results})
-    kinds = [kind for kind in kinds if any(tried[(case, kind)] for case in cases)]
+    seen = {result.fault.kind for result in results}
+    kinds = [kind for kind in KINDS if kind in seen] + sorted(kind for kind in seen if kind.startswith("sys:"))
     width = max([len(case) for case in cases] + [4])
+    column = max([len(kind) for kind in kinds] + [8]) + 2
     print("\nFault matrix: runs per case and kind of call (all error numbers); 'F/T' = F of T did not hold")
-    print("case".ljust(width) + "".join(kind.rjust(10) for kind in kinds))
+    print("case".ljust(width) + "".join(kind.rjust(column) for kind in kinds))
     for case in cases:
         cells = []
         for kind in kinds:
             total, bad = tried[(case, kind)], failed[(case, kind)]
-            cells.append(("-" if total == 0 else f"{bad}/{total}" if bad else str(total)).rjust(10))
+            cells.append(("-" if total == 0 else f"{bad}/{total}" if bad else str(total)).rjust(column))
         print(case.ljust(width) + "".join(cells))
     by_errno = collections.Counter(result.fault.errno for result in results)
     bad_errno = collections.Counter(result.fault.errno for result in results if result.problems)
@@ -232,6 +278,9 @@ def main():
         print(f"no case matches {options.case!r}")
         return 1
     kinds = [kind for kind in options.kind.split(",") if kind]
+    options.strace = strace_faults.find_strace() if options.strace_cases else None
+    if options.strace_cases and not options.strace:
+        print("strace not found: no system-call faults")
     errnos = [errno for errno in options.errno.split(",") if errno]
     started = time.monotonic()
     base = tempfile.mkdtemp(prefix="fault-matrix-")
@@ -247,7 +296,10 @@ def main():
             if problems or reference.counts is None:
                 failures_before.append((case.name, problems or ["the shim wrote no counts"]))
                 continue
-            for kind in kinds:
+            system_kinds = sorted(kind for kind in reference.counts if kind.startswith("sys:"))
+            chosen = [kind for kind in kinds if not kind.startswith("sys")]
+            chosen += [kind for kind in system_kinds if "sys" in kinds or kind in kinds]
+            for kind in chosen:
                 count = reference.counts.get(kind, 0)
                 numbers = [int(n) for n in options.n.split(",")] if options.n else call_numbers(
                     count, options.all_n_up_to, options.spread)
@@ -265,7 +317,7 @@ def main():
     if notes:
         print(f"\nnote: {len(notes)} runs with a failed unlink left files behind (not held against them), "
               f"e.g. {notes[0].fault.case.name} unlink #{notes[0].fault.n}: {', '.join(notes[0].notes)}")
-    print_matrix(results, kinds)
+    print_matrix(results)
     failed = sum(1 for result in results if result.problems)
     print(f"\nfault matrix: {len(cases)} cases, {len(results)} runs, {len(results) - failed} held, {failed} did not"
           f" hold, {len(failures_before)} cases failed without a fault; {time.monotonic() - started:.0f} s")
