@@ -14,7 +14,7 @@
  *   CORVANE_FAULT_STALL    a file to create at the Nth call instead of failing it; the call then
  *                          waits (up to a minute, or until a signal handler returns) and goes on
  *   CORVANE_FAULT_COUNTS   a file that receives, at exit, how many calls of each kind were made
- *   CORVANE_FAULT_REPORT   a file that receives a line naming the call that was failed or stalled
+ *   CORVANE_FAULT_REPORT   a file that receives a line naming the (first) call failed or stalled
  * Counting starts with the process, before main: the same program makes the same calls each run. */
 
 #undef _FILE_OFFSET_BITS /* this file defines both the 32-bit-offset names and the 64-bit ones */
@@ -197,7 +197,7 @@ static int FaultFor(enum CallKind kind, const char* function, int descriptor, co
         Report("stalled", kind, number, function, descriptor, path);
         Stall();
         error = 0;
-    } else {
+    } else if (number == plan.at) {
         Report("failed", kind, number, function, descriptor, path);
     }
     errno = savedErrno;

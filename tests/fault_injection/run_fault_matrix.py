@@ -36,6 +36,8 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # the source tree stays free of __pycache__
+
 import flip_cases
 import strace_faults
 
@@ -178,14 +180,15 @@ def run_fault(options, fault, reference, base, serial):
     if fault.kind.startswith("sys:"):
         trace = layout.path("shim/trace")
         layout.argv = strace_faults.injecting_argv(options.strace, layout, trace, fault.kind[4:], fault.errno,
-                                                   fault.n)
+                                                   fault.n, options.persistent)
         outcome = flip_cases.run(layout, flip_cases.child_environment(layout, {}))
         fired = strace_faults.injected_call(trace, layout.root)
     else:
         environment = flip_cases.child_environment(layout, shim_settings(options, layout, fault))
         outcome = flip_cases.run(layout, environment)
         fired = read_report(layout)
-    read_interrupted = fault.kind in ("read", "sys:read") and fault.errno == "EINTR"
+    # One interrupted read is tried again; endless interruptions may end the flip.
+    read_interrupted = fault.kind in ("read", "sys:read") and fault.errno == "EINTR" and not options.persistent
     damage_allowed = fault.case.as_nobody and (fault.kind in IN_PLACE_WRITE_SYSTEM_CALLS or (
         fault.kind in IN_PLACE_WRITE_KINDS and any(f" {target} (pid" in fired for target in layout.targets)))
     problems = flip_cases.check(layout, reference.outcome, outcome, read_must_succeed=read_interrupted,
@@ -203,7 +206,7 @@ def run_fault(options, fault, reference, base, serial):
 
 
 def reproduce_command(options, fault):
-    here = os.path.relpath(os.path.abspath(__file__))
+    here = os.path.abspath(__file__)
     words = [sys.executable, here, "--tool", options.tool, "--host", options.host, "--shim", options.shim,
              "--case", f"^{fault.case.name}$", "--kind", fault.kind, "--n", str(fault.n), "--errno", fault.errno]
     if options.persistent:
@@ -290,6 +293,7 @@ def main():
         references = dict(zip(cases, pool.map(lambda case: make_reference(options, case, base), cases)))
         if all(reference.counts is None for reference, _ in references.values()):
             print("fault injection skipped: the shim was not loaded (LD_PRELOAD has no effect here)")
+            flip_cases.remove_tree(base)
             return SKIPPED
         faults = []
         for case, (reference, problems) in references.items():

@@ -25,12 +25,13 @@ import argparse
 import hashlib
 import os
 import signal
-import stat
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+
+sys.dont_write_bytecode = True  # the source tree stays free of __pycache__
 
 import flip_cases
 from bmp_pictures import make_big_bmp
@@ -317,10 +318,14 @@ class TimedScene:
         source = "in/picture.bmp" if self.mode == "fifo" else self.pictures[0]
         return [self.options.tool, "--vertical", source, "out/target.bmp"]
 
-    def start(self):
+    def start(self, limit_blocks=None):
+        """Starts the flip; under a file-size limit of `limit_blocks` KiB when given."""
         environment = {key: value for key, value in os.environ.items() if key != "LD_PRELOAD"}
         environment["TMPDIR"] = self.path("tmp")
-        process = subprocess.Popen(self.argv(), cwd=self.root, env=environment, stdin=subprocess.DEVNULL,
+        argv = self.argv()
+        if limit_blocks:
+            argv = ["/bin/sh", "-c", f'ulimit -f {limit_blocks} && exec "$@"', "sh", *argv]
+        process = subprocess.Popen(argv, cwd=self.root, env=environment, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         feeder = None
         if self.mode == "fifo":
@@ -355,16 +360,17 @@ def _copy(source, destination):
             writing.write(block)
 
 
-def timed_run(scene, before, after_reference, delay, number):
-    """Starts the flip, signals it after `delay` seconds and answers the problems."""
+def timed_run(scene, before, after_reference, delay, number, limit_blocks=None):
+    """Starts the flip, signals it after `delay` seconds (or lets a file-size limit of `limit_blocks`
+    KiB stop it with SIGXFSZ) and answers the problems."""
     expected_folders = {"in": [], "out": ["target.bmp"], "tmp": []}
     if scene.mode == "batch":
         expected_folders.update({"in": [os.path.basename(name) for name in before], "out": []})
     elif scene.mode == "fifo":
         expected_folders["in"] = ["picture.bmp"]
-    process, feeder = scene.start()
+    process, feeder = scene.start(limit_blocks)
     time.sleep(delay)
-    if process.poll() is None:
+    if process.poll() is None and not limit_blocks:
         os.kill(process.pid, number)
     try:
         _, stderr = process.communicate(timeout=120)
@@ -438,6 +444,11 @@ def interrupt_in_time(options, base, tally):
                 problems, status = timed_run(scene, before, after, took * fraction, number)
                 ended = "finished first" if status == 0 else flip_cases.describe_status(status)
                 tally.record(f"{title}: {signal_name(number)} after {took * fraction:.2f} s ({ended})", problems)
+        if scene.mode == "existing":
+            before = scene.prepare()
+            limit = os.path.getsize(scene.pictures[0]) // 1024 // 2
+            problems, status = timed_run(scene, before, after, 0, signal.SIGXFSZ, limit)
+            tally.record(f"{title}: ulimit -f {limit} ({flip_cases.describe_status(status)})", problems)
         print(f"in time: {title}: the fault-free flip took {took:.2f} s")
 
 

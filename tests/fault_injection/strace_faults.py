@@ -3,7 +3,6 @@ name on the case's input and existing targets (glibc's own reads under fread inc
 interposed C call can reach."""
 
 import collections
-import os
 import re
 import shutil
 
@@ -31,9 +30,11 @@ def counting_argv(strace, layout, trace_file):
     return [strace, "-f", "-qq", "-o", trace_file, *_path_options(layout), "--", *layout.argv]
 
 
-def injecting_argv(strace, layout, trace_file, syscall, errno, n):
+def injecting_argv(strace, layout, trace_file, syscall, errno, n, persistent=False):
+    """Fails the Nth call of `syscall` on the watched files (every one from the Nth on, if persistent)."""
+    when = f"{n}+" if persistent else str(n)
     return [strace, "-f", "-qq", "-o", trace_file, *_path_options(layout), "-e", f"trace={syscall}", "-e",
-            f"inject={syscall}:error={errno}:when={n}", "--", *layout.argv]
+            f"inject={syscall}:error={errno}:when={when}", "--", *layout.argv]
 
 
 def count_calls(trace_file):
