@@ -13,7 +13,9 @@ Three ways of catching a flip in the middle:
                part-way through their fault-free time
 
 Targets written in place (the caller may write the file, not its folder) are left out of the first
-and last ways: killing a flip while it overwrites a file in place leaves that file incomplete.
+and last ways: killing a flip while it overwrites a file in place leaves that file incomplete. Nor
+is a flip held at a rename that follows a link: between the two calls the finished picture has a
+name of its own, whatever the flip does.
 
 Exit status: 0 when every interruption held, 1 when any did not, 77 when the shim cannot work here.
 
@@ -136,7 +138,9 @@ def stop_points(counts):
     writes = counts.get("write", 0)
     points += [("write", n) for n in sorted({1, max(1, writes // 2), writes}) if writes]
     for kind in ("allocate", "chmod", "link", "rename", "sync"):
-        if counts.get(kind):
+        # Between the link that names a finished unnamed file and the rename over the target, the new
+        # picture necessarily has a name of its own for the time of one call: no stop there.
+        if counts.get(kind) and not (kind == "rename" and counts.get("link")):
             points.append((kind, counts[kind]))
     if counts.get("close"):
         points.append(("close", counts["close"]))
