@@ -180,8 +180,12 @@ def _tool_direction(direction):
     return ["--vertical"] if direction == "vertical" else ["--horizontal"]
 
 
+IN_PLACE_TARGETS = ("in-place", "same-path", "batch", "direct-in-place")
+
+
 def lay_out(case, root, programs):
-    """Makes `root` hold the case's folders and files and answers how to run it."""
+    """Makes `root` hold the case's folders and files and answers how to run it. The folders are
+    root's, so a case run as nobody may write its target, not add a file beside it."""
     nobody = nobody_ids() if case.as_nobody else None
     _folder(root)
     for name in ("in", "out"):
@@ -190,26 +194,40 @@ def lay_out(case, root, programs):
     for name in ("tmp", "shim"):
         _folder(os.path.join(root, name), 0o700, nobody)
     layout = Layout(root, [], {}, {}, {}, {}, user=nobody)
-    names = [f"in/{_picture_name(picture)}" for picture in case.pictures]
-    in_place = case.target in ("in-place", "same-path", "batch", "direct-in-place")
-    for name, picture in zip(names, case.pictures):
-        owner = nobody if case.target == "direct-in-place" else None
-        _write(layout.path(name), PICTURES[picture], 0o640 if in_place else 0o644, owner)
-        if in_place:
-            layout.targets[name] = PICTURES[picture]
-        else:
-            layout.inputs[name] = PICTURES[picture]
+    names = _lay_out_pictures(case, layout)
     source = names[0]
     if case.source == "stdin-file":
         layout.stdin_path, source = source, "-"
     elif case.source == "stdin-pipe":
         layout.stdin_bytes, source = PICTURES[case.pictures[0]], "-"
+    output = _lay_out_output(case, layout, source)
+    for path, before in layout.targets.items():
+        if before is not None:
+            layout.target_modes[path] = os.stat(layout.path(path)).st_mode & 0o7777
+    layout.argv = _command(case, programs, names, source, output)
+    layout.folders = {folder: _listing(layout.path(folder)) for folder in (".", "in", "out", "tmp")}
+    return layout
 
+
+def _lay_out_pictures(case, layout):
+    """Writes the case's pictures into in/: inputs, or targets too when flipped in place."""
+    names = [f"in/{_picture_name(picture)}" for picture in case.pictures]
+    in_place = case.target in IN_PLACE_TARGETS
+    owner = layout.user if case.target == "direct-in-place" else None
+    for name, picture in zip(names, case.pictures):
+        _write(layout.path(name), PICTURES[picture], 0o640 if in_place else 0o644, owner)
+        (layout.targets if in_place else layout.inputs)[name] = PICTURES[picture]
+    return names
+
+
+def _lay_out_output(case, layout, source):
+    """Prepares where the flip writes and answers the OUTPUT argument."""
     output = "out/target.bmp"
     if case.target == "new":
         layout.targets[output] = None
     elif case.target in ("existing", "direct"):
-        _write(layout.path(output), PICTURES["old"], 0o640 if case.target == "existing" else 0o644, nobody)
+        mode = 0o640 if case.target == "existing" else 0o644
+        _write(layout.path(output), PICTURES["old"], mode, layout.user)
         layout.targets[output] = PICTURES["old"]
     elif case.target == "output-dir":
         for picture in case.pictures:
@@ -221,24 +239,18 @@ def lay_out(case, root, programs):
         layout.capture_stdout, output = True, "-"
     else:
         output = source
+    return output
 
-    for path, before in layout.targets.items():
-        if before is not None:
-            layout.target_modes[path] = os.stat(layout.path(path)).st_mode & 0o7777
-    if case.as_nobody:
-        # The folder holding the target stays root's: nobody may write the file, not add one beside it.
-        os.chmod(root, 0o755)
 
+def _command(case, programs, names, source, output):
     if case.program == "host":
-        layout.argv = [programs.host, source, output, "0" if case.direction == "vertical" else "1"]
-    elif case.target in ("in-place", "batch", "direct-in-place"):
-        layout.argv = [programs.tool, *_tool_direction(case.direction), "-j", "1", "--in-place", *names]
-    elif case.target == "output-dir":
-        layout.argv = [programs.tool, *_tool_direction(case.direction), "-j", "1", "--output-dir", "out", *names]
-    else:
-        layout.argv = [programs.tool, *_tool_direction(case.direction), source, output]
-    layout.folders = {folder: _listing(layout.path(folder)) for folder in (".", "in", "out", "tmp")}
-    return layout
+        return [programs.host, source, output, "0" if case.direction == "vertical" else "1"]
+    direction = _tool_direction(case.direction)
+    if case.target in ("in-place", "batch", "direct-in-place"):
+        return [programs.tool, *direction, "-j", "1", "--in-place", *names]
+    if case.target == "output-dir":
+        return [programs.tool, *direction, "-j", "1", "--output-dir", "out", *names]
+    return [programs.tool, *direction, source, output]
 
 
 def _listing(folder):
