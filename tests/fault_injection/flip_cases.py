@@ -51,6 +51,7 @@ class Case:
     """One flip. `target` says where the output goes:
     new            a file that does not exist yet
     existing       an existing file (mode 0640) in a writable folder
+    foreign        an existing file of user nobody (mode 0640), replaced by root: it keeps its owner
     in-place       --in-place on the input (the host: the input's path as output)
     same-path      the input's path given as output too
     batch          --in-place on each picture, one at a time
@@ -71,6 +72,11 @@ class Case:
     def as_nobody(self):
         return self.target.startswith("direct")
 
+    @property
+    def needs_root(self):
+        """Switching to user nobody, or giving a file to nobody."""
+        return self.as_nobody or self.target == "foreign"
+
 
 def _case(program, picture, direction, target, source="path"):
     pictures = picture if isinstance(picture, tuple) else (picture,)
@@ -90,6 +96,8 @@ def _case_table():
         _case("tool", "8bit", "vertical", "in-place"),
         _case("tool", "8bit", "horizontal", "same-path"),
         _case("tool", "24bit", "horizontal", "existing"),
+        _case("tool", "24bit", "vertical", "foreign"),
+        _case("tool", "cut24", "horizontal", "foreign"),
         _case("tool", "24bit", "horizontal", "in-place"),
         _case("tool", "16bit-565", "vertical", "in-place"),
         _case("tool", ("8bit", "24bit"), "vertical", "batch"),
@@ -126,7 +134,7 @@ class Layout:
     root: str
     argv: list
     targets: dict  # path -> bytes before the flip, or None where nothing was there
-    target_modes: dict  # path -> permission bits before the flip, for existing targets
+    target_modes: dict  # path -> (permission bits, owner, group) before the flip, for existing targets
     inputs: dict  # path -> bytes, inputs that are not targets and must stay as they were
     folders: dict  # folder -> names it held before the flip
     stdin_bytes: bytes = None
@@ -203,7 +211,7 @@ def lay_out(case, root, programs):
     output = _lay_out_output(case, layout, source)
     for path, before in layout.targets.items():
         if before is not None:
-            layout.target_modes[path] = os.stat(layout.path(path)).st_mode & 0o7777
+            layout.target_modes[path] = _mode_and_owner(layout.path(path))
     layout.argv = _command(case, programs, names, source, output)
     layout.folders = {folder: _listing(layout.path(folder)) for folder in (".", "in", "out", "tmp")}
     return layout
@@ -225,9 +233,9 @@ def _lay_out_output(case, layout, source):
     output = "out/target.bmp"
     if case.target == "new":
         layout.targets[output] = None
-    elif case.target in ("existing", "direct"):
-        mode = 0o640 if case.target == "existing" else 0o644
-        _write(layout.path(output), PICTURES["old"], mode, layout.user)
+    elif case.target in ("existing", "direct", "foreign"):
+        mode = 0o644 if case.target == "direct" else 0o640
+        _write(layout.path(output), PICTURES["old"], mode, nobody_ids() if case.target == "foreign" else layout.user)
         layout.targets[output] = PICTURES["old"]
     elif case.target == "output-dir":
         for picture in case.pictures:
@@ -251,6 +259,18 @@ def _command(case, programs, names, source, output):
     if case.target == "output-dir":
         return [programs.tool, *direction, "-j", "1", "--output-dir", "out", *names]
     return [programs.tool, *direction, source, output]
+
+
+def _mode_and_owner(path):
+    status = os.stat(path)
+    return status.st_mode & 0o7777, status.st_uid, status.st_gid
+
+
+def _describe_mode(mode_and_owner):
+    if mode_and_owner is None:
+        return "nothing"
+    mode, owner, group = mode_and_owner
+    return f"mode {mode:04o}, owner {owner}:{group}"
 
 
 def _listing(folder):
@@ -322,7 +342,7 @@ def collect(layout, status, stdout, stderr):
     modes = {}
     for path in layout.targets:
         try:
-            modes[path] = os.stat(layout.path(path)).st_mode & 0o7777
+            modes[path] = _mode_and_owner(layout.path(path))
         except OSError:
             pass
     inputs = {path: _read_or_none(layout.path(path)) for path in layout.inputs}
@@ -387,8 +407,8 @@ def target_problems(layout, reference, outcome, damage_allowed=False):
             if now != new:
                 problems.append(f"{path} differs from the fault-free output: {describe_difference(new, now)}")
             elif path in layout.target_modes and outcome.modes.get(path) != layout.target_modes[path]:
-                problems.append(f"{path} was written with mode {outcome.modes.get(path):04o} instead of its "
-                                f"{layout.target_modes[path]:04o}")
+                problems.append(f"{path} was written with {_describe_mode(outcome.modes.get(path))} instead of "
+                                f"its {_describe_mode(layout.target_modes[path])}")
         elif several and now == new:
             continue  # a batch writes the files it can
         elif damage_allowed and outcome.status == EXIT_CANNOT_WRITE:

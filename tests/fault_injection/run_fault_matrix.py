@@ -4,8 +4,8 @@
 For every case of flip_cases.py the flip runs once without a fault, through the shim in counting
 mode: its output is the reference and the shim says how many calls of each kind it made. Then, for
 every kind, every call number N up to that count and every error number, the flip runs again with
-the Nth call of that kind failed. Each run must either succeed (exit 0) with the reference bytes,
-or fail (exit 1: input unreadable, exit 3: output unwritable) with every existing target as it
+the Nth call of that kind failed. Each run must either succeed (exit 0) with the reference bytes
+(an existing target keeping its mode and owner), or fail (exit 1: input unreadable, exit 3: output unwritable) with every existing target as it
 was, no new target, and nothing left in any folder or in TMPDIR. An interrupted read (EINTR) must
 not change the result at all. Leftovers after a failed unlink are reported but not held against
 the flip: nothing can remove a file when removing fails. Nor is a target that must be written in
@@ -273,10 +273,10 @@ def main():
         return SKIPPED
     cases = flip_cases.select_cases(options.case)
     if os.geteuid() != 0:
-        skipped = [case.name for case in cases if case.as_nobody]
+        skipped = [case.name for case in cases if case.needs_root]
         if skipped:
-            print("skipped (switching to user nobody needs root): " + ", ".join(skipped))
-        cases = [case for case in cases if not case.as_nobody]
+            print("skipped (they switch to user nobody or give it files, which needs root): " + ", ".join(skipped))
+        cases = [case for case in cases if not case.needs_root]
     if not cases:
         print(f"no case matches {options.case!r}")
         return 1

@@ -255,7 +255,7 @@ def interrupt_by_file_size(options, base, tally):
         case = next(case for case in flip_cases.CASES if case.name == name)
         if options.case and not flip_cases.select_cases(options.case).count(case):
             continue
-        if case.as_nobody and os.geteuid() != 0:
+        if case.needs_root and os.geteuid() != 0:
             print(f"skipped (switching to user nobody needs root): {name}")
             continue
         layout = flip_cases.lay_out(case, os.path.join(base, f"size-reference-{name}"), options)
