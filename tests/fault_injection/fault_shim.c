@@ -26,6 +26,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -38,6 +39,7 @@
 #undef fread_unlocked
 #undef fwrite_unlocked
 #undef getc
+#undef putc
 
 enum CallKind {
     KIND_OPEN,
@@ -312,6 +314,37 @@ DEFINE_OPEN(open64)
 DEFINE_OPENAT(openat)
 DEFINE_OPENAT(openat64)
 
+/* Files made with names of their own choosing, or none. */
+#define DEFINE_MKSTEMP(name, parameters, arguments)                \
+    int name parameters {                                          \
+        REAL(name);                                                \
+        const int error = FaultFor(KIND_OPEN, #name, -1, pattern); \
+        if (error) {                                               \
+            errno = error;                                         \
+            return -1;                                             \
+        }                                                          \
+        return real_##name arguments;                              \
+    }
+DEFINE_MKSTEMP(mkstemp, (char* pattern), (pattern))
+DEFINE_MKSTEMP(mkstemp64, (char* pattern), (pattern))
+DEFINE_MKSTEMP(mkostemp, (char* pattern, int flags), (pattern, flags))
+DEFINE_MKSTEMP(mkostemp64, (char* pattern, int flags), (pattern, flags))
+DEFINE_MKSTEMP(mkstemps, (char* pattern, int suffixLength), (pattern, suffixLength))
+DEFINE_MKSTEMP(mkostemps, (char* pattern, int suffixLength, int flags), (pattern, suffixLength, flags))
+
+#define DEFINE_TMPFILE(name)                                    \
+    FILE* name(void) {                                          \
+        REAL(name);                                             \
+        const int error = FaultFor(KIND_OPEN, #name, -1, NULL); \
+        if (error) {                                            \
+            errno = error;                                      \
+            return NULL;                                        \
+        }                                                       \
+        return real_##name();                                   \
+    }
+DEFINE_TMPFILE(tmpfile)
+DEFINE_TMPFILE(tmpfile64)
+
 /* What a fortified build calls instead of open and openat. */
 int __open_2(const char* path, int flags);
 int __open64_2(const char* path, int flags);
@@ -371,6 +404,36 @@ DEFINE_STREAM_TRANSFER(fwrite_unlocked, KIND_WRITE, const void*)
     }
 DEFINE_STREAM_CHARACTER(fgetc)
 DEFINE_STREAM_CHARACTER(getc)
+
+int fputc(int character, FILE* stream) {
+    REAL(fputc);
+    const int error = FaultForStream(KIND_WRITE, "fputc", stream);
+    if (error) {
+        MarkStreamFailed(stream, error);
+        return EOF;
+    }
+    return real_fputc(character, stream);
+}
+
+int putc(int character, FILE* stream) {
+    REAL(putc);
+    const int error = FaultForStream(KIND_WRITE, "putc", stream);
+    if (error) {
+        MarkStreamFailed(stream, error);
+        return EOF;
+    }
+    return real_putc(character, stream);
+}
+
+int fputs(const char* text, FILE* stream) {
+    REAL(fputs);
+    const int error = FaultForStream(KIND_WRITE, "fputs", stream);
+    if (error) {
+        MarkStreamFailed(stream, error);
+        return EOF;
+    }
+    return real_fputs(text, stream);
+}
 
 /* ---- stdio positions, flushing and closing ---------------------------------------------------- */
 
@@ -467,6 +530,23 @@ DEFINE_POSITIONED(pread, KIND_READ, void*, off_t)
 DEFINE_POSITIONED(pread64, KIND_READ, void*, off64_t)
 DEFINE_POSITIONED(pwrite, KIND_WRITE, const void*, off_t)
 DEFINE_POSITIONED(pwrite64, KIND_WRITE, const void*, off64_t)
+
+/* Copies inside the kernel count as writes to their destination. */
+#define DEFINE_SENDFILE(name, offsetType)                                         \
+    ssize_t name(int destination, int source, offsetType* offset, size_t count) { \
+        REAL(name);                                                               \
+        FAIL_DESCRIPTOR_CALL(KIND_WRITE, name, destination, -1)                   \
+        return real_##name(destination, source, offset, count);                   \
+    }
+DEFINE_SENDFILE(sendfile, off_t)
+DEFINE_SENDFILE(sendfile64, off64_t)
+
+ssize_t copy_file_range(int source, off64_t* sourceOffset, int destination, off64_t* destinationOffset, size_t length,
+                        unsigned int flags) {
+    REAL(copy_file_range);
+    FAIL_DESCRIPTOR_CALL(KIND_WRITE, copy_file_range, destination, -1)
+    return real_copy_file_range(source, sourceOffset, destination, destinationOffset, length, flags);
+}
 
 #define DEFINE_LSEEK(name, offsetType)                               \
     offsetType name(int descriptor, offsetType offset, int origin) { \
