@@ -419,7 +419,7 @@ def interrupt_in_time(options, base, tally):
     for index in range(4):
         path = os.path.join(pictures, f"batch{index}.bmp")
         with open(path, "wb") as file:
-            file.write(make_big_bmp(2400 + 16 * index, 2000, 24))
+            file.write(make_big_bmp(3600 + 16 * index, 3600, 24))
         batch_files.append(path)
 
     scenes = [
