@@ -435,7 +435,7 @@ def interrupt_in_time(options, base, tally):
         process, feeder = scene.start()
         _, stderr = process.communicate()
         if feeder:
-            feeder.join()
+            feeder.join(5)
         took = time.monotonic() - started
         if process.returncode != 0:
             tally.record(f"{title}: the fault-free flip gave exit {process.returncode}",
