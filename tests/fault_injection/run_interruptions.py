@@ -1,0 +1,484 @@
+#!/usr/bin/env python3
+"""Kills flips in the middle and checks what they leave: every target holds its old bytes or the
+new ones exactly, and nothing else is in its folder or in TMPDIR.
+
+Three ways of catching a flip in the middle:
+  at a call    the shim holds the flip at the Nth call of a kind (the first, a middle and the last
+               write, the rename or link, the last close, a read of the input) and the flip gets
+               SIGINT, SIGTERM, SIGHUP or SIGKILL there; it must die of that signal
+  file size    a file-size limit (ulimit -f) below the output's size, with SIGXFSZ at its default
+               action (the flip dies) and ignored (the flip must fail: exit 3, or 1 when the copy
+               of a piped input is what cannot be written)
+  in time      a big flip (hundreds of MB), a slow FIFO input and an in-place batch, signalled
+               part-way through their fault-free time
+
+Targets written in place (the caller may write the file, not its folder) are left out of the first
+and last ways: killing a flip while it overwrites a file in place leaves that file incomplete. Nor
+is a flip held at a rename that follows a link: between the two calls the finished picture has a
+name of its own, whatever the flip does.
+
+Exit status: 0 when every interruption held, 1 when any did not, 77 when the shim cannot work here.
+
+  run_interruptions.py --tool build/bin/bmpflip --host build/bin/fault_flip_host \\
+                       --shim build/lib/fault_shim.so [--only calls,size,time] [--case REGEX] [--keep]
+"""
+
+import argparse
+import hashlib
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.dont_write_bytecode = True  # the source tree stays free of __pycache__
+
+import flip_cases
+from bmp_pictures import make_big_bmp
+
+SKIPPED = 77
+SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGKILL)
+CALL_CASES = ("tool-big24-vertical-new", "tool-big24-horizontal-existing", "tool-big32-vertical-existing",
+              "tool-8bit-vertical-in-place", "tool-8bit-horizontal-existing-stdin-pipe",
+              "tool-8bit-vertical-existing-stdin-file", "tool-8bit-horizontal-stdout-pipe",
+              "tool-8bit+24bit-vertical-batch", "tool-cut24-horizontal-existing",
+              "host-big24-vertical-existing", "host-32bit-vertical-in-place")
+SIZE_CASES = ("tool-big24-horizontal-existing", "tool-big24-vertical-new",
+              "tool-8bit-horizontal-existing-stdin-pipe", "tool-big24-vertical-direct-in-place",
+              "host-big24-vertical-existing")
+STALL_WAIT_SECONDS = 20
+
+
+class Tally:
+    def __init__(self, keep):
+        self.held = 0
+        self.failed = 0
+        self.keep = keep
+
+    def record(self, title, problems, root=None):
+        if problems:
+            self.failed += 1
+            print(f"FAIL {title}")
+            for problem in problems:
+                print(f"    - {problem}")
+            if root and self.keep:
+                print(f"    kept: {root}")
+                return
+        else:
+            self.held += 1
+        if root:
+            flip_cases.remove_tree(root)
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--shim", required=True)
+    parser.add_argument("--only", default="calls,size,time", help="comma-separated: calls, size, time")
+    parser.add_argument("--case", default="", help="only the call and size cases whose name matches")
+    parser.add_argument("--big-mb", type=int, default=200, help="size of the big picture in MB")
+    parser.add_argument("--keep", action="store_true", help="keep the folders of runs that did not hold")
+    options = parser.parse_args()
+    for program in ("tool", "host", "shim"):
+        setattr(options, program, os.path.abspath(getattr(options, program)))
+    return options
+
+
+def signal_name(number):
+    return signal.Signals(number).name
+
+
+def interruption_problems(layout, reference, outcome, expected_signal):
+    """Old or new bytes in every target, nothing left behind, and death by the signal."""
+    problems = []
+    if outcome.status is None:
+        problems.append("hung after the signal")
+    elif outcome.status not in (-expected_signal, flip_cases.EXIT_WRITTEN):
+        problems.append(f"{flip_cases.describe_status(outcome.status)} instead of dying of "
+                        f"{signal_name(expected_signal)}")
+    for path, before in layout.targets.items():
+        now = outcome.files.get(path)
+        new = reference.files.get(path)
+        if outcome.status == flip_cases.EXIT_WRITTEN and now != new:
+            problems.append(f"{path} differs from the fault-free output: {flip_cases.describe_difference(new, now)}")
+        elif now not in (before, new):
+            problems.append(f"{path} is neither its old bytes nor the new ones: "
+                            f"{flip_cases.describe_difference(new if new is not None else before, now)}")
+    if layout.capture_stdout and not (reference.stdout or b"").startswith(outcome.stdout or b""):
+        problems.append("standard output holds bytes the fault-free run did not write there")
+    left = flip_cases.leftovers(layout, outcome)
+    if left:
+        problems.append("left behind: " + ", ".join(left))
+    return problems
+
+
+# ---- at a call -----------------------------------------------------------------------------------
+
+def shim_environment(options, layout, extra):
+    settings = {"LD_PRELOAD": options.shim, "CORVANE_FAULT_COUNTS": layout.path("shim/counts"),
+                "CORVANE_FAULT_REPORT": layout.path("shim/report"), **extra}
+    return flip_cases.child_environment(layout, settings)
+
+
+def read_counts(layout):
+    counts = {}
+    with open(layout.path("shim/counts")) as file:
+        for line in file:
+            kind, number = line.split()
+            counts[kind] = int(number)
+    return counts
+
+
+def stop_points(counts):
+    """(kind, N) places to hold a flip at: reading, writing from first to last, naming, closing."""
+    points = [("read", 1), ("read", max(1, counts.get("read", 0) // 2))]
+    writes = counts.get("write", 0)
+    points += [("write", n) for n in sorted({1, max(1, writes // 2), writes}) if writes]
+    for kind in ("allocate", "chmod", "link", "rename", "sync"):
+        # Between the link that names a finished unnamed file and the rename over the target, the new
+        # picture necessarily has a name of its own for the time of one call: no stop there.
+        if counts.get(kind) and not (kind == "rename" and counts.get("link")):
+            points.append((kind, counts[kind]))
+    if counts.get("close"):
+        points.append(("close", counts["close"]))
+    return list(dict.fromkeys(points))
+
+
+def communicate_in_background(layout, process):
+    """Feeds standard input and drains standard output while the flip is held and signalled."""
+    collected = {}
+
+    def work():
+        try:
+            collected["stdout"], collected["stderr"] = process.communicate(input=layout.stdin_bytes)
+        except (OSError, ValueError):
+            collected.setdefault("stdout", b"")
+            collected.setdefault("stderr", b"")
+
+    worker = threading.Thread(target=work, daemon=True)
+    worker.start()
+    return worker, collected
+
+
+def wait_for(path, process, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            return True
+        if process.poll() is not None:
+            return False
+        time.sleep(0.002)
+    return False
+
+
+def run_held(options, case, reference, kind, n, number, base, serial):
+    layout = flip_cases.lay_out(case, os.path.join(base, f"calls-{serial}"), options)
+    marker = layout.path("shim/held")
+    environment = shim_environment(options, layout, {"CORVANE_FAULT_KIND": kind, "CORVANE_FAULT_AT": str(n),
+                                                     "CORVANE_FAULT_STALL": marker})
+    process = flip_cases.start(layout, environment)
+    worker, collected = communicate_in_background(layout, process)
+    held = wait_for(marker, process, STALL_WAIT_SECONDS)
+    if held:
+        os.kill(process.pid, number)
+    worker.join(STALL_WAIT_SECONDS)
+    if worker.is_alive():
+        process.kill()
+        worker.join()
+        status = None
+    else:
+        status = process.returncode
+    outcome = flip_cases.collect(layout, status, collected.get("stdout", b""), collected.get("stderr", b""))
+    problems = [] if held else [f"never reached {kind} #{n} ({flip_cases.describe_status(status)})"]
+    problems += interruption_problems(layout, reference, outcome, number)
+    return layout, problems
+
+
+def interrupt_at_calls(options, base, tally):
+    serial = 0
+    for name in CALL_CASES:
+        case = next(case for case in flip_cases.CASES if case.name == name)
+        if options.case and not flip_cases.select_cases(options.case).count(case):
+            continue
+        layout = flip_cases.lay_out(case, os.path.join(base, f"calls-reference-{name}"), options)
+        reference = flip_cases.run(layout, shim_environment(options, layout, {}))
+        if reference.status != flip_cases.EXIT_WRITTEN:
+            tally.record(f"{name}: the fault-free flip gave {flip_cases.describe_status(reference.status)}", ["-"])
+            continue
+        counts = read_counts(layout)
+        flip_cases.remove_tree(layout.root)
+        points = stop_points(counts)
+        for kind, n in points:
+            for number in SIGNALS:
+                serial += 1
+                held_layout, problems = run_held(options, case, reference, kind, n, number, base, serial)
+                tally.record(f"{name}: {signal_name(number)} at {kind} #{n}", problems, held_layout.root)
+        print(f"held at calls: {name}: {len(points)} places x {len(SIGNALS)} signals")
+
+
+# ---- file-size limit -----------------------------------------------------------------------------
+
+def run_size_limited(options, case, reference, ignore, base, serial):
+    layout = flip_cases.lay_out(case, os.path.join(base, f"size-{serial}"), options)
+    output_bytes = max(len(data) for data in reference.files.values() if data is not None) if any(
+        reference.files.values()) else len(reference.stdout)
+    limit_blocks = max(1, output_bytes // 1024 // 2)
+    trap = "trap '' XFSZ; " if ignore else ""
+    layout.argv = ["/bin/sh", "-c", f'{trap}ulimit -f {limit_blocks} && exec "$@"', "sh", *layout.argv]
+    outcome = flip_cases.run(layout, flip_cases.child_environment(layout, {}))
+    problems = []
+    failed = (flip_cases.EXIT_CANNOT_READ, flip_cases.EXIT_CANNOT_WRITE)
+    if ignore and outcome.status not in failed:
+        problems.append(f"{flip_cases.describe_status(outcome.status)} instead of a failure with SIGXFSZ ignored")
+    expected = signal.SIGXFSZ
+    if not ignore and outcome.status not in (-expected, *failed):
+        problems.append(f"{flip_cases.describe_status(outcome.status)} instead of dying of SIGXFSZ")
+    # Neither way can finish: every target must hold its old bytes.
+    for path, before in layout.targets.items():
+        if outcome.files.get(path) != before:
+            problems.append(f"{path} changed: {flip_cases.describe_difference(before, outcome.files.get(path))}")
+    left = flip_cases.leftovers(layout, outcome)
+    if left:
+        problems.append("left behind: " + ", ".join(left))
+    message = outcome.stderr.decode(errors="replace").strip()
+    if problems and message:
+        problems.append(f"it said: {message}")
+    return layout, problems
+
+
+def interrupt_by_file_size(options, base, tally):
+    serial = 0
+    for name in SIZE_CASES:
+        case = next(case for case in flip_cases.CASES if case.name == name)
+        if options.case and not flip_cases.select_cases(options.case).count(case):
+            continue
+        if case.needs_root and os.geteuid() != 0:
+            print(f"skipped (switching to user nobody needs root): {name}")
+            continue
+        layout = flip_cases.lay_out(case, os.path.join(base, f"size-reference-{name}"), options)
+        reference = flip_cases.run(layout, flip_cases.child_environment(layout, {}))
+        flip_cases.remove_tree(layout.root)
+        for ignore in (False, True):
+            serial += 1
+            limited_layout, problems = run_size_limited(options, case, reference, ignore, base, serial)
+            disposition = "ignored" if ignore else "default"
+            tally.record(f"{name}: ulimit -f below the output, SIGXFSZ {disposition}", problems, limited_layout.root)
+    print("file-size limits done")
+
+
+# ---- in time -------------------------------------------------------------------------------------
+
+def file_digest(path):
+    try:
+        digest = hashlib.sha256()
+        with open(path, "rb") as file:
+            for block in iter(lambda: file.read(1 << 20), b""):
+                digest.update(block)
+        return digest.hexdigest()
+    except OSError:
+        return None
+
+
+def listing(folder):
+    return sorted(os.listdir(folder))
+
+
+class TimedScene:
+    """A folder with the big picture(s), a TMPDIR and the command to flip them."""
+
+    def __init__(self, options, root, pictures, mode):
+        self.options = options
+        self.root = root
+        self.mode = mode  # "existing", "fifo" or "batch"
+        self.pictures = pictures
+        for folder in ("in", "out", "tmp"):
+            os.makedirs(os.path.join(root, folder))
+
+    def path(self, relative):
+        return os.path.join(self.root, relative)
+
+    def prepare(self):
+        """Lays the files out afresh and answers the targets with their digests before the flip."""
+        for folder in ("in", "out", "tmp"):
+            for name in os.listdir(self.path(folder)):
+                os.unlink(os.path.join(self.path(folder), name))
+        if self.mode == "batch":
+            for index, source in enumerate(self.pictures):
+                _copy(source, self.path(f"in/{index}.bmp"))
+            return {f"in/{index}.bmp": file_digest(self.path(f"in/{index}.bmp")) for index in range(len(self.pictures))}
+        with open(self.path("out/target.bmp"), "wb") as file:
+            file.write(flip_cases.PICTURES["old"])
+        if self.mode == "fifo":
+            os.mkfifo(self.path("in/picture.bmp"))
+        return {"out/target.bmp": file_digest(self.path("out/target.bmp"))}
+
+    def argv(self):
+        if self.mode == "batch":
+            names = [f"in/{index}.bmp" for index in range(len(self.pictures))]
+            return [self.options.tool, "--horizontal", "-j", "2", "--in-place", *names]
+        source = "in/picture.bmp" if self.mode == "fifo" else self.pictures[0]
+        return [self.options.tool, "--vertical", source, "out/target.bmp"]
+
+    def start(self, limit_blocks=None):
+        """Starts the flip; under a file-size limit of `limit_blocks` KiB when given."""
+        environment = {key: value for key, value in os.environ.items() if key != "LD_PRELOAD"}
+        environment["TMPDIR"] = self.path("tmp")
+        argv = self.argv()
+        if limit_blocks:
+            argv = ["/bin/sh", "-c", f'ulimit -f {limit_blocks} && exec "$@"', "sh", *argv]
+        process = subprocess.Popen(argv, cwd=self.root, env=environment, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        feeder = None
+        if self.mode == "fifo":
+            feeder = threading.Thread(target=self.feed_slowly, daemon=True)
+            feeder.start()
+        return process, feeder
+
+    def feed_slowly(self):
+        """Writes the picture into the FIFO in pieces with pauses, so the flip waits for its input."""
+        try:
+            with open(self.path("in/picture.bmp"), "wb") as fifo:
+                with open(self.pictures[0], "rb") as source:
+                    for block in iter(lambda: source.read(1 << 16), b""):
+                        fifo.write(block)
+                        fifo.flush()
+                        time.sleep(0.004)
+        except OSError:
+            pass
+
+    def state(self):
+        return {target: file_digest(self.path(target)) for target in self.targets_names()}
+
+    def targets_names(self):
+        if self.mode == "batch":
+            return [f"in/{index}.bmp" for index in range(len(self.pictures))]
+        return ["out/target.bmp"]
+
+
+def _copy(source, destination):
+    with open(source, "rb") as reading, open(destination, "wb") as writing:
+        while block := reading.read(1 << 22):
+            writing.write(block)
+
+
+def timed_run(scene, before, after_reference, delay, number, limit_blocks=None):
+    """Starts the flip, signals it after `delay` seconds (or lets a file-size limit of `limit_blocks`
+    KiB stop it with SIGXFSZ) and answers the problems."""
+    expected_folders = {"in": [], "out": ["target.bmp"], "tmp": []}
+    if scene.mode == "batch":
+        expected_folders.update({"in": [os.path.basename(name) for name in before], "out": []})
+    elif scene.mode == "fifo":
+        expected_folders["in"] = ["picture.bmp"]
+    process, feeder = scene.start(limit_blocks)
+    time.sleep(delay)
+    if process.poll() is None and not limit_blocks:
+        os.kill(process.pid, number)
+    try:
+        _, stderr = process.communicate(timeout=120)
+        status = process.returncode
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+        status = None
+    if feeder:
+        feeder.join(5)
+    problems = []
+    if status is None:
+        problems.append("hung after the signal")
+    elif status not in (-number, 0):
+        problems.append(f"{flip_cases.describe_status(status)} instead of dying of {signal_name(number)}")
+    for target, digest in scene.state().items():
+        allowed = (before[target], after_reference[target])
+        if status == 0 and digest != after_reference[target]:
+            problems.append(f"{target} is not the new picture though the flip answered 0")
+        elif digest not in allowed:
+            problems.append(f"{target} is neither its old bytes nor the new ones")
+    for folder, expected in expected_folders.items():
+        extra = sorted(set(listing(scene.path(folder))) - set(expected))
+        if extra:
+            problems.append(f"left behind in {folder}/: " + ", ".join(extra))
+    if problems and stderr:
+        problems.append("it said: " + stderr.decode(errors="replace").strip())
+    return problems, status
+
+
+def interrupt_in_time(options, base, tally):
+    pictures = os.path.join(base, "pictures")
+    os.makedirs(pictures)
+    side = int((options.big_mb * 1_000_000 / 3) ** 0.5) // 4 * 4
+    big = os.path.join(pictures, "big.bmp")
+    with open(big, "wb") as file:
+        file.write(make_big_bmp(side, side, 24))
+    medium = os.path.join(pictures, "medium.bmp")
+    with open(medium, "wb") as file:
+        file.write(make_big_bmp(1400, 1200, 24))
+    batch_files = []
+    for index in range(4):
+        path = os.path.join(pictures, f"batch{index}.bmp")
+        with open(path, "wb") as file:
+            file.write(make_big_bmp(3600 + 16 * index, 3600, 24))
+        batch_files.append(path)
+
+    scenes = [
+        ("big flip to an existing output", TimedScene(options, os.path.join(base, "time-big"), [big], "existing"),
+         SIGNALS),
+        ("slow FIFO input", TimedScene(options, os.path.join(base, "time-fifo"), [medium], "fifo"), SIGNALS),
+        ("in-place batch of four, two at a time",
+         TimedScene(options, os.path.join(base, "time-batch"), batch_files, "batch"), (signal.SIGKILL,)),
+    ]
+    for title, scene, numbers in scenes:
+        before = scene.prepare()
+        started = time.monotonic()
+        process, feeder = scene.start()
+        _, stderr = process.communicate()
+        if feeder:
+            feeder.join(5)
+        took = time.monotonic() - started
+        if process.returncode != 0:
+            tally.record(f"{title}: the fault-free flip gave exit {process.returncode}",
+                         [stderr.decode(errors="replace").strip()])
+            continue
+        after = scene.state()
+        for fraction in (0.1, 0.5, 0.9):
+            for number in numbers:
+                before = scene.prepare()
+                problems, status = timed_run(scene, before, after, took * fraction, number)
+                ended = "finished first" if status == 0 else flip_cases.describe_status(status)
+                tally.record(f"{title}: {signal_name(number)} after {took * fraction:.2f} s ({ended})", problems)
+        if scene.mode == "existing":
+            before = scene.prepare()
+            limit = os.path.getsize(scene.pictures[0]) // 1024 // 2
+            problems, status = timed_run(scene, before, after, 0, signal.SIGXFSZ, limit)
+            tally.record(f"{title}: ulimit -f {limit} ({flip_cases.describe_status(status)})", problems)
+        print(f"in time: {title}: the fault-free flip took {took:.2f} s")
+
+
+def main():
+    options = parse_arguments()
+    refusal = flip_cases.platform_refusal(options)
+    if refusal:
+        print(f"interruption test skipped: {refusal}")
+        return SKIPPED
+    started = time.monotonic()
+    base = tempfile.mkdtemp(prefix="interruptions-")
+    os.chmod(base, 0o755)
+    tally = Tally(options.keep)
+    parts = options.only.split(",")
+    if "calls" in parts:
+        interrupt_at_calls(options, base, tally)
+    if "size" in parts:
+        interrupt_by_file_size(options, base, tally)
+    if "time" in parts:
+        interrupt_in_time(options, base, tally)
+    if not options.keep or tally.failed == 0:
+        flip_cases.remove_tree(base)
+    print(f"\ninterruptions: {tally.held + tally.failed} runs, {tally.held} held, {tally.failed} did not hold; "
+          f"{time.monotonic() - started:.0f} s")
+    return 1 if tally.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
