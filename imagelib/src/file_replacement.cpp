@@ -44,6 +44,23 @@ int DescriptorOf(std::FILE* stream) {
 #endif
 }
 
+int DuplicateDescriptor(int descriptor) {
+#if defined(_WIN32)
+    return _dup(descriptor);
+#else
+    return fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+#endif
+}
+
+void CloseDescriptor(int descriptor) {
+    if (descriptor < 0) return;
+#if defined(_WIN32)
+    _close(descriptor);
+#else
+    close(descriptor);
+#endif
+}
+
 std::optional<std::uint64_t> StreamPosition(std::FILE* stream) {
 #if defined(_WIN32)
     const __int64 position = _ftelli64(stream);
@@ -92,6 +109,7 @@ std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath, Di
         const std::optional<std::string> target = FollowLinks(targetPath);
         if (!target) return std::nullopt;
         const TargetInfo info = InspectTarget(*target);
+        if (info.unknown) return std::nullopt;
         if (info.exists && !info.regular) return BeginDirect(*target, info);
         if (info.exists && !MayWrite(*target)) return std::nullopt;
         bool folderRefused = StickyFolderForbidsReplacing(*target, info);
@@ -191,16 +209,20 @@ bool FileReplacement::CommitDirect(bool flushed) {
 
 // The complete file gets its final owner and permissions, and only then a name and its place.
 bool FileReplacement::CommitTemporary(bool flushed) {
-    if (!flushed) {
+    if (!flushed || !GiveFinalOwnershipAndPermissions(DescriptorOf(stream.get()), place.info)) {
         Discard();
         return false;
     }
-    TemporaryBeside temporary{DescriptorOf(stream.get()), place.temporaryPath, false};
-    GiveFinalOwnershipAndPermissions(temporary.descriptor, place.info);
-    const bool named = NameTemporary(temporary, place.target);
-    place.temporaryPath = temporary.path;
+    // The stream is closed before the file gets a name, so that a process stopped at any moment
+    // until the rename leaves at most a complete file with a hidden name; a second descriptor
+    // keeps the unnamed file reachable meanwhile.
+    TemporaryBeside temporary{DuplicateDescriptor(DescriptorOf(stream.get())), place.temporaryPath, false};
     const bool closed = std::fclose(stream.release()) == 0;
-    if (!named || !closed || !MoveOver(place.temporaryPath, place.target)) {
+    const bool named = closed && temporary.descriptor >= 0 && NameTemporary(temporary, place.target);
+    place.temporaryPath = temporary.path;
+    const bool moved = named && MoveOver(place.temporaryPath, place.target);
+    CloseDescriptor(temporary.descriptor);
+    if (!moved) {
         Discard();
         return false;
     }
@@ -208,9 +230,6 @@ bool FileReplacement::CommitTemporary(bool flushed) {
     return true;
 }
 
-// A regular file written directly does not receive the bytes still waiting in the stream's buffer,
-// and when none reached it, it gets back the length it had before its room was reserved; bytes
-// once overwritten cannot be brought back.
 void FileReplacement::Discard() {
     if (stream && place.writesDirectly && place.existingRegular) {
         DropBufferedBytes(stream.get());

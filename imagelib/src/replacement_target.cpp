@@ -1,5 +1,6 @@
 #include "replacement_target.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -81,7 +82,10 @@ TargetInfo InspectTarget(const std::string& target) {
     info.regular = (status.st_mode & _S_IFREG) != 0;
 #else
     struct stat status {};
-    if (stat(target.c_str(), &status) != 0) return info;
+    if (stat(target.c_str(), &status) != 0) {
+        info.unknown = errno != ENOENT;
+        return info;
+    }
     info.regular = S_ISREG(status.st_mode);
     info.permissions = status.st_mode & 07777;
     info.owner = status.st_uid;
@@ -153,20 +157,18 @@ mode_t CurrentUmask() {
 }  // namespace
 #endif
 
-void GiveFinalOwnershipAndPermissions(int descriptor, const TargetInfo& target) {
+bool GiveFinalOwnershipAndPermissions(int descriptor, const TargetInfo& target) {
 #if defined(_WIN32)
     (void)descriptor;
     (void)target;
+    return true;
 #else
-    if (!target.exists) {
-        if (fchmod(descriptor, 0666 & ~CurrentUmask()) != 0) {}
-        return;
-    }
-    // Both are best effort: without them the replacement is the caller's, as a new file would be.
-    // The owner first: giving a file away clears its set-user and set-group bits.
-    if (geteuid() == 0 && fchown(descriptor, static_cast<uid_t>(target.owner), static_cast<gid_t>(target.group)) != 0) {
-    }
-    if (fchmod(descriptor, static_cast<mode_t>(target.permissions)) != 0) {}
+    if (!target.exists) return fchmod(descriptor, 0666 & ~CurrentUmask()) == 0;
+    // Only a privileged caller may give the file away; anyone else's replacement is the caller's,
+    // as a new file would be. The owner first: giving a file away clears its set-user and set-group bits.
+    if (geteuid() == 0 && fchown(descriptor, static_cast<uid_t>(target.owner), static_cast<gid_t>(target.group)) != 0)
+        return false;
+    return fchmod(descriptor, static_cast<mode_t>(target.permissions)) == 0;
 #endif
 }
 

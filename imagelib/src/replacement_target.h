@@ -7,6 +7,7 @@ namespace corvane {
 
 // What the file system says about the file a save is about to replace.
 struct TargetInfo {
+    bool unknown = false;  // the file system would not say (an error other than "no such file")
     bool exists = false;
     bool regular = false;
     unsigned permissions = 0;
@@ -43,7 +44,7 @@ int OpenExistingForWriting(const std::string& target);
 // Gives a complete replacement the permission bits, and where the caller may give it away, the
 // owner and group of the file it replaces; for a new target, the permissions a plain create would
 // give (0666 less the umask).
-void GiveFinalOwnershipAndPermissions(int descriptor, const TargetInfo& target);
+bool GiveFinalOwnershipAndPermissions(int descriptor, const TargetInfo& target);
 
 // Renames `from` over `to`, replacing it in one step.
 bool MoveOver(const std::string& from, const std::string& to);
