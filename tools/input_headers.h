@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "stored_layout.h"
+#include <corvane/file_check.h>
 
 // A file's headers read the way the library reads them: whether it can be opened at all, whether
 // its headers are accepted, and whether it holds every row (then BMPFlip flips it a block of rows
