@@ -15,7 +15,7 @@
 #include "bmp_image.h"
 #include "bmp_layout.h"
 #include "byte_io.h"
-#include "file_position.h"
+#include "stream.h"
 #include "file_replacement.h"
 #include "row_blocks.h"
 #include "sixteen_bit_pixels.h"

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "allocation.h"
+#include "block_sizes.h"
 #include "bmp_image.h"
 #include "byte_io.h"
 #include "nearest_index_memo.h"
@@ -16,10 +17,8 @@ namespace corvane {
 
 namespace {
 
-constexpr std::size_t kLoadSaveBlockBytes = 1u << 20;  // rows that Load and Save move at once
 constexpr std::size_t kMostRows = 64;
 constexpr std::size_t kRowGap = 64;  // one cache line between stored rows in the buffer
-constexpr std::size_t kStreamBufferBytes = 1u << 18;
 
 // Walks the pixels of a block column group by column group: for each group of `kGroup` neighbouring
 // columns, each stored row of the block from the top of the block down, calls
@@ -143,8 +142,6 @@ bool RowBlockBuffer::WriteRows(std::FILE* file, int rowCount) const {
     }
     return true;
 }
-
-void UseLargeStreamBuffer(std::FILE* file) { std::setvbuf(file, nullptr, _IOFBF, kStreamBufferBytes); }
 
 namespace {
 
