@@ -25,6 +25,20 @@ constexpr std::size_t kRowGap = 64;  // one cache line between stored rows in th
 // convertGroup(storedRow, firstColumn, group, offset), where group[k][offset] is the pixel of column
 // firstColumn + k in that row. Each column's pixels of a block lie next to each other in the grid, so
 // the grid is walked in runs. Columns left over at the right take convertOne(storedRow, column, pixel).
+//
+// The grid is column-major: columnAt(c) is column c's pixels, top row first. The buffer holds the
+// block's stored rows bottom-up, so buffer row `stored` is image row firstRow - stored, and the top
+// of the block, topRow = firstRow - rowCount + 1, is the last row in the buffer:
+//
+//        buffer (rows rowStride apart)               grid, columns c .. c+kGroup-1 (runs downwards)
+//                                                      group[0]    group[1]   ...
+//   stored rowCount-1  image row topRow      ---->  [offset 0]  [offset 0]       <- columnAt(c) + topRow
+//   stored rowCount-2  image row topRow + 1  ---->  [offset 1]  [offset 1]
+//        ...                                           ...         ...
+//   stored 0           image row firstRow    ---->  [offset rowCount-1]           <- columnAt(c) + firstRow
+//
+// so group[k][offset] is the pixel of column c + k in image row topRow + offset, and `offset` grows
+// as `stored` falls: one pass down each column's run while the buffer is read from its last row back.
 template <int kGroup, typename ColumnAt, typename Byte, typename ConvertGroup, typename ConvertOne>
 void ForEachPixelOfBlock(int width, ColumnAt columnAt, Byte* bytes, const StoredRowBlock& block,
                          ConvertGroup convertGroup, ConvertOne convertOne) {
