@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "file_head.h"
 #include "host_paths.h"
-#include "stored_parts.h"
 #include "stream.h"
 
 InputHeaders ReadInputHeaders(const std::filesystem::path& path) {

@@ -2,8 +2,8 @@
 
 #include "CorvaneBMPFlip.h"
 #include "bmp_image.h"
+#include "file_head.h"
 #include "image_mirror.h"
-#include "stored_parts.h"
 
 namespace corvane {
 

@@ -15,10 +15,10 @@
 #include "bmp_image.h"
 #include "bmp_layout.h"
 #include "byte_io.h"
+#include "file_head.h"
 #include "file_replacement.h"
 #include "row_blocks.h"
 #include "sixteen_bit_pixels.h"
-#include "stored_parts.h"
 #include "stored_row_reader.h"
 #include "stored_rows.h"
 #include "stream.h"
@@ -26,35 +26,6 @@
 namespace corvane {
 
 namespace {
-
-// What lies in the file besides its rows, read as loading reads it.
-struct StoredParts {
-    BmpInfoHeader infoHeader;
-    StoredLayout layout;
-    BmpImage palette;  // 1 by 1, holding the colour table at 1, 4 and 8 bits
-    SixteenBitMasks masks;
-    bool tableAndMasksRead = true;
-};
-
-// Reads the headers, the colour table and the masks, as far as the file holds them. False when the
-// headers are refused or a read fails; `tableAndMasksRead` false when memory for the table or a seek failed.
-bool ReadStoredParts(std::FILE* input, std::uint64_t fileLength, StoredParts& parts) {
-    const StoredHeaders headers = ReadStoredHeaders(input, fileLength);
-    parts.infoHeader = headers.infoHeader;
-    parts.layout = headers.layout;
-    if (!parts.layout.Accepted()) return false;
-    if (parts.layout.bitDepth <= 8) {
-        parts.tableAndMasksRead =
-            parts.palette.SetBitDepth(parts.layout.bitDepth) && SeekTo(input, parts.layout.tableOffset);
-        if (parts.tableAndMasksRead && !ReadColorTableEntries(input, parts.layout.tableEntries, parts.palette))
-            return false;
-    }
-    if (parts.layout.hasMasks) {
-        parts.tableAndMasksRead = SeekTo(input, kHeadersBytes);
-        if (parts.tableAndMasksRead && !ReadSixteenBitMasks(input, parts.masks)) return false;
-    }
-    return true;
-}
 
 // Blocks of stored rows, read from anywhere in the file. The buffer has a few bytes of room after
 // its last row, which the row converter may read past a row's last pixel.
@@ -284,12 +255,6 @@ std::optional<FileReplacement> BeginOutput(std::FILE* input, const char* outputP
     return FileReplacement::Begin(outputPath, FileReplacement::DirectWrite::Allowed);
 }
 
-bool WriteTableOrMasks(std::FILE* target, const StoredParts& parts) {
-    if (parts.layout.bitDepth <= 8) return WriteColorTableEntries(target, parts.palette);
-    if (parts.layout.bitDepth == 16) return WriteSixteenBitMasks(target);
-    return true;
-}
-
 }  // namespace
 
 std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath, int direction, FlipProgress* progress,
@@ -297,19 +262,21 @@ std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath,
     std::FILE* input = inputFile.get();
     const auto fileLength = input ? RegularFileLength(input) : std::nullopt;
     if (!fileLength) return std::nullopt;
-    StoredParts parts;
-    const bool partsRead = ReadStoredParts(input, *fileLength, parts);
-    if (progress) progress->layout = parts.layout;
-    if (!partsRead) return FlipLoadFailed;
-    if (!parts.tableAndMasksRead) return std::nullopt;
-    StoredRowReader reader(input, parts.layout, *fileLength);
+    FileHead head;
+    BmpImage palette;  // 1 by 1, holding the colour table at 1, 4 and 8 bits
+    const HeadReading reading = ReadFileHead(input, *fileLength, head, palette);
+    if (progress) progress->layout = head.headers.layout;
+    if (reading == HeadReading::NoMemory) return std::nullopt;
+    if (reading != HeadReading::Read) return FlipLoadFailed;
+    const StoredLayout& layout = head.headers.layout;
+    StoredRowReader reader(input, layout, *fileLength);
     if (!reader.ReadRepeatedWord()) return FlipLoadFailed;
     if (progress) progress->inputRead = true;
 
-    const StoredLayout& layout = parts.layout;
     std::uint8_t headers[kHeadersBytes];
-    if (!StoreWrittenHeaders(layout.width, layout.height, layout.bitDepth, parts.infoHeader.biXPelsPerMeter,
-                             parts.infoHeader.biYPelsPerMeter, headers)) {
+    const BmpInfoHeader& infoHeader = head.headers.infoHeader;
+    if (!StoreWrittenHeaders(layout.width, layout.height, layout.bitDepth, infoHeader.biXPelsPerMeter,
+                             infoHeader.biYPelsPerMeter, headers)) {
         return FlipSaveFailed;
     }
     if (outputPath == nullptr || *outputPath == '\0') return FlipSaveFailed;
@@ -317,7 +284,7 @@ std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath,
     const std::uint64_t blockBytes = std::max<std::uint64_t>(options.blockBytes, 1);
     const bool inPieces = layout.rowBytes > blockBytes;
     const std::size_t piecePixels = PiecePixels(layout, blockBytes);
-    auto converter = StoredRowConverter::Create(layout, parts.palette, parts.masks, piecePixels);
+    auto converter = StoredRowConverter::Create(layout, palette, head.masks, piecePixels);
     if (!converter) return std::nullopt;
     std::optional<RowFlipper> rowFlipper;
     std::optional<PieceFlipper> pieceFlipper;
@@ -341,9 +308,7 @@ std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath,
     // directly: they cannot be taken back, and the save has failed.
     const int readFailure = replacement->WritesDirectly() ? FlipSaveFailed : FlipLoadFailed;
     std::FILE* target = replacement->Stream();
-    if (std::fwrite(headers, 1, sizeof headers, target) != sizeof headers || !WriteTableOrMasks(target, parts)) {
-        return FlipSaveFailed;
-    }
+    if (!WriteFileHead(target, headers, layout.bitDepth, palette)) return FlipSaveFailed;
     const int result = inPieces
                            ? pieceFlipper->WriteRows(target, readFailure)
                            : rowFlipper->WriteRows(target, rowsOffset, !replacement->WritesDirectly(), readFailure);

@@ -7,9 +7,9 @@
 #include "bmp_layout.h"
 #include "checked_math.h"
 #include "file_handle.h"
-#include "stream.h"
+#include "file_head.h"
 #include "header_fields.h"
-#include "stored_parts.h"
+#include "stream.h"
 
 namespace corvane {
 
