@@ -1,4 +1,3 @@
-#include "rescale.h"
 #include "warnings.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "bmp_image.h"
+#include "rescale.h"
 
 using corvane::BmpImage;
 using corvane::Rescale;
