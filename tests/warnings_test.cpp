@@ -1,9 +1,12 @@
+#include "warnings.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "bmp_image.h"
+#include "rescale.h"
 
 using corvane::BmpImage;
 using corvane::Rescale;

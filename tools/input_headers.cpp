@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <system_error>
 
-#include "file_position.h"
+#include "file_head.h"
 #include "host_paths.h"
-#include "stored_parts.h"
+#include "stream.h"
 
 InputHeaders ReadInputHeaders(const std::filesystem::path& path) {
     InputHeaders headers;

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <corvane/file_check.h>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-
-#include "stored_layout.h"
 
 // A file's headers read the way the library reads them: whether it can be opened at all, whether
 // its headers are accepted, and whether it holds every row (then BMPFlip flips it a block of rows

@@ -6,12 +6,12 @@
 
 #include "exit_status.h"
 #include "failure_message.h"
+#include "file_head.h"
 #include "header_report.h"
 #include "host_paths.h"
 #include "quoted_name.h"
 #include "single_flip.h"
 #include "standard_streams.h"
-#include "stored_parts.h"
 
 namespace {
 

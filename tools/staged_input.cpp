@@ -3,9 +3,9 @@
 #include <cerrno>
 
 #include "failure_reason.h"
+#include "file_head.h"
 #include "header_fields.h"
 #include "host_paths.h"
-#include "stored_parts.h"
 #include "stream_copy.h"
 
 namespace {

@@ -1,11 +1,15 @@
-#include "file_position.h"
+#include "stream.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <limits>
 
+#include "block_sizes.h"
+
 namespace corvane {
+
+void UseLargeStreamBuffer(std::FILE* file) { std::setvbuf(file, nullptr, _IOFBF, kStreamBufferBytes); }
 
 std::optional<std::uint64_t> RegularFileLength(std::FILE* file) {
 #if defined(_WIN32)
@@ -30,6 +34,16 @@ bool SeekTo(std::FILE* file, std::uint64_t offset) {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
     return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 #endif
+}
+
+std::optional<std::uint64_t> CurrentOffset(std::FILE* file) {
+#if defined(_WIN32)
+    const __int64 offset = _ftelli64(file);
+#else
+    const off_t offset = ftello(file);
+#endif
+    if (offset < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(offset);
 }
 
 }  // namespace corvane

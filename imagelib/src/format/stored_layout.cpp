@@ -1,6 +1,5 @@
-#include "stored_layout.h"
-
 #include <algorithm>
+#include <corvane/file_check.h>
 
 #include "bmp_layout.h"
 #include "checked_math.h"

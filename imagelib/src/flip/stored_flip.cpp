@@ -8,52 +8,24 @@
 #include <sys/stat.h>
 #endif
 
+#include <corvane/file_check.h>
+
 #include "CorvaneBMPFlip.h"
 #include "allocation.h"
 #include "bmp_image.h"
 #include "bmp_layout.h"
 #include "byte_io.h"
-#include "file_position.h"
+#include "file_head.h"
 #include "file_replacement.h"
 #include "row_blocks.h"
 #include "sixteen_bit_pixels.h"
-#include "stored_layout.h"
-#include "stored_parts.h"
 #include "stored_row_reader.h"
 #include "stored_rows.h"
+#include "stream.h"
 
 namespace corvane {
 
 namespace {
-
-// What lies in the file besides its rows, read as loading reads it.
-struct StoredParts {
-    BmpInfoHeader infoHeader;
-    StoredLayout layout;
-    BmpImage palette;  // 1 by 1, holding the colour table at 1, 4 and 8 bits
-    SixteenBitMasks masks;
-    bool tableAndMasksRead = true;
-};
-
-// Reads the headers, the colour table and the masks, as far as the file holds them. False when the
-// headers are refused or a read fails; `tableAndMasksRead` false when memory for the table or a seek failed.
-bool ReadStoredParts(std::FILE* input, std::uint64_t fileLength, StoredParts& parts) {
-    const StoredHeaders headers = ReadStoredHeaders(input, fileLength);
-    parts.infoHeader = headers.infoHeader;
-    parts.layout = headers.layout;
-    if (!parts.layout.Accepted()) return false;
-    if (parts.layout.bitDepth <= 8) {
-        parts.tableAndMasksRead =
-            parts.palette.SetBitDepth(parts.layout.bitDepth) && SeekTo(input, parts.layout.tableOffset);
-        if (parts.tableAndMasksRead && !ReadColorTableEntries(input, parts.layout.tableEntries, parts.palette))
-            return false;
-    }
-    if (parts.layout.hasMasks) {
-        parts.tableAndMasksRead = SeekTo(input, kHeadersBytes);
-        if (parts.tableAndMasksRead && !ReadSixteenBitMasks(input, parts.masks)) return false;
-    }
-    return true;
-}
 
 // Blocks of stored rows, read from anywhere in the file. The buffer has a few bytes of room after
 // its last row, which the row converter may read past a row's last pixel.
@@ -92,11 +64,11 @@ public:
           mirrored(direction == FlipHorizontal),
           rowsPerBlock(static_cast<int>(std::clamp<std::uint64_t>(blockBytes / fileLayout.rowBytes, 1,
                                                                   static_cast<std::uint64_t>(fileLayout.height)))),
-          first(rowReader, fileLayout, rowsPerBlock),
-          second(rowReader, fileLayout, KeepsAlphaApart() ? rowsPerBlock : 0),
+          colorRows(rowReader, fileLayout, rowsPerBlock),
+          alphaRows(rowReader, fileLayout, KeepsAlphaApart() ? rowsPerBlock : 0),
           output(TryAllocateArray<std::uint8_t>(RowSource::BlockBytes(fileLayout, rowsPerBlock))) {}
 
-    bool Allocated() const { return first.Allocated() && output && (second.Allocated() || !KeepsAlphaApart()); }
+    bool Allocated() const { return colorRows.Allocated() && output && (alphaRows.Allocated() || !KeepsAlphaApart()); }
 
     // `rowsOffset` is where the rows start in the output; a target that can seek lets a 32-bit
     // vertical flip read each row once.
@@ -112,8 +84,8 @@ public:
                     converter.ConvertWhite(OutputRow(row));
                     continue;
                 }
-                const std::uint8_t* color = first.Row(colorIndex);
-                converter.Convert(color, KeepsAlphaApart() ? second.Row(row) : color, mirrored, OutputRow(row));
+                const std::uint8_t* color = colorRows.Row(colorIndex);
+                converter.Convert(color, KeepsAlphaApart() ? alphaRows.Row(row) : color, mirrored, OutputRow(row));
             }
             if (!WriteBlock(target, count)) return FlipSaveFailed;
         }
@@ -128,24 +100,27 @@ private:
     // The block of output rows from `firstRow` on mirrors the block at the other end of the file;
     // at 32 bits the block at the same place gives the alpha bytes.
     bool ReadInOrder(int firstRow, int count) {
-        if (!vertical) return first.Read(firstRow, count);
-        return first.Read(layout.height - firstRow - count, count) &&
-               (!KeepsAlphaApart() || second.Read(firstRow, count));
+        if (!vertical) return colorRows.Read(firstRow, count);
+        return colorRows.Read(layout.height - firstRow - count, count) &&
+               (!KeepsAlphaApart() || alphaRows.Read(firstRow, count));
     }
 
     // Output rows r and height - 1 - r are made of the same two input rows: a block from the bottom
     // and its mirror block from the top are read once and give both output blocks. In the middle the
     // two blocks may share a row, which is then written twice, the same both times.
     int WriteMirroredPairs(std::FILE* target, std::uint64_t rowsOffset, int readFailure) {
+        // Each block gives one output block its colours and the other its alpha bytes.
+        RowSource& bottomBlock = colorRows;
+        RowSource& topBlock = alphaRows;
         for (int bottom = 0; 2 * bottom < layout.height; bottom += rowsPerBlock) {
             const int count = std::min(rowsPerBlock, (layout.height - 2 * bottom + 1) / 2);
             const int top = layout.height - bottom - count;
-            if (!first.Read(bottom, count) || !second.Read(top, count)) return readFailure;
+            if (!bottomBlock.Read(bottom, count) || !topBlock.Read(top, count)) return readFailure;
             for (int row = 0; row < count; ++row)
-                converter.Convert(second.Row(count - 1 - row), first.Row(row), false, OutputRow(row));
+                converter.Convert(topBlock.Row(count - 1 - row), bottomBlock.Row(row), false, OutputRow(row));
             if (!WriteBlockAt(target, rowsOffset, bottom, count)) return FlipSaveFailed;
             for (int row = 0; row < count; ++row)
-                converter.Convert(first.Row(count - 1 - row), second.Row(row), false, OutputRow(row));
+                converter.Convert(bottomBlock.Row(count - 1 - row), topBlock.Row(row), false, OutputRow(row));
             if (!WriteBlockAt(target, rowsOffset, top, count)) return FlipSaveFailed;
         }
         return FlipFinished;
@@ -167,8 +142,8 @@ private:
     bool vertical;
     bool mirrored;
     int rowsPerBlock;
-    RowSource first;   // the rows read in order, or the bottom block of a pair
-    RowSource second;  // the alpha rows of a 32-bit vertical flip, or the top block of a pair
+    RowSource colorRows;  // the rows whose colours an output block takes; a pair's bottom block
+    RowSource alphaRows;  // at 32 bits, vertically, the rows whose alpha bytes it keeps; a pair's top block
     std::unique_ptr<std::uint8_t[]> output;
 };
 
@@ -280,12 +255,6 @@ std::optional<FileReplacement> BeginOutput(std::FILE* input, const char* outputP
     return FileReplacement::Begin(outputPath, FileReplacement::DirectWrite::Allowed);
 }
 
-bool WriteTableOrMasks(std::FILE* target, const StoredParts& parts) {
-    if (parts.layout.bitDepth <= 8) return WriteColorTableEntries(target, parts.palette);
-    if (parts.layout.bitDepth == 16) return WriteSixteenBitMasks(target);
-    return true;
-}
-
 }  // namespace
 
 std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath, int direction, FlipProgress* progress,
@@ -293,17 +262,21 @@ std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath,
     std::FILE* input = inputFile.get();
     const auto fileLength = input ? RegularFileLength(input) : std::nullopt;
     if (!fileLength) return std::nullopt;
-    StoredParts parts;
-    if (!ReadStoredParts(input, *fileLength, parts)) return FlipLoadFailed;
-    if (!parts.tableAndMasksRead) return std::nullopt;
-    StoredRowReader reader(input, parts.layout, *fileLength);
+    FileHead head;
+    BmpImage palette;  // 1 by 1, holding the colour table at 1, 4 and 8 bits
+    const HeadReading reading = ReadFileHead(input, *fileLength, head, palette);
+    if (progress) progress->layout = head.headers.layout;
+    if (reading == HeadReading::NoMemory) return std::nullopt;
+    if (reading != HeadReading::Read) return FlipLoadFailed;
+    const StoredLayout& layout = head.headers.layout;
+    StoredRowReader reader(input, layout, *fileLength);
     if (!reader.ReadRepeatedWord()) return FlipLoadFailed;
     if (progress) progress->inputRead = true;
 
-    const StoredLayout& layout = parts.layout;
     std::uint8_t headers[kHeadersBytes];
-    if (!StoreWrittenHeaders(layout.width, layout.height, layout.bitDepth, parts.infoHeader.biXPelsPerMeter,
-                             parts.infoHeader.biYPelsPerMeter, headers)) {
+    const BmpInfoHeader& infoHeader = head.headers.infoHeader;
+    if (!StoreWrittenHeaders(layout.width, layout.height, layout.bitDepth, infoHeader.biXPelsPerMeter,
+                             infoHeader.biYPelsPerMeter, headers)) {
         return FlipSaveFailed;
     }
     if (outputPath == nullptr || *outputPath == '\0') return FlipSaveFailed;
@@ -311,7 +284,7 @@ std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath,
     const std::uint64_t blockBytes = std::max<std::uint64_t>(options.blockBytes, 1);
     const bool inPieces = layout.rowBytes > blockBytes;
     const std::size_t piecePixels = PiecePixels(layout, blockBytes);
-    auto converter = StoredRowConverter::Create(layout, parts.palette, parts.masks, piecePixels);
+    auto converter = StoredRowConverter::Create(layout, palette, head.masks, piecePixels);
     if (!converter) return std::nullopt;
     std::optional<RowFlipper> rowFlipper;
     std::optional<PieceFlipper> pieceFlipper;
@@ -335,9 +308,7 @@ std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath,
     // directly: they cannot be taken back, and the save has failed.
     const int readFailure = replacement->WritesDirectly() ? FlipSaveFailed : FlipLoadFailed;
     std::FILE* target = replacement->Stream();
-    if (std::fwrite(headers, 1, sizeof headers, target) != sizeof headers || !WriteTableOrMasks(target, parts)) {
-        return FlipSaveFailed;
-    }
+    if (!WriteFileHead(target, headers, layout.bitDepth, palette)) return FlipSaveFailed;
     const int result = inPieces
                            ? pieceFlipper->WriteRows(target, readFailure)
                            : rowFlipper->WriteRows(target, rowsOffset, !replacement->WritesDirectly(), readFailure);

@@ -27,6 +27,13 @@ bool SkipBytes(std::FILE* file, std::uint64_t count);
 // Whether a read of the stream failed, as opposed to reaching its end.
 inline bool ReadFailed(std::FILE* file) { return std::ferror(file) != 0; }
 
+// Reads and drops the bytes between the stream's position and `target`, both offsets in the file.
+// False when a read fails; the file's end is left to the reads that follow.
+inline bool SkipTo(std::FILE* file, std::uint64_t position, std::uint64_t target) {
+    if (target > position) SkipBytes(file, target - position);
+    return !ReadFailed(file);
+}
+
 // Little-endian values in memory. On a little-endian host they are plain copies, which compilers
 // turn into single loads and stores; elsewhere the bytes are put in order one at a time.
 inline constexpr bool kHostIsLittleEndian = std::endian::native == std::endian::little;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "byte_io.h"
-#include "file_position.h"
 #include "pixel.h"
+#include "stream.h"
 
 namespace corvane {
 

@@ -1,6 +1,7 @@
 // Reading a BMP file in the order of the file: headers, colour table or masks, then the rows,
 // bottom-up, a block at a time.
 #include <algorithm>
+#include <corvane/file_check.h>
 #include <cstdint>
 #include <optional>
 
@@ -8,12 +9,12 @@
 #include "bmp_layout.h"
 #include "byte_io.h"
 #include "file_handle.h"
+#include "file_head.h"
 #include "header_fields.h"
 #include "pixel_grid.h"
 #include "row_blocks.h"
 #include "sixteen_bit_pixels.h"
-#include "stored_layout.h"
-#include "stored_parts.h"
+#include "stream.h"
 
 namespace corvane {
 
@@ -22,13 +23,6 @@ namespace {
 void ResetToFallback(BmpImage& image) {
     image.SetSize(1, 1);
     image.SetBitDepth(1);
-}
-
-// Reads and drops the bytes between the stream's position and `target`, both offsets in the file.
-// False when a read fails; the file's end is left to the reads that follow.
-bool SkipTo(std::FILE* file, std::uint64_t position, std::uint64_t target) {
-    if (target > position) SkipBytes(file, target - position);
-    return !ReadFailed(file);
 }
 
 // A 16-bit file that ends inside stored row `row` gives that row its complete words; then every
@@ -89,19 +83,10 @@ std::optional<int> ReadRows(std::FILE* file, BmpImage& image, const SixteenBitMa
 // whose pixels are not set yet. The stream stands right after the 54 header bytes. Rows the file
 // does not hold are white; a failed read answers false.
 bool ReadPixels(std::FILE* file, const StoredLayout& layout, BmpImage& image) {
-    std::uint64_t position = kHeadersBytes;
     SixteenBitMasks masks;
-    if (layout.hasMasks) {
-        if (!ReadSixteenBitMasks(file, masks)) return false;
-        position += 12;
+    if (!ReadTableOrMasks(file, layout, image, masks) || !SkipTo(file, HeadEnd(layout), layout.pixelOffset)) {
+        return false;
     }
-    if (image.HasColorTable()) {
-        if (!SkipTo(file, position, layout.tableOffset) || !ReadColorTableEntries(file, layout.tableEntries, image)) {
-            return false;
-        }
-        position = layout.tableOffset + 4 * static_cast<std::uint64_t>(layout.tableEntries);
-    }
-    if (!SkipTo(file, position, layout.pixelOffset)) return false;
     const std::optional<int> unreadRows = ReadRows(file, image, masks);
     if (!unreadRows) return false;
     WhitenTopRows(image, *unreadRows);
@@ -137,38 +122,6 @@ bool LoadAfterHeaders(std::FILE* file, const StoredHeaders& headers, BmpImage& i
         return false;
     }
     return true;
-}
-
-StoredHeaders ReadStoredHeaders(std::FILE* file, std::optional<std::uint64_t> fileLength) {
-    StoredHeaders headers;
-    headers.complete = ReadFileHeaderFields(file, headers.fileHeader);
-    if (headers.fileHeader.bfType == kBmpSignature) {
-        headers.complete &= ReadInfoHeaderFields(file, headers.infoHeader);
-    }
-    headers.readFailed = ReadFailed(file);
-    headers.complete &= !headers.readFailed;
-    headers.layout = DescribeStoredLayout(headers.fileHeader, headers.infoHeader, headers.complete, fileLength);
-    return headers;
-}
-
-bool ReadColorTableEntries(std::FILE* file, int count, BmpImage& image) {
-    for (int index = 0; index < count; ++index) {
-        std::uint8_t entry[4];
-        if (ReadFully(entry, 4, 1, file)) image.SetColor(index, Pixel{entry[0], entry[1], entry[2], entry[3]});
-    }
-    for (int index = count; index < image.ColorCount(); ++index) image.SetColor(index, kWhite);
-    return !ReadFailed(file);
-}
-
-// Each mask is the low 16 bits of a 4-byte value; one the file ends before keeps its default.
-bool ReadSixteenBitMasks(std::FILE* file, SixteenBitMasks& masks) {
-    masks = SixteenBitMasks{};
-    for (std::uint16_t* mask : {&masks.red, &masks.green, &masks.blue}) {
-        std::uint8_t upperBytes[2];
-        ReadLittleEndian16(file, *mask);
-        ReadFully(upperBytes, 2, 1, file);
-    }
-    return !ReadFailed(file);
 }
 
 }  // namespace corvane

@@ -4,8 +4,8 @@
 #include <new>
 #include <utility>
 
-#include "file_position.h"
 #include "length_reservation.h"
+#include "stream.h"
 #include "system_paths.h"
 #include "temporary_beside.h"
 

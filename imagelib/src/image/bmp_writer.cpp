@@ -1,0 +1,51 @@
+// Writing a BMP file in the order of the file: its head, then the rows, bottom-up, a block at a time.
+#include <algorithm>
+#include <cstdint>
+
+#include "bmp_image.h"
+#include "bmp_layout.h"
+#include "file_head.h"
+#include "file_replacement.h"
+#include "nearest_index_memo.h"
+#include "row_blocks.h"
+#include "stream.h"
+
+namespace corvane {
+
+bool BmpImage::Save(const char* path) {
+    if (path == nullptr || *path == '\0') return false;
+    const auto fileLength = WrittenFileLength(width, height, bitDepth);
+    if (!fileLength) return false;
+    auto replacement = FileReplacement::Begin(path);
+    if (!replacement || !replacement->ReserveLength(*fileLength)) return false;
+    UseLargeStreamBuffer(replacement->Stream());
+    if (!SaveToStream(replacement->Stream())) return false;
+    return replacement->Commit();
+}
+
+namespace {
+
+// Rows are stored bottom-up.
+bool WriteRows(std::FILE* file, const BmpImage& image) {
+    const int depth = image.BitDepth();
+    RowBlockBuffer buffer(static_cast<std::size_t>(StoredRowBytes(image.Width(), depth)), image.Height());
+    if (!buffer.Allocated()) return false;
+    NearestIndexMemo memo(image);
+    for (int row = image.Height() - 1; row >= 0;) {
+        const int rowCount = std::min(row + 1, buffer.RowsPerBlock());
+        EncodeRowBlock(image, depth, buffer.Bytes(), buffer.Block(row, rowCount), &memo);
+        if (!buffer.WriteRows(file, rowCount)) return false;
+        row -= rowCount;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BmpImage::SaveToStream(std::FILE* file) {
+    std::uint8_t headers[kHeadersBytes];
+    if (!StoreWrittenHeaders(width, height, bitDepth, xPelsPerMeter, yPelsPerMeter, headers)) return false;
+    return WriteFileHead(file, headers, bitDepth, *this) && WriteRows(file, *this);
+}
+
+}  // namespace corvane
