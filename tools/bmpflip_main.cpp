@@ -14,7 +14,7 @@
 #include "single_flip.h"
 #include "standard_output.h"
 #include "standard_streams.h"
-#include "utf8_to_utf16.h"
+#include "utf.h"
 
 namespace {
 

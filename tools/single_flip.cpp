@@ -15,7 +15,7 @@
 #include "standard_streams.h"
 #include "stream_copy.h"
 #include "temporary_file.h"
-#include "utf8_to_utf16.h"
+#include "utf.h"
 #include "whole_picture_flip.h"
 
 namespace {
