@@ -1,29 +1,34 @@
-#include "single_flip.h"
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 #include "CorvaneBMPFlip.h"
-#include "cut_short.h"
-#include "failure_reason.h"
-#include "host_paths.h"
-#include "input_headers.h"
-#include "staged_input.h"
-#include "standard_output_path.h"
-#include "quoted_name.h"
-#include "standard_streams.h"
-#include "stream_copy.h"
+#include "file_position.h"
+#include "host_io.h"
+#include "jobs.h"
+#include "stored_parts.h"
 #include "temporary_file.h"
 #include "utf.h"
-#include "whole_picture_flip.h"
 
 namespace {
 
 static_assert(sizeof(BMPFlipChar) == sizeof(char16_t), "BMPFlip takes 16-bit code units");
 
-const char* const kStandardInputName = "standard input";
-const char* const kStandardOutputName = "standard output";
+// Rows the headers promise that a file of `fileLength` bytes does not hold completely; 0 for a
+// complete file, a refused one, or one whose length is unknown.
+std::uint64_t MissingRows(const corvane::StoredLayout& layout, std::optional<std::uint64_t> fileLength) {
+    if (!layout.Accepted() || !fileLength || layout.rowBytes == 0) return 0;
+    const auto height = static_cast<std::uint64_t>(layout.height);
+    const std::uint64_t rowsBytes = *fileLength > layout.pixelOffset ? *fileLength - layout.pixelOffset : 0;
+    return height - std::min(height, rowsBytes / layout.rowBytes);
+}
+
+std::uint64_t Pixels(const corvane::StoredLayout& layout) {
+    if (layout.width < 1 || layout.height < 1) return 0;
+    return static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(layout.height);
+}
 
 const BMPFlipChar* AsFlipPath(const std::u16string& path) { return reinterpret_cast<const BMPFlipChar*>(path.c_str()); }
 
@@ -36,6 +41,20 @@ bool ReadableOnlyOnce(const std::string& path) {
     std::error_code error;
     const auto status = std::filesystem::status(PathFromUtf8(path), error);
     return !error && !std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status);
+}
+
+// What becomes of an input cut short in its rows: the library fills the missing rows in, so it is
+// flipped with a warning, or refused when the user asked for whole files only.
+struct CutShortVerdict {
+    std::optional<FlipFailure> refusal;  // with --strict
+    std::string warning;                 // the line for standard error once the flip is done
+};
+
+CutShortVerdict JudgeCutShort(const std::filesystem::path& input, const std::string& shownInput, bool refuse) {
+    const InputHeaders headers = ReadInputHeaders(input);
+    if (headers.missingRows == 0) return {};
+    if (refuse) return {ReportCutShort(shownInput, headers.missingRows, headers.layout.height), ""};
+    return {std::nullopt, CutShortWarning(shownInput, headers.missingRows, headers.layout.height)};
 }
 
 class SingleFlip {
@@ -81,8 +100,8 @@ private:
     std::optional<FlipFailure> CheckHeaders(const std::filesystem::path& input) const {
         const InputHeaders headers = ReadInputHeaders(input);
         if (!headers.layout.Accepted()) return std::nullopt;
-        if (request.allowance.Refuses(headers, FlipHoldsPictureWhole(input, PathFromUtf8(request.outputPath)))) {
-            return ReportPictureTooLarge(headers, request.allowance.maxPixels, ShownInput());
+        if (request.allowance.Refuses(headers.layout, FlipHoldsPictureWhole(input, PathFromUtf8(request.outputPath)))) {
+            return ReportPictureTooLarge(headers.layout, request.allowance.maxPixels, ShownInput());
         }
         const std::string oversize = OversizeReason(headers.layout);
         if (!oversize.empty()) return ReportFailure(Failure::CannotWrite, ShownOutput(), oversize);
@@ -90,7 +109,7 @@ private:
     }
 
     std::optional<FlipFailure> StageInput() {
-        corvane::FileHandle opened;
+        FileHandle opened;
         std::FILE* source = stdin;
         if (IsStandardStream(request.inputPath)) {
             UseBinaryMode(stdin);
@@ -100,7 +119,7 @@ private:
         }
         if (source == nullptr) {
             return ReportFailure(Failure::CannotRead, ShownInput(),
-                                 ReadFailureReason(ReadInputHeaders(PathFromUtf8(request.inputPath))));
+                                 ReadInputHeaders(PathFromUtf8(request.inputPath)).ReadFailureReason());
         }
         StagedInput staged = StagePicture(source, request.allowance, StagedNames{ShownInput(), ShownOutput()});
         inputBytes = staged.bytesRead;
@@ -137,7 +156,7 @@ private:
             case FlipFinished: return std::nullopt;
             case FlipLoadFailed:
                 return ReportFailure(Failure::CannotRead, ShownInput(),
-                                     ReadFailureReason(ReadInputHeaders(FlippedInput())));
+                                     ReadInputHeaders(FlippedInput()).ReadFailureReason());
             default: return ReportFailure(Failure::CannotWrite, ShownOutput(), WriteFailureReason());
         }
     }
@@ -147,7 +166,8 @@ private:
     std::string WriteFailureReason() const {
         std::string reason = OversizeReason(ReadInputHeaders(FlippedInput()).layout);
         if (reason.empty() && !IsStandardStream(request.outputPath)) {
-            reason = ::WriteFailureReason(PathFromUtf8(request.outputPath), inputBytes);
+            const int refusal = OutputRefusal(PathFromUtf8(request.outputPath), inputBytes);
+            if (refusal != 0) reason = SystemReason(refusal);
         }
         return reason;
     }
@@ -157,7 +177,7 @@ private:
     std::optional<FlipFailure> DeliverOutput() const {
         if (!outputCopy) return std::nullopt;
         errno = 0;
-        const corvane::FileHandle mirror = OpenFile(outputCopy->Path(), "rb");
+        const FileHandle mirror = OpenFile(outputCopy->Path(), "rb");
         if (!mirror) return ReportFailure(Failure::CannotWrite, kStandardOutputName, SystemReason(errno));
         UseBinaryMode(stdout);
         std::uint64_t copied = 0;
@@ -178,5 +198,29 @@ private:
 };
 
 }  // namespace
+
+bool PixelAllowance::Refuses(const corvane::StoredLayout& layout, bool heldWhole) const {
+    if (maxPixels == 0 || Pixels(layout) <= maxPixels) return false;
+    return givenByUser || heldWhole;
+}
+
+InputHeaders ReadInputHeaders(const std::filesystem::path& path) {
+    InputHeaders headers;
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        headers.openError = EISDIR;
+        return headers;
+    }
+    errno = 0;
+    const FileHandle file = OpenFile(path, "rb");
+    if (!file) {
+        headers.openError = errno != 0 ? errno : ENOENT;
+        return headers;
+    }
+    const std::optional<std::uint64_t> fileLength = corvane::RegularFileLength(file.get());
+    headers.layout = corvane::ReadStoredHeaders(file.get(), fileLength).layout;
+    headers.missingRows = MissingRows(headers.layout, fileLength);
+    return headers;
+}
 
 FlipOutcome FlipOneFile(const FlipRequest& request) { return SingleFlip(request).Run(); }

@@ -1,10 +1,10 @@
-#include "progress_display.h"
+#include "progress.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "terminal_width.h"
+#include "host_io.h"
 
 namespace {
 

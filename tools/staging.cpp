@@ -1,14 +1,16 @@
-#include "staged_input.h"
-
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
-#include "failure_reason.h"
+#include "byte_io.h"
 #include "header_fields.h"
-#include "host_paths.h"
+#include "host_io.h"
+#include "jobs.h"
 #include "stored_parts.h"
-#include "stream_copy.h"
 
 namespace {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
 
 int ErrorOr(int fallback) { return errno != 0 ? errno : fallback; }
 
@@ -24,12 +26,13 @@ bool WriteHeaders(const corvane::StoredHeaders& headers, std::FILE* target) {
 std::optional<FlipFailure> RefusalOfHeaders(std::FILE* source, const corvane::StoredHeaders& headers,
                                             const PixelAllowance& allowance, const StagedNames& names) {
     if (std::ferror(source)) return ReportFailure(Failure::CannotRead, names.input, SystemReason(ErrorOr(EIO)));
-    const InputHeaders described{0, headers.layout, std::nullopt};
     if (!headers.layout.Accepted()) {
-        return ReportFailure(Failure::CannotRead, names.input, ReadFailureReason(described));
+        return ReportFailure(Failure::CannotRead, names.input, ReadFailureReason(0, headers.layout));
     }
     // A copy is read a block of rows at a time, so only a limit the user gave holds here.
-    if (allowance.Refuses(described, false)) return ReportPictureTooLarge(described, allowance.maxPixels, names.input);
+    if (allowance.Refuses(headers.layout, false)) {
+        return ReportPictureTooLarge(headers.layout, allowance.maxPixels, names.input);
+    }
     const std::string oversize = OversizeReason(headers.layout);
     if (!oversize.empty()) return ReportFailure(Failure::CannotWrite, names.output, oversize);
     return std::nullopt;
@@ -39,7 +42,7 @@ std::optional<FlipFailure> RefusalOfHeaders(std::FILE* source, const corvane::St
 std::optional<FlipFailure> CopyPicture(std::FILE* source, const corvane::StoredHeaders& headers,
                                        const TemporaryFile& copy, const StagedNames& names, std::uint64_t& bytesRead) {
     errno = 0;
-    corvane::FileHandle target = OpenFile(copy.Path(), "wb");
+    FileHandle target = OpenFile(copy.Path(), "wb");
     if (!target) return ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(ErrorOr(EIO)));
     errno = 0;
     if (!WriteHeaders(headers, target.get())) {
@@ -81,4 +84,27 @@ StagedInput StagePicture(std::FILE* source, const PixelAllowance& allowance, con
     staged.failure = CopyPicture(source, headers, *staged.copy, names, staged.bytesRead);
     if (staged.failure) staged.copy.reset();
     return staged;
+}
+
+CopyResult CopyStream(std::FILE* from, std::FILE* to, std::uint64_t limit, std::uint64_t& copied, int& errorNumber) {
+    std::vector<char> chunk(kChunkBytes);
+    std::uint64_t copiedHere = 0;
+    while (copiedHere < limit) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), limit - copiedHere));
+        errno = 0;
+        const std::size_t got = corvane::ReadAvailable(chunk.data(), wanted, from);
+        if (got < wanted && std::ferror(from)) {
+            errorNumber = errno != 0 ? errno : EIO;
+            return CopyResult::ReadFailed;
+        }
+        errno = 0;
+        if (got > 0 && std::fwrite(chunk.data(), 1, got, to) != got) {
+            errorNumber = errno != 0 ? errno : EIO;
+            return CopyResult::WriteFailed;
+        }
+        copiedHere += got;
+        copied += got;
+        if (got < wanted) return CopyResult::Copied;
+    }
+    return CopyResult::Copied;
 }

@@ -1,9 +1,8 @@
-#include "quoted_name.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
 
+#include "messages.h"
 #include "utf.h"
 
 namespace {
