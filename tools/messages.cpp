@@ -88,6 +88,20 @@ std::string CutShortWarning(const std::string& shownInput, std::uint64_t missing
            ", filled in (--strict refuses it)\n";
 }
 
+std::vector<std::string> ProgressParts(std::size_t filesDone, std::size_t totalFiles, double seconds,
+                                       std::uint64_t bytesDone) {
+    constexpr double kBytesPerMiB = 1024.0 * 1024.0;
+    const double perSecond = seconds > 0 ? 1.0 / seconds : 0.0;
+    const auto formatted = [](const char* format, double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, format, value);
+        return std::string(text);
+    };
+    return {"bmpflip: " + std::to_string(filesDone) + " of " + std::to_string(totalFiles) + " files",
+            formatted("%.1f s", seconds), formatted("%.1f files/s", static_cast<double>(filesDone) * perSecond),
+            formatted("%.1f MiB/s", static_cast<double>(bytesDone) / kBytesPerMiB * perSecond)};
+}
+
 std::string SystemReason(int errorNumber) { return std::generic_category().message(errorNumber); }
 
 std::string ReadFailureReason(int openError, const corvane::StoredLayout& layout) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "stored_layout.h"
 
-// Everything bmpflip says on standard error, and every exit status, is made here; progress.h only
+// Everything bmpflip says on standard error, and every exit status, is worded here; progress.h only
 // draws the batch's progress line around these lines.
 
 // What bmpflip's exit status tells; a batch exits with the highest status of its files.
@@ -49,6 +51,11 @@ int Complain(const FlipFailure& failure);
 // An input cut short in its rows: refused with --strict, else flipped with a warning line.
 FlipFailure ReportCutShort(const std::string& shownInput, std::uint64_t missingRows, std::int32_t height);
 std::string CutShortWarning(const std::string& shownInput, std::uint64_t missingRows, std::int32_t height);
+
+// The parts of a batch's progress line, most important first ("bmpflip: 3 of 10 files", "1.2 s",
+// "2.5 files/s", "4.0 MiB/s"), for progress.h to fit to the terminal.
+std::vector<std::string> ProgressParts(std::size_t filesDone, std::size_t totalFiles, double seconds,
+                                       std::uint64_t bytesDone);
 
 // ---- reasons, the part after the name ----
 
