@@ -4,6 +4,7 @@
 //
 // PERCENT (default 50) scales both sides; the result is a 24-bit picture.
 #include <corvane/bmp_image.h>
+#include <corvane/rescale.h>
 #include <cstdio>
 #include <cstdlib>
 

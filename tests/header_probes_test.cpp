@@ -1,3 +1,5 @@
+#include "header_probes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+#include "pixel_copy.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>

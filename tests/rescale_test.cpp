@@ -1,3 +1,5 @@
+#include "rescale.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -1,3 +1,6 @@
+#include "rescale.h"
+#include "warnings.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

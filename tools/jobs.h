@@ -1,5 +1,6 @@
 #pragma once
 
+#include <corvane/file_check.h>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "messages.h"
-#include "stored_layout.h"
 #include "temporary_file.h"
 
 // What bmpflip does: flip one file, flip many, or show a file's headers. Each job prints nothing of

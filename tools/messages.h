@@ -1,11 +1,10 @@
 #pragma once
 
+#include <corvane/file_check.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "stored_layout.h"
 
 // Everything bmpflip says on standard error, and every exit status, is worded here; progress.h only
 // draws the batch's progress line around these lines.

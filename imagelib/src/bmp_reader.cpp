@@ -12,7 +12,7 @@
 #include "pixel_grid.h"
 #include "row_blocks.h"
 #include "sixteen_bit_pixels.h"
-#include "stored_layout.h"
+#include <corvane/file_check.h>
 #include "stored_parts.h"
 
 namespace corvane {

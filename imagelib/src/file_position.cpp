@@ -32,4 +32,14 @@ bool SeekTo(std::FILE* file, std::uint64_t offset) {
 #endif
 }
 
+std::optional<std::uint64_t> CurrentOffset(std::FILE* file) {
+#if defined(_WIN32)
+    const __int64 offset = _ftelli64(file);
+#else
+    const off_t offset = ftello(file);
+#endif
+    if (offset < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(offset);
+}
+
 }  // namespace corvane

@@ -13,4 +13,7 @@ std::optional<std::uint64_t> RegularFileLength(std::FILE* file);
 // Moves the stream to a byte offset from the start, offsets beyond 2 GiB included.
 bool SeekTo(std::FILE* file, std::uint64_t offset);
 
+// The stream's byte offset from the start of its file; none when it cannot be told (a pipe).
+std::optional<std::uint64_t> CurrentOffset(std::FILE* file);
+
 }  // namespace corvane

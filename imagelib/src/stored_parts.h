@@ -10,7 +10,7 @@
 
 #include "bmp_headers.h"
 #include "sixteen_bit_pixels.h"
-#include "stored_layout.h"
+#include <corvane/file_check.h>
 
 namespace corvane {
 

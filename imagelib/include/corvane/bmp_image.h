@@ -7,13 +7,12 @@
 // Operations answer booleans and never throw. One image belongs to one thread at a time (even the
 // dots-per-inch queries may write to it); different images share nothing.
 
+#include <corvane/bmp_headers.h>
+#include <corvane/pixel.h>
+#include <corvane/pixel_limit.h>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-
-#include "bmp_headers.h"
-#include "pixel.h"
-#include "pixel_limit.h"
 
 namespace corvane {
 
@@ -156,9 +155,3 @@ private:
 bool MakeGrayscaleColorTable(BmpImage& image);
 
 }  // namespace corvane
-
-// The image tools, declared in headers of their own.
-#include "header_probes.h"
-#include "pixel_copy.h"
-#include "rescale.h"
-#include "warnings.h"

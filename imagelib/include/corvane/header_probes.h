@@ -3,7 +3,7 @@
 // Looking into a BMP file without loading its pixels. Each probe opens the file, reads, closes it
 // and keeps nothing; none checks what it reads.
 
-#include "bmp_headers.h"
+#include <corvane/bmp_headers.h>
 
 namespace corvane {
 

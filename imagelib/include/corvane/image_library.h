@@ -1,14 +1,17 @@
 #pragma once
 
 // The whole public face of the image library in one include: the image object with its BMP reading
-// and writing and colour tables (bmp_image.h), the header records and probes, pixel copies, the
-// resampler, the warnings switch and the library-wide pixel limit.
+// and writing and colour tables (bmp_image.h), the check of a file (file_check.h), the flip of a
+// file (flip.h), the header records and probes, pixel copies, the resampler, the warnings switch and
+// the library-wide pixel limit.
 
-#include "bmp_headers.h"
-#include "bmp_image.h"
-#include "header_probes.h"
-#include "pixel.h"
-#include "pixel_copy.h"
-#include "pixel_limit.h"
-#include "rescale.h"
-#include "warnings.h"
+#include <corvane/bmp_headers.h>
+#include <corvane/bmp_image.h>
+#include <corvane/file_check.h>
+#include <corvane/flip.h>
+#include <corvane/header_probes.h>
+#include <corvane/pixel.h>
+#include <corvane/pixel_copy.h>
+#include <corvane/pixel_limit.h>
+#include <corvane/rescale.h>
+#include <corvane/warnings.h>

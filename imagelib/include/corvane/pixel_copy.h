@@ -4,7 +4,7 @@
 // change an image's size, depth or colour table. Nothing is reported: coordinates outside an image
 // address its nearest edge pixel, and rectangles are clipped.
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
 
 namespace corvane {
 

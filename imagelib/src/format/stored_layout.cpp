@@ -1,4 +1,4 @@
-#include "stored_layout.h"
+#include <corvane/file_check.h>
 
 #include <algorithm>
 

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #endif
 
+#include <corvane/file_check.h>
+
 #include "CorvaneBMPFlip.h"
 #include "allocation.h"
 #include "bmp_image.h"
@@ -17,7 +19,6 @@
 #include "file_replacement.h"
 #include "row_blocks.h"
 #include "sixteen_bit_pixels.h"
-#include "stored_layout.h"
 #include "stored_parts.h"
 #include "stored_row_reader.h"
 #include "stored_rows.h"
@@ -294,7 +295,9 @@ std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath,
     const auto fileLength = input ? RegularFileLength(input) : std::nullopt;
     if (!fileLength) return std::nullopt;
     StoredParts parts;
-    if (!ReadStoredParts(input, *fileLength, parts)) return FlipLoadFailed;
+    const bool partsRead = ReadStoredParts(input, *fileLength, parts);
+    if (progress) progress->layout = parts.layout;
+    if (!partsRead) return FlipLoadFailed;
     if (!parts.tableAndMasksRead) return std::nullopt;
     StoredRowReader reader(input, parts.layout, *fileLength);
     if (!reader.ReadRepeatedWord()) return FlipLoadFailed;

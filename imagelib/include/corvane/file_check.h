@@ -1,14 +1,14 @@
 #pragma once
 
-// The one reading of a BMP file's two headers: whether the file is accepted, and where its colour
-// table, its 16-bit masks and its pixel rows lie. The loader, the flip that works on stored rows
-// and the tool's checks all ask this function, so they cannot disagree about a file.
+// The check of a file: whether the library accepts it, and where its colour table, its 16-bit masks
+// and its pixel rows lie, or why it is refused, in the format's own words. Loading, the flip and
+// the check all read the headers through DescribeStoredLayout, so they cannot disagree about a file.
 
+#include <corvane/bmp_headers.h>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
-
-#include "bmp_headers.h"
 
 namespace corvane {
 
@@ -55,5 +55,36 @@ StoredLayout DescribeStoredLayout(const BmpFileHeader& fileHeader, const BmpInfo
 // Why the file is refused, in the format's own words and with the header values concerned, e.g.
 // "run-length compression (RLE8)" or "depth of 2 bits per pixel"; empty for an accepted file.
 std::string DescribeRefusal(const StoredLayout& layout);
+
+// What a check found out about a file.
+struct FileCheck {
+    int systemError = 0;  // the system's error number when the file cannot be opened or read; else 0
+    BmpFileHeader fileHeader;
+    BmpInfoHeader infoHeader;                 // read only after a "BM" signature
+    bool headersComplete = false;             // all 54 header bytes arrived
+    StoredLayout layout;                      // what the headers say
+    std::optional<std::uint64_t> fileLength;  // for a regular file: its bytes from the picture's start
+    std::uint64_t missingRows = 0;  // rows an accepted file cut short does not hold whole (loading fills them white)
+    std::string reason;  // why the file is refused (the system's text or the format's words); empty when accepted
+
+    bool Accepted() const { return systemError == 0 && layout.Accepted(); }
+    // width x height of an accepted file; 0 otherwise.
+    std::uint64_t Pixels() const;
+    // The length of the file a save or flip of this picture writes: headers, the depth's whole
+    // colour table or masks, and the rows. None for a refused file or beyond 64 bits; a BMP file
+    // holds at most 2^32 - 1 bytes, so a larger one cannot be written.
+    std::optional<std::uint64_t> WrittenFileBytes() const;
+    // The 54 header bytes as read, stored again field by field (for an accepted file, the very bytes).
+    void StoreHeaderBytes(std::uint8_t (&bytes)[kHeadersBytes]) const;
+};
+
+// Checks the file at `path` (the library's narrow path, as Load takes it). A directory, a missing
+// or unreadable file answers the system's error.
+FileCheck CheckFile(const char* path) noexcept;
+
+// Checks an open stream, reading the headers from its current position and no further; the picture
+// is taken to start there (for a regular file, its length is what remains from there). A read that
+// fails answers the system's error (EIO when it gives none).
+FileCheck CheckStream(std::FILE* file) noexcept;
 
 }  // namespace corvane

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <array>
+#include <corvane/file_check.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-
-#include "stored_layout.h"
 
 namespace corvane {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <corvane/file_check.h>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,7 +9,6 @@
 
 #include "bmp_image.h"
 #include "sixteen_bit_pixels.h"
-#include "stored_layout.h"
 
 namespace corvane {
 
