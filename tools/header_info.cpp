@@ -1,12 +1,12 @@
 #include <cerrno>
+#include <corvane/bmp_headers.h>
+#include <corvane/file_check.h>
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
 
-#include "bmp_headers.h"
 #include "host_io.h"
 #include "jobs.h"
-#include "stored_parts.h"
 
 namespace {
 
@@ -85,14 +85,16 @@ std::string DescribeHeaders(const corvane::BmpFileHeader& fileHeader, const corv
     return text;
 }
 
+// Headers the library refuses for what they say are still shown; only a file that holds no BMP
+// headers at all is refused.
 HeaderReport Describe(std::FILE* file, const std::string& shown) {
-    const corvane::StoredHeaders headers = corvane::ReadStoredHeaders(file);
-    if (std::ferror(file)) return {"", ReportFailure(Failure::CannotRead, shown, SystemReason(EIO))};
-    const corvane::LayoutRefusal refusal = headers.layout.refusal;
+    const corvane::FileCheck check = corvane::CheckStream(file);
+    if (check.systemError != 0) return {"", ReportFailure(Failure::CannotRead, shown, SystemReason(EIO))};
+    const corvane::LayoutRefusal refusal = check.layout.refusal;
     if (refusal == corvane::LayoutRefusal::NoSignature || refusal == corvane::LayoutRefusal::HeadersCutShort) {
-        return {"", ReportFailure(Failure::CannotRead, shown, corvane::DescribeRefusal(headers.layout))};
+        return {"", ReportFailure(Failure::CannotRead, shown, check.reason)};
     }
-    return {DescribeHeaders(headers.fileHeader, headers.infoHeader), std::nullopt};
+    return {DescribeHeaders(check.fileHeader, check.infoHeader), std::nullopt};
 }
 
 HeaderReport RefuseToOpen(const std::string& shown, int errorNumber) {

@@ -30,7 +30,7 @@ struct PixelAllowance {
     std::uint64_t maxPixels = kDefaultMaxPixels;  // 0: no limit
     bool givenByUser = false;
 
-    bool Refuses(const corvane::StoredLayout& layout, bool heldWhole) const;
+    bool Refuses(const corvane::FileCheck& check, bool heldWhole) const;
 };
 
 // ---- one file ----
@@ -95,17 +95,10 @@ HeaderReport ReportHeaders(const std::string& path);
 
 // ---- parts of the jobs ----
 
-// A file's headers read the way the library reads them: whether it can be opened at all, whether
-// its headers are accepted, and whether it holds every row.
-struct InputHeaders {
-    int openError = 0;              // the system's error number when the file cannot be opened or read
-    corvane::StoredLayout layout;   // what the headers say
-    std::uint64_t missingRows = 0;  // rows the headers promise that the file does not hold completely
-
-    std::string ReadFailureReason() const { return ::ReadFailureReason(openError, layout); }
-};
-
-InputHeaders ReadInputHeaders(const std::filesystem::path& path);
+// The library's check of the file at `path`, opened as the tool opens files (wide-character paths
+// included): its layout or why it is refused, and the rows it lacks. BMPFlip, --info and the tool's
+// own refusals thus all go by the library's one reading of the headers.
+corvane::FileCheck CheckInput(const std::filesystem::path& path);
 
 // A stream's picture (standard input, a pipe, a FIFO, a device) copied into a temporary file that
 // BMPFlip can read as often as it needs.

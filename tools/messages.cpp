@@ -5,8 +5,6 @@
 #include <optional>
 #include <system_error>
 
-#include "bmp_layout.h"
-#include "checked_math.h"
 #include "command_line.h"
 
 namespace {
@@ -40,14 +38,6 @@ std::string RowsMissing(std::uint64_t missingRows, std::int32_t height) {
     return "cut short: " + std::to_string(missingRows) + " of " + std::to_string(height) + " rows missing";
 }
 
-// The size of the file BMPFlip writes for a picture of this layout: headers, the depth's whole
-// colour table or masks, and the rows. None beyond 64 bits.
-std::optional<std::uint64_t> WrittenFileBytes(const corvane::StoredLayout& layout) {
-    const auto pixelBytes = corvane::CheckedMultiply(layout.rowBytes, static_cast<std::uint64_t>(layout.height));
-    if (!pixelBytes) return std::nullopt;
-    return corvane::CheckedAdd(corvane::kHeadersBytes + corvane::WrittenTableBytes(layout.bitDepth), *pixelBytes);
-}
-
 }  // namespace
 
 FlipFailure ReportFailure(Failure failure, const std::string& shownPath, const std::string& reason) {
@@ -56,9 +46,9 @@ FlipFailure ReportFailure(Failure failure, const std::string& shownPath, const s
     return {wording.exitStatus, std::string("bmpflip: ") + wording.text + ": " + shownPath + explanation + "\n"};
 }
 
-FlipFailure ReportPictureTooLarge(const corvane::StoredLayout& layout, std::uint64_t maxPixels,
+FlipFailure ReportPictureTooLarge(const corvane::FileCheck& check, std::uint64_t maxPixels,
                                   const std::string& shownPath) {
-    return {kExitCannotRead, "bmpflip: picture too large: " + SizeOf(layout) + " pixels exceeds the limit of " +
+    return {kExitCannotRead, "bmpflip: picture too large: " + SizeOf(check.layout) + " pixels exceeds the limit of " +
                                  std::to_string(maxPixels) + " (see --max-pixels): " + shownPath + "\n"};
 }
 
@@ -104,16 +94,15 @@ std::vector<std::string> ProgressParts(std::size_t filesDone, std::size_t totalF
 
 std::string SystemReason(int errorNumber) { return std::generic_category().message(errorNumber); }
 
-std::string ReadFailureReason(int openError, const corvane::StoredLayout& layout) {
-    if (openError != 0) return SystemReason(openError);
+std::string ReadFailureReason(const corvane::FileCheck& check) {
     // Headers the library accepts leave only the pixel grid it could not allocate.
-    if (layout.Accepted()) return "not enough memory for " + SizeOf(layout) + " pixels";
-    return corvane::DescribeRefusal(layout);
+    if (check.Accepted()) return "not enough memory for " + SizeOf(check.layout) + " pixels";
+    return check.reason;
 }
 
-std::string OversizeReason(const corvane::StoredLayout& layout) {
-    if (!layout.Accepted()) return "";
-    const auto written = WrittenFileBytes(layout);
+std::string OversizeReason(const corvane::FileCheck& check) {
+    if (!check.Accepted()) return "";
+    const auto written = check.WrittenFileBytes();
     if (written && *written <= std::numeric_limits<std::uint32_t>::max()) return "";
     const std::string size = written ? std::to_string(*written) + " bytes" : "more than 2^64 bytes";
     return "the mirror would take " + size + ", and a BMP file holds at most 4 GiB";

@@ -35,7 +35,7 @@ struct FlipFailure {
 // Every failure's message is made here: "bmpflip: WHAT: PATH", and ": REASON" after it when the
 // reason is known. `shownPath` is a name already quoted (QuoteName) or a stream's name.
 FlipFailure ReportFailure(Failure failure, const std::string& shownPath, const std::string& reason = "");
-FlipFailure ReportPictureTooLarge(const corvane::StoredLayout& layout, std::uint64_t maxPixels,
+FlipFailure ReportPictureTooLarge(const corvane::FileCheck& check, std::uint64_t maxPixels,
                                   const std::string& shownPath);
 // Arguments bmpflip does not take: why, then the usage.
 FlipFailure ReportBadArguments(const std::string& error);
@@ -61,13 +61,14 @@ std::vector<std::string> ProgressParts(std::size_t filesDone, std::size_t totalF
 // The system's text for an error number ("No space left on device").
 std::string SystemReason(int errorNumber);
 
-// Why an input cannot be read: the system's text when it cannot be opened, else what its headers
-// say in the format's words; for headers the library accepts, the memory the pixels need.
-std::string ReadFailureReason(int openError, const corvane::StoredLayout& layout);
+// Why an input cannot be read: the check's reason (the system's text when it cannot be opened,
+// else what its headers say in the format's words); for headers the library accepts, the memory the
+// pixels need.
+std::string ReadFailureReason(const corvane::FileCheck& check);
 
-// Why the mirror of a picture of this layout cannot be written at all: a BMP file's size fields
-// hold 4 GiB at most. Empty for a picture whose mirror fits.
-std::string OversizeReason(const corvane::StoredLayout& layout);
+// Why the mirror of the checked picture cannot be written at all: a BMP file's size fields hold
+// 4 GiB at most. Empty for a refused picture, or one whose mirror fits.
+std::string OversizeReason(const corvane::FileCheck& check);
 
 // ---- names ----
 

@@ -1,34 +1,18 @@
+#include <CorvaneBMPFlip.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "CorvaneBMPFlip.h"
-#include "file_position.h"
 #include "host_io.h"
 #include "jobs.h"
-#include "stored_parts.h"
 #include "temporary_file.h"
 #include "utf.h"
 
 namespace {
 
 static_assert(sizeof(BMPFlipChar) == sizeof(char16_t), "BMPFlip takes 16-bit code units");
-
-// Rows the headers promise that a file of `fileLength` bytes does not hold completely; 0 for a
-// complete file, a refused one, or one whose length is unknown.
-std::uint64_t MissingRows(const corvane::StoredLayout& layout, std::optional<std::uint64_t> fileLength) {
-    if (!layout.Accepted() || !fileLength || layout.rowBytes == 0) return 0;
-    const auto height = static_cast<std::uint64_t>(layout.height);
-    const std::uint64_t rowsBytes = *fileLength > layout.pixelOffset ? *fileLength - layout.pixelOffset : 0;
-    return height - std::min(height, rowsBytes / layout.rowBytes);
-}
-
-std::uint64_t Pixels(const corvane::StoredLayout& layout) {
-    if (layout.width < 1 || layout.height < 1) return 0;
-    return static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(layout.height);
-}
 
 const BMPFlipChar* AsFlipPath(const std::u16string& path) { return reinterpret_cast<const BMPFlipChar*>(path.c_str()); }
 
@@ -43,33 +27,21 @@ bool ReadableOnlyOnce(const std::string& path) {
     return !error && !std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status);
 }
 
-// What becomes of an input cut short in its rows: the library fills the missing rows in, so it is
-// flipped with a warning, or refused when the user asked for whole files only.
-struct CutShortVerdict {
-    std::optional<FlipFailure> refusal;  // with --strict
-    std::string warning;                 // the line for standard error once the flip is done
-};
-
-CutShortVerdict JudgeCutShort(const std::filesystem::path& input, const std::string& shownInput, bool refuse) {
-    const InputHeaders headers = ReadInputHeaders(input);
-    if (headers.missingRows == 0) return {};
-    if (refuse) return {ReportCutShort(shownInput, headers.missingRows, headers.layout.height), ""};
-    return {std::nullopt, CutShortWarning(shownInput, headers.missingRows, headers.layout.height)};
-}
-
 class SingleFlip {
 public:
     explicit SingleFlip(const FlipRequest& flipRequest) : request(flipRequest) {}
 
     FlipOutcome Run() {
         std::optional<FlipFailure> failure = PrepareInput();
-        CutShortVerdict cutShort;
-        if (!failure) cutShort = JudgeCutShort(FlippedInput(), ShownInput(), request.refuseCutShort);
-        if (!failure) failure = cutShort.refusal;
+        if (!failure) {
+            check = CheckInput(FlippedInput());
+            failure = CheckHeaders();
+        }
+        if (!failure) failure = CheckRows();
         if (!failure) failure = PrepareOutput();
         if (!failure) failure = Flip();
         if (!failure) failure = DeliverOutput();
-        return {failure, inputBytes, failure ? std::string() : cutShort.warning};
+        return {failure, inputBytes, failure ? std::string() : CutShortWarning()};
     }
 
 private:
@@ -91,21 +63,33 @@ private:
         std::error_code error;
         const auto size = std::filesystem::file_size(PathFromUtf8(request.inputPath), error);
         inputBytes = error ? 0 : size;
-        return CheckHeaders(PathFromUtf8(request.inputPath));
+        return std::nullopt;
     }
 
     // What the headers alone refuse, before BMPFlip reads a row: a picture beyond the pixel limit
     // (the shared library exports no way to set its own), and one whose mirror would not fit a BMP
-    // file.
-    std::optional<FlipFailure> CheckHeaders(const std::filesystem::path& input) const {
-        const InputHeaders headers = ReadInputHeaders(input);
-        if (!headers.layout.Accepted()) return std::nullopt;
-        if (request.allowance.Refuses(headers.layout, FlipHoldsPictureWhole(input, PathFromUtf8(request.outputPath)))) {
-            return ReportPictureTooLarge(headers.layout, request.allowance.maxPixels, ShownInput());
+    // file. A stream's picture was refused so while it was staged.
+    std::optional<FlipFailure> CheckHeaders() const {
+        if (inputCopy || !check.Accepted()) return std::nullopt;
+        const std::filesystem::path input = PathFromUtf8(request.inputPath);
+        if (request.allowance.Refuses(check, FlipHoldsPictureWhole(input, PathFromUtf8(request.outputPath)))) {
+            return ReportPictureTooLarge(check, request.allowance.maxPixels, ShownInput());
         }
-        const std::string oversize = OversizeReason(headers.layout);
+        const std::string oversize = OversizeReason(check);
         if (!oversize.empty()) return ReportFailure(Failure::CannotWrite, ShownOutput(), oversize);
         return std::nullopt;
+    }
+
+    // An input cut short in its rows: the library fills the missing rows in, so it is flipped with a
+    // warning, or refused when the user asked for whole files only.
+    std::optional<FlipFailure> CheckRows() const {
+        if (check.missingRows == 0 || !request.refuseCutShort) return std::nullopt;
+        return ReportCutShort(ShownInput(), check.missingRows, check.layout.height);
+    }
+
+    std::string CutShortWarning() const {
+        if (check.missingRows == 0) return "";
+        return ::CutShortWarning(ShownInput(), check.missingRows, check.layout.height);
     }
 
     std::optional<FlipFailure> StageInput() {
@@ -119,7 +103,7 @@ private:
         }
         if (source == nullptr) {
             return ReportFailure(Failure::CannotRead, ShownInput(),
-                                 ReadInputHeaders(PathFromUtf8(request.inputPath)).ReadFailureReason());
+                                 ReadFailureReason(CheckInput(PathFromUtf8(request.inputPath))));
         }
         StagedInput staged = StagePicture(source, request.allowance, StagedNames{ShownInput(), ShownOutput()});
         inputBytes = staged.bytesRead;
@@ -154,9 +138,7 @@ private:
     std::optional<FlipFailure> Flip() const {
         switch (BMPFlip(AsFlipPath(flipInput), AsFlipPath(flipOutput), request.direction)) {
             case FlipFinished: return std::nullopt;
-            case FlipLoadFailed:
-                return ReportFailure(Failure::CannotRead, ShownInput(),
-                                     ReadInputHeaders(FlippedInput()).ReadFailureReason());
+            case FlipLoadFailed: return ReportFailure(Failure::CannotRead, ShownInput(), ReadFailureReason(check));
             default: return ReportFailure(Failure::CannotWrite, ShownOutput(), WriteFailureReason());
         }
     }
@@ -164,7 +146,7 @@ private:
     // A mirror too large for the format is the input's doing, whatever the output; for standard
     // output the file system can tell nothing more.
     std::string WriteFailureReason() const {
-        std::string reason = OversizeReason(ReadInputHeaders(FlippedInput()).layout);
+        std::string reason = OversizeReason(check);
         if (reason.empty() && !IsStandardStream(request.outputPath)) {
             const int refusal = OutputRefusal(PathFromUtf8(request.outputPath), inputBytes);
             if (refusal != 0) reason = SystemReason(refusal);
@@ -192,6 +174,7 @@ private:
     const FlipRequest& request;
     std::optional<TemporaryFile> inputCopy;   // a pipe's or standard input's picture
     std::optional<TemporaryFile> outputCopy;  // the mirror on its way to standard output
+    corvane::FileCheck check;                 // the library's one reading of the flipped input's headers
     std::u16string flipInput;
     std::u16string flipOutput;
     std::uint64_t inputBytes = 0;
@@ -199,28 +182,21 @@ private:
 
 }  // namespace
 
-bool PixelAllowance::Refuses(const corvane::StoredLayout& layout, bool heldWhole) const {
-    if (maxPixels == 0 || Pixels(layout) <= maxPixels) return false;
+bool PixelAllowance::Refuses(const corvane::FileCheck& check, bool heldWhole) const {
+    if (maxPixels == 0 || check.Pixels() <= maxPixels) return false;
     return givenByUser || heldWhole;
 }
 
-InputHeaders ReadInputHeaders(const std::filesystem::path& path) {
-    InputHeaders headers;
+corvane::FileCheck CheckInput(const std::filesystem::path& path) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        headers.openError = EISDIR;
-        return headers;
-    }
+    const bool folder = std::filesystem::is_directory(path, error);
     errno = 0;
-    const FileHandle file = OpenFile(path, "rb");
-    if (!file) {
-        headers.openError = errno != 0 ? errno : ENOENT;
-        return headers;
-    }
-    const std::optional<std::uint64_t> fileLength = corvane::RegularFileLength(file.get());
-    headers.layout = corvane::ReadStoredHeaders(file.get(), fileLength).layout;
-    headers.missingRows = MissingRows(headers.layout, fileLength);
-    return headers;
+    const FileHandle file = folder ? nullptr : OpenFile(path, "rb");
+    if (file) return corvane::CheckStream(file.get());
+    corvane::FileCheck refused;
+    refused.systemError = folder ? EISDIR : errno != 0 ? errno : ENOENT;
+    refused.reason = SystemReason(refused.systemError);
+    return refused;
 }
 
 FlipOutcome FlipOneFile(const FlipRequest& request) { return SingleFlip(request).Run(); }

@@ -2,11 +2,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "byte_io.h"
-#include "header_fields.h"
 #include "host_io.h"
 #include "jobs.h"
-#include "stored_parts.h"
 
 namespace {
 
@@ -14,41 +11,52 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 
 int ErrorOr(int fallback) { return errno != 0 ? errno : fallback; }
 
+// Reads a signal keeps interrupting are given up after this many, as a failed read.
+constexpr int kInterruptedReadAttempts = 1000;
+
+// Reads up to `length` bytes, retrying reads a signal interrupted; after a short count,
+// std::ferror tells a read error from the end of the stream.
+std::size_t ReadAvailable(char* destination, std::size_t length, std::FILE* file) {
+    std::size_t arrived = 0;
+    for (int attempt = 0; arrived < length && attempt < kInterruptedReadAttempts; ++attempt) {
+        errno = 0;
+        arrived += std::fread(destination + arrived, 1, length - arrived, file);
+        if (arrived == length || !std::ferror(file) || errno != EINTR) break;
+        std::clearerr(file);
+    }
+    return arrived;
+}
+
 // The 54 header bytes as they arrived: every field of an accepted file was read whole, so storing
 // the fields again gives back the very bytes.
-bool WriteHeaders(const corvane::StoredHeaders& headers, std::FILE* target) {
+bool WriteHeaders(const corvane::FileCheck& check, std::FILE* target) {
     std::uint8_t bytes[corvane::kHeadersBytes];
-    corvane::StoreFileHeader(headers.fileHeader, bytes);
-    corvane::StoreInfoHeader(headers.infoHeader, bytes + corvane::kFileHeaderBytes);
+    check.StoreHeaderBytes(bytes);
     return std::fwrite(bytes, 1, sizeof bytes, target) == sizeof bytes;
 }
 
-std::optional<FlipFailure> RefusalOfHeaders(std::FILE* source, const corvane::StoredHeaders& headers,
-                                            const PixelAllowance& allowance, const StagedNames& names) {
-    if (std::ferror(source)) return ReportFailure(Failure::CannotRead, names.input, SystemReason(ErrorOr(EIO)));
-    if (!headers.layout.Accepted()) {
-        return ReportFailure(Failure::CannotRead, names.input, ReadFailureReason(0, headers.layout));
-    }
+std::optional<FlipFailure> RefusalOfHeaders(const corvane::FileCheck& check, const PixelAllowance& allowance,
+                                            const StagedNames& names) {
+    if (check.systemError != 0) return ReportFailure(Failure::CannotRead, names.input, check.reason);
+    if (!check.Accepted()) return ReportFailure(Failure::CannotRead, names.input, ReadFailureReason(check));
     // A copy is read a block of rows at a time, so only a limit the user gave holds here.
-    if (allowance.Refuses(headers.layout, false)) {
-        return ReportPictureTooLarge(headers.layout, allowance.maxPixels, names.input);
-    }
-    const std::string oversize = OversizeReason(headers.layout);
+    if (allowance.Refuses(check, false)) return ReportPictureTooLarge(check, allowance.maxPixels, names.input);
+    const std::string oversize = OversizeReason(check);
     if (!oversize.empty()) return ReportFailure(Failure::CannotWrite, names.output, oversize);
     return std::nullopt;
 }
 
 // Copies the rest of the picture after its headers, up to the end of its top row.
-std::optional<FlipFailure> CopyPicture(std::FILE* source, const corvane::StoredHeaders& headers,
-                                       const TemporaryFile& copy, const StagedNames& names, std::uint64_t& bytesRead) {
+std::optional<FlipFailure> CopyPicture(std::FILE* source, const corvane::FileCheck& check, const TemporaryFile& copy,
+                                       const StagedNames& names, std::uint64_t& bytesRead) {
     errno = 0;
     FileHandle target = OpenFile(copy.Path(), "wb");
     if (!target) return ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(ErrorOr(EIO)));
     errno = 0;
-    if (!WriteHeaders(headers, target.get())) {
+    if (!WriteHeaders(check, target.get())) {
         return ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(ErrorOr(EIO)));
     }
-    const std::uint64_t pictureEnd = headers.layout.pixelEnd.value_or(kWholeStream);
+    const std::uint64_t pictureEnd = check.layout.pixelEnd.value_or(kWholeStream);
     int errorNumber = 0;
     const CopyResult result =
         CopyStream(source, target.get(), pictureEnd - corvane::kHeadersBytes, bytesRead, errorNumber);
@@ -70,10 +78,9 @@ std::optional<FlipFailure> CopyPicture(std::FILE* source, const corvane::StoredH
 StagedInput StagePicture(std::FILE* source, const PixelAllowance& allowance, const StagedNames& names) {
     StagedInput staged;
     std::setvbuf(source, nullptr, _IONBF, 0);
-    errno = 0;
-    const corvane::StoredHeaders headers = corvane::ReadStoredHeaders(source);
-    staged.bytesRead = headers.complete ? corvane::kHeadersBytes : 0;
-    staged.failure = RefusalOfHeaders(source, headers, allowance, names);
+    const corvane::FileCheck check = corvane::CheckStream(source);
+    staged.bytesRead = check.headersComplete ? corvane::kHeadersBytes : 0;
+    staged.failure = RefusalOfHeaders(check, allowance, names);
     if (staged.failure) return staged;
     int errorNumber = 0;
     staged.copy = TemporaryFile::Create(errorNumber);
@@ -81,7 +88,7 @@ StagedInput StagePicture(std::FILE* source, const PixelAllowance& allowance, con
         staged.failure = ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(errorNumber));
         return staged;
     }
-    staged.failure = CopyPicture(source, headers, *staged.copy, names, staged.bytesRead);
+    staged.failure = CopyPicture(source, check, *staged.copy, names, staged.bytesRead);
     if (staged.failure) staged.copy.reset();
     return staged;
 }
@@ -92,7 +99,7 @@ CopyResult CopyStream(std::FILE* from, std::FILE* to, std::uint64_t limit, std::
     while (copiedHere < limit) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), limit - copiedHere));
         errno = 0;
-        const std::size_t got = corvane::ReadAvailable(chunk.data(), wanted, from);
+        const std::size_t got = ReadAvailable(chunk.data(), wanted, from);
         if (got < wanted && std::ferror(from)) {
             errorNumber = errno != 0 ? errno : EIO;
             return CopyResult::ReadFailed;
