@@ -12,8 +12,9 @@
 #include "messages.h"
 #include "temporary_file.h"
 
-// What bmpflip does: flip one file, flip many, or show a file's headers. Each job prints nothing of
-// its own on standard error; it answers the lines (messages.h) for its caller to print.
+// What bmpflip does: flip one file, flip many, or show a file's headers. One flip and --info print
+// nothing: they answer the lines made in messages.h for main to print. A batch prints each file's
+// line as that file is done, through progress.h.
 
 // As INPUT, standard input; as OUTPUT, standard output.
 inline constexpr const char* kStandardStreamPath = "-";
