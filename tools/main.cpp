@@ -21,7 +21,7 @@ bool AllValidUtf8(const std::vector<std::string>& paths) {
 
 int RunFlip(const CommandLine& commandLine) {
     if (!AllValidUtf8({commandLine.inputPath, commandLine.outputPath})) {
-        return Complain(ReportBadArguments("paths must be valid UTF-8"));
+        return Complain(ReportPathsNotUtf8());
     }
     const bool toStandardOutput = commandLine.outputPath == kStandardStreamPath;
     if (toStandardOutput && StandardOutputIsTerminal()) return Complain(ReportTerminalOutput());
@@ -40,12 +40,11 @@ int RunFlip(const CommandLine& commandLine) {
 int RunBatch(const CommandLine& commandLine) {
     std::vector<std::string> paths = commandLine.batchPaths;
     paths.push_back(commandLine.outputFolder);
-    if (!AllValidUtf8(paths)) return Complain(ReportBadArguments("paths must be valid UTF-8"));
+    if (!AllValidUtf8(paths)) return Complain(ReportPathsNotUtf8());
     const bool intoFolder = commandLine.action == CommandLine::Action::FlipIntoFolder;
     std::error_code error;
     if (intoFolder && !std::filesystem::is_directory(PathFromUtf8(commandLine.outputFolder), error)) {
-        return Complain(
-            ReportBadArguments("--output-dir needs an existing folder: " + QuoteName(commandLine.outputFolder)));
+        return Complain(ReportNoOutputFolder(QuoteName(commandLine.outputFolder)));
     }
     const unsigned jobs = commandLine.jobs > 0 ? commandLine.jobs : ProcessorsAvailable();
     return FlipBatch(BatchRequest{commandLine.batchPaths, commandLine.outputFolder, commandLine.direction,

@@ -56,6 +56,12 @@ FlipFailure ReportBadArguments(const std::string& error) {
     return {kExitBadArguments, "bmpflip: " + error + "\n" + kUsageLine + "\n"};
 }
 
+FlipFailure ReportPathsNotUtf8() { return ReportBadArguments("paths must be valid UTF-8"); }
+
+FlipFailure ReportNoOutputFolder(const std::string& shownFolder) {
+    return ReportBadArguments("--output-dir needs an existing folder: " + shownFolder);
+}
+
 FlipFailure ReportTerminalOutput() {
     return {kExitBadArguments,
             "bmpflip: standard output is a terminal: not writing a picture there (redirect it, or name an OUTPUT "

@@ -37,8 +37,10 @@ struct FlipFailure {
 FlipFailure ReportFailure(Failure failure, const std::string& shownPath, const std::string& reason = "");
 FlipFailure ReportPictureTooLarge(const corvane::FileCheck& check, std::uint64_t maxPixels,
                                   const std::string& shownPath);
-// Arguments bmpflip does not take: why, then the usage.
+// Arguments bmpflip does not take: why (the command line's complaint), then the usage.
 FlipFailure ReportBadArguments(const std::string& error);
+FlipFailure ReportPathsNotUtf8();
+FlipFailure ReportNoOutputFolder(const std::string& shownFolder);
 // A picture's bytes would only garble a terminal.
 FlipFailure ReportTerminalOutput();
 // What nothing else caught (the system out of memory, say).
