@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a built tree into a scratch prefix, builds the examples against it as an outside project
-# would (through find_package and through pkg-config) and runs all four. Then makes the three Debian
+# would (through find_package and through pkg-config) and runs them all (the flip through the
+# library's own call prints a refused file's reason). Then makes the three Debian
 # packages, runs lintian on them, checks what each holds, unpacks them into a scratch root and builds
 # and runs the examples against that root the same way. Exits non-zero on the first failure.
 #
@@ -90,6 +91,17 @@ check_examples() {
     check_output "$out/$label-$build_kind-cpp-flipped.bmp"
     check_same_as_tool "$out/$label-$build_kind-cpp-flipped.bmp" 1
   done
+  "$builds/cmake-build/flip_file" "$input" "$out/$label-library-flipped.bmp" --horizontal
+  check_output "$out/$label-library-flipped.bmp"
+  check_same_as_tool "$out/$label-library-flipped.bmp" 1
+  # A refused file: the check and the flip both give the reason in the format's words.
+  local refused=$source_root/tests/data/bmpsuite/good/pal8rle.bmp said
+  if said=$("$builds/cmake-build/flip_file" "$refused" "$out/$label-refused.bmp" 2>&1); then
+    fail "flip_file flipped $refused"
+  fi
+  printf '%s\n' "$said"
+  [ "$(grep -c 'run-length compression (RLE8)' <<<"$said")" -eq 2 ] || fail "flip_file did not give the reason twice"
+  [ ! -e "$out/$label-refused.bmp" ] || fail "a refused flip wrote $label-refused.bmp"
   "$builds/cmake-build/rescale" "$input" "$out/$label-rescaled.bmp" 50
   check_output "$out/$label-rescaled.bmp"
   [ "$(header_field "$out/$label-rescaled.bmp" biWidth)" -eq $(( $(header_field "$input" biWidth) / 2 )) ] \

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "bmp_builder.h"
 #include "bmp_image.h"
 #include "load_helpers.h"
@@ -117,35 +122,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedHeaders,
                              return std::string(testParam.param.name);
                          });
 
-TEST(BmpReader, TrueColourRowsAreStoredBottomUpWithPadding) {
+// True-colour rows at each depth: stored bottom-up, each padded to 4 bytes; 24-bit pixels get alpha
+// 0, 32-bit ones keep their fourth byte as alpha.
+struct TrueColourCase {
+    const char* name;
+    std::uint16_t bitCount;
+    std::int32_t width;
+    std::int32_t height;
+    Bytes rows;
+    struct Expected {
+        int column;
+        int row;
+        Pixel pixel;
+    };
+    std::vector<Expected> pixels;
+};
+
+void PrintTo(const TrueColourCase& c, std::ostream* out) { *out << c.name; }
+
+class TrueColourRows : public testing::TestWithParam<TrueColourCase> {};
+
+TEST_P(TrueColourRows, AreStoredBottomUpWithPadding) {
+    const TrueColourCase& c = GetParam();
     TempDir folder;
     BmpFields fields;
-    fields.width = 3;
-    fields.height = 2;
-    const Bytes rows = {
-        10, 11, 12, 20, 21, 22, 30, 31, 32, 0xEE, 0xEE, 0xEE,  // image row 1
-        40, 41, 42, 50, 51, 52, 60, 61, 62, 0xEE, 0xEE, 0xEE,  // image row 0
-    };
+    fields.width = c.width;
+    fields.height = c.height;
+    fields.bitCount = c.bitCount;
     BmpImage image;
-    ASSERT_TRUE(LoadBytes(image, folder, BuildBmp(fields, rows)));
-    EXPECT_EQ(image.BitDepth(), 24);
+    ASSERT_TRUE(LoadBytes(image, folder, BuildBmp(fields, c.rows)));
+    EXPECT_EQ(image.BitDepth(), c.bitCount);
     EXPECT_FALSE(image.HasColorTable());
-    EXPECT_EQ(image.GetPixel(0, 1), (Pixel{10, 11, 12, 0}));
-    EXPECT_EQ(image.GetPixel(2, 1), (Pixel{30, 31, 32, 0}));
-    EXPECT_EQ(image.GetPixel(0, 0), (Pixel{40, 41, 42, 0}));
-    EXPECT_EQ(image.GetPixel(2, 0), (Pixel{60, 61, 62, 0}));
+    for (const auto& expected : c.pixels) {
+        EXPECT_EQ(image.GetPixel(expected.column, expected.row), expected.pixel)
+            << "column " << expected.column << ", row " << expected.row;
+    }
 }
 
-TEST(BmpReader, ThirtyTwoBitPixelsKeepTheirFourthByteAsAlpha) {
-    TempDir folder;
-    BmpFields fields;
-    fields.width = 2;
-    fields.bitCount = 32;
-    BmpImage image;
-    ASSERT_TRUE(LoadBytes(image, folder, BuildBmp(fields, {1, 2, 3, 4, 5, 6, 7, 8})));
-    EXPECT_EQ(image.GetPixel(0, 0), (Pixel{1, 2, 3, 4}));
-    EXPECT_EQ(image.GetPixel(1, 0), (Pixel{5, 6, 7, 8}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Depths, TrueColourRows,
+    testing::Values(
+        TrueColourCase{"depth24",
+                       24,
+                       3,
+                       2,
+                       {
+                           10, 11, 12, 20, 21, 22, 30, 31, 32, 0xEE, 0xEE, 0xEE,  // image row 1
+                           40, 41, 42, 50, 51, 52, 60, 61, 62, 0xEE, 0xEE, 0xEE,  // image row 0
+                       },
+                       {{0, 1, Pixel{10, 11, 12, 0}},
+                        {2, 1, Pixel{30, 31, 32, 0}},
+                        {0, 0, Pixel{40, 41, 42, 0}},
+                        {2, 0, Pixel{60, 61, 62, 0}}}},
+        TrueColourCase{
+            "depth32", 32, 2, 1, {1, 2, 3, 4, 5, 6, 7, 8}, {{0, 0, Pixel{1, 2, 3, 4}}, {1, 0, Pixel{5, 6, 7, 8}}}}),
+    [](const testing::TestParamInfo<TrueColourCase>& testParam) { return std::string(testParam.param.name); });
 
 TEST(BmpReader, AFileEndingInsideTheLastStoredRowLeavesTheTopRowWhite) {
     TempDir folder;

@@ -8,11 +8,10 @@
 #include "bmp_layout.h"
 #include "checked_math.h"
 #include "file_handle.h"
-#include "file_position.h"
 #include "flip_progress.h"
 #include "grid_flip.h"
-#include "row_blocks.h"
 #include "stored_flip.h"
+#include "stream.h"
 
 namespace corvane {
 

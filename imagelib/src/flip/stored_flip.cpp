@@ -15,13 +15,13 @@
 #include "bmp_image.h"
 #include "bmp_layout.h"
 #include "byte_io.h"
-#include "file_position.h"
 #include "file_replacement.h"
 #include "row_blocks.h"
 #include "sixteen_bit_pixels.h"
 #include "stored_parts.h"
 #include "stored_row_reader.h"
 #include "stored_rows.h"
+#include "stream.h"
 
 namespace corvane {
 
@@ -93,11 +93,11 @@ public:
           mirrored(direction == FlipHorizontal),
           rowsPerBlock(static_cast<int>(std::clamp<std::uint64_t>(blockBytes / fileLayout.rowBytes, 1,
                                                                   static_cast<std::uint64_t>(fileLayout.height)))),
-          first(rowReader, fileLayout, rowsPerBlock),
-          second(rowReader, fileLayout, KeepsAlphaApart() ? rowsPerBlock : 0),
+          colorRows(rowReader, fileLayout, rowsPerBlock),
+          alphaRows(rowReader, fileLayout, KeepsAlphaApart() ? rowsPerBlock : 0),
           output(TryAllocateArray<std::uint8_t>(RowSource::BlockBytes(fileLayout, rowsPerBlock))) {}
 
-    bool Allocated() const { return first.Allocated() && output && (second.Allocated() || !KeepsAlphaApart()); }
+    bool Allocated() const { return colorRows.Allocated() && output && (alphaRows.Allocated() || !KeepsAlphaApart()); }
 
     // `rowsOffset` is where the rows start in the output; a target that can seek lets a 32-bit
     // vertical flip read each row once.
@@ -113,8 +113,8 @@ public:
                     converter.ConvertWhite(OutputRow(row));
                     continue;
                 }
-                const std::uint8_t* color = first.Row(colorIndex);
-                converter.Convert(color, KeepsAlphaApart() ? second.Row(row) : color, mirrored, OutputRow(row));
+                const std::uint8_t* color = colorRows.Row(colorIndex);
+                converter.Convert(color, KeepsAlphaApart() ? alphaRows.Row(row) : color, mirrored, OutputRow(row));
             }
             if (!WriteBlock(target, count)) return FlipSaveFailed;
         }
@@ -129,24 +129,27 @@ private:
     // The block of output rows from `firstRow` on mirrors the block at the other end of the file;
     // at 32 bits the block at the same place gives the alpha bytes.
     bool ReadInOrder(int firstRow, int count) {
-        if (!vertical) return first.Read(firstRow, count);
-        return first.Read(layout.height - firstRow - count, count) &&
-               (!KeepsAlphaApart() || second.Read(firstRow, count));
+        if (!vertical) return colorRows.Read(firstRow, count);
+        return colorRows.Read(layout.height - firstRow - count, count) &&
+               (!KeepsAlphaApart() || alphaRows.Read(firstRow, count));
     }
 
     // Output rows r and height - 1 - r are made of the same two input rows: a block from the bottom
     // and its mirror block from the top are read once and give both output blocks. In the middle the
     // two blocks may share a row, which is then written twice, the same both times.
     int WriteMirroredPairs(std::FILE* target, std::uint64_t rowsOffset, int readFailure) {
+        // Each block gives one output block its colours and the other its alpha bytes.
+        RowSource& bottomBlock = colorRows;
+        RowSource& topBlock = alphaRows;
         for (int bottom = 0; 2 * bottom < layout.height; bottom += rowsPerBlock) {
             const int count = std::min(rowsPerBlock, (layout.height - 2 * bottom + 1) / 2);
             const int top = layout.height - bottom - count;
-            if (!first.Read(bottom, count) || !second.Read(top, count)) return readFailure;
+            if (!bottomBlock.Read(bottom, count) || !topBlock.Read(top, count)) return readFailure;
             for (int row = 0; row < count; ++row)
-                converter.Convert(second.Row(count - 1 - row), first.Row(row), false, OutputRow(row));
+                converter.Convert(topBlock.Row(count - 1 - row), bottomBlock.Row(row), false, OutputRow(row));
             if (!WriteBlockAt(target, rowsOffset, bottom, count)) return FlipSaveFailed;
             for (int row = 0; row < count; ++row)
-                converter.Convert(first.Row(count - 1 - row), second.Row(row), false, OutputRow(row));
+                converter.Convert(bottomBlock.Row(count - 1 - row), topBlock.Row(row), false, OutputRow(row));
             if (!WriteBlockAt(target, rowsOffset, top, count)) return FlipSaveFailed;
         }
         return FlipFinished;
@@ -168,8 +171,8 @@ private:
     bool vertical;
     bool mirrored;
     int rowsPerBlock;
-    RowSource first;   // the rows read in order, or the bottom block of a pair
-    RowSource second;  // the alpha rows of a 32-bit vertical flip, or the top block of a pair
+    RowSource colorRows;  // the rows whose colours an output block takes; a pair's bottom block
+    RowSource alphaRows;  // at 32 bits, vertically, the rows whose alpha bytes it keeps; a pair's top block
     std::unique_ptr<std::uint8_t[]> output;
 };
 

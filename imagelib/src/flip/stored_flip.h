@@ -4,14 +4,11 @@
 #include <cstdio>
 #include <optional>
 
+#include "block_sizes.h"
 #include "file_handle.h"
 #include "flip_progress.h"
 
 namespace corvane {
-
-// The bytes of stored rows the flip holds in one buffer: as many whole rows as fit, or a piece of a
-// row longer than that. The flip holds three such buffers at most.
-inline constexpr std::uint64_t kStoredFlipBlockBytes = std::uint64_t{1} << 18;
 
 struct StoredFlipOptions {
     // Any size from 1 byte on; tests make it small so that rows are cut into pieces.

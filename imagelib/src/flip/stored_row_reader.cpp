@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "byte_io.h"
-#include "file_position.h"
+#include "stream.h"
 #include "pixel.h"
 
 namespace corvane {

@@ -7,7 +7,7 @@
 #include "bmp_layout.h"
 #include "checked_math.h"
 #include "file_handle.h"
-#include "file_position.h"
+#include "stream.h"
 #include "header_fields.h"
 #include "stored_parts.h"
 

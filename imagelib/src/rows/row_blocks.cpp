@@ -7,6 +7,7 @@
 #include <array>
 
 #include "allocation.h"
+#include "block_sizes.h"
 #include "bmp_image.h"
 #include "byte_io.h"
 #include "nearest_index_memo.h"
@@ -16,16 +17,28 @@ namespace corvane {
 
 namespace {
 
-constexpr std::size_t kLoadSaveBlockBytes = 1u << 20;  // rows that Load and Save move at once
 constexpr std::size_t kMostRows = 64;
 constexpr std::size_t kRowGap = 64;  // one cache line between stored rows in the buffer
-constexpr std::size_t kStreamBufferBytes = 1u << 18;
 
 // Walks the pixels of a block column group by column group: for each group of `kGroup` neighbouring
 // columns, each stored row of the block from the top of the block down, calls
 // convertGroup(storedRow, firstColumn, group, offset), where group[k][offset] is the pixel of column
 // firstColumn + k in that row. Each column's pixels of a block lie next to each other in the grid, so
 // the grid is walked in runs. Columns left over at the right take convertOne(storedRow, column, pixel).
+//
+// The grid is column-major: columnAt(c) is column c's pixels, top row first. The buffer holds the
+// block's stored rows bottom-up, so buffer row `stored` is image row firstRow - stored, and the top
+// of the block, topRow = firstRow - rowCount + 1, is the last row in the buffer:
+//
+//        buffer (rows rowStride apart)               grid, columns c .. c+kGroup-1 (runs downwards)
+//                                                      group[0]    group[1]   ...
+//   stored rowCount-1  image row topRow      ---->  [offset 0]  [offset 0]       <- columnAt(c) + topRow
+//   stored rowCount-2  image row topRow + 1  ---->  [offset 1]  [offset 1]
+//        ...                                           ...         ...
+//   stored 0           image row firstRow    ---->  [offset rowCount-1]           <- columnAt(c) + firstRow
+//
+// so group[k][offset] is the pixel of column c + k in image row topRow + offset, and `offset` grows
+// as `stored` falls: one pass down each column's run while the buffer is read from its last row back.
 template <int kGroup, typename ColumnAt, typename Byte, typename ConvertGroup, typename ConvertOne>
 void ForEachPixelOfBlock(int width, ColumnAt columnAt, Byte* bytes, const StoredRowBlock& block,
                          ConvertGroup convertGroup, ConvertOne convertOne) {
@@ -143,8 +156,6 @@ bool RowBlockBuffer::WriteRows(std::FILE* file, int rowCount) const {
     }
     return true;
 }
-
-void UseLargeStreamBuffer(std::FILE* file) { std::setvbuf(file, nullptr, _IOFBF, kStreamBufferBytes); }
 
 namespace {
 

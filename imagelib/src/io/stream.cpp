@@ -1,11 +1,15 @@
-#include "file_position.h"
+#include "stream.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <limits>
 
+#include "block_sizes.h"
+
 namespace corvane {
+
+void UseLargeStreamBuffer(std::FILE* file) { std::setvbuf(file, nullptr, _IOFBF, kStreamBufferBytes); }
 
 std::optional<std::uint64_t> RegularFileLength(std::FILE* file) {
 #if defined(_WIN32)

@@ -61,7 +61,4 @@ void DecodeRowBlock(BmpImage& image, int depth, const std::uint8_t* bytes, const
 void EncodeRowBlock(const BmpImage& image, int depth, std::uint8_t* bytes, const StoredRowBlock& block,
                     NearestIndexMemo* memo);
 
-// A stream buffer large enough that row-sized reads and writes do not each reach the system.
-void UseLargeStreamBuffer(std::FILE* file);
-
 }  // namespace corvane

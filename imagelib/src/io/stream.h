@@ -4,7 +4,12 @@
 #include <cstdio>
 #include <optional>
 
+// The stream room: buffering, lengths and offsets of open streams.
+
 namespace corvane {
+
+// A stream buffer large enough that row-sized reads and writes do not each reach the system.
+void UseLargeStreamBuffer(std::FILE* file);
 
 // The length of the open stream's file when it is a regular file (which can be read again from any
 // place); none for a pipe, a terminal, a device or a stream without a file.

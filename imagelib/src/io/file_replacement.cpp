@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "file_position.h"
+#include "stream.h"
 #include "length_reservation.h"
 #include "system_paths.h"
 #include "temporary_beside.h"

@@ -14,6 +14,7 @@
 #include "row_blocks.h"
 #include "sixteen_bit_pixels.h"
 #include "stored_parts.h"
+#include "stream.h"
 
 namespace corvane {
 

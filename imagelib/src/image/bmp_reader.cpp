@@ -1,6 +1,7 @@
 // Reading a BMP file in the order of the file: headers, colour table or masks, then the rows,
 // bottom-up, a block at a time.
 #include <algorithm>
+#include <corvane/file_check.h>
 #include <cstdint>
 #include <optional>
 
@@ -12,8 +13,8 @@
 #include "pixel_grid.h"
 #include "row_blocks.h"
 #include "sixteen_bit_pixels.h"
-#include <corvane/file_check.h>
 #include "stored_parts.h"
+#include "stream.h"
 
 namespace corvane {
 
