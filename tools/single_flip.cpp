@@ -98,12 +98,12 @@ private:
         if (IsStandardStream(request.inputPath)) {
             UseBinaryMode(stdin);
         } else {
+            errno = 0;
             opened = OpenFile(PathFromUtf8(request.inputPath), "rb");
             source = opened.get();
         }
         if (source == nullptr) {
-            return ReportFailure(Failure::CannotRead, ShownInput(),
-                                 ReadFailureReason(CheckInput(PathFromUtf8(request.inputPath))));
+            return ReportFailure(Failure::CannotRead, ShownInput(), SystemReason(errno != 0 ? errno : ENOENT));
         }
         StagedInput staged = StagePicture(source, request.allowance, StagedNames{ShownInput(), ShownOutput()});
         inputBytes = staged.bytesRead;
