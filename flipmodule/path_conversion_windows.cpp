@@ -8,8 +8,10 @@
 
 #include <climits>
 #include <cwchar>
+#include <string_view>
 
 #include "path_conversion.h"
+#include "utf.h"
 
 namespace corvane {
 
@@ -18,18 +20,10 @@ namespace {
 // No ANSI code page takes more than two bytes for a UTF-16 unit, and UTF-8 takes at most three.
 constexpr std::size_t kMostBytesPerUnit = 3;
 
-bool IsHighSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(wchar_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows paths are UTF-16");
 
-bool HasUnpairedSurrogate(const wchar_t* text) {
-    for (; *text != 0; ++text) {
-        if (IsLowSurrogate(*text)) return true;
-        if (IsHighSurrogate(*text)) {
-            if (!IsLowSurrogate(text[1])) return true;
-            ++text;
-        }
-    }
-    return false;
+bool HasUnpairedSurrogate(const wchar_t* text, std::size_t length) {
+    return !HasOnlyPairedSurrogates(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
 }
 
 }  // namespace
@@ -39,7 +33,7 @@ std::optional<std::string> ConvertPath(const BMPFlipChar* widePath) noexcept {
     try {
         const std::size_t length = std::wcslen(widePath);
         if (length >= static_cast<std::size_t>(INT_MAX) / kMostBytesPerUnit - 1) return std::string();
-        if (HasUnpairedSurrogate(widePath)) return std::string();
+        if (HasUnpairedSurrogate(widePath, length)) return std::string();
         // The UTF-8 code page takes neither the best-fit flag nor the used-default flag.
         const bool utf8 = GetACP() == CP_UTF8;
         BOOL usedDefault = FALSE;

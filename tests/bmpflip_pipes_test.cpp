@@ -70,7 +70,7 @@ TEST(BmpflipPipes, RefusedInputsAndUnwritableOutputsSayWhichStream) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string out = folder.File("out.bmp");
     const std::string tooLarge =
-        "bmpflip: picture too large: 16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): ";
+        "bmpflip: picture too large: 16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): ";
     struct Case {
         std::string prefix;
         std::string arguments;

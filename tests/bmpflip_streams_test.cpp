@@ -84,7 +84,7 @@ TEST(BmpflipStreams, WhatTheHeadersRefuseIsRefusedBeforeAnythingIsCopied) {
         {"oversized, then endless", "cat oversized.bmp /dev/zero | timeout 60 $T - out.bmp", 3, oversizeMessage},
         {"beyond --max-pixels, then endless",
          "cat oversized.bmp /dev/zero | timeout 60 $T --max-pixels 1000000 - out.bmp", 1,
-         "bmpflip: picture too large: 40000x40000 pixels exceeds the limit of 1000000 (see --max-pixels): standard "
+         "bmpflip: picture too large: 40000 x 40000 pixels exceeds the limit of 1000000 (see --max-pixels): standard "
          "input\n"},
     };
     for (const Case& c : cases) {

@@ -127,14 +127,14 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
              ": cut short: 16385 of 16385 rows missing, filled in (--strict refuses it)\n"},
         {"complete, default", "", Quote(completeFile) + " " + Quote(output), 0, ""},
         {"in place, locked folder", AsUnprivilegedUser(), "--in-place " + Quote(lockedFolder + "/huge.bmp"), 1,
-         tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + lockedFolder +
+         tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + lockedFolder +
              "/huge.bmp\n"},
         {"onto itself through a link, locked folder", AsUnprivilegedUser(), Quote(link) + " " + Quote(link), 1,
-         tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + link + "\n"},
+         tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + link + "\n"},
         {"--max-pixels 268435456", "", "--max-pixels 268435456 " + Quote(completeFile) + " " + Quote(output), 1,
-         tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + completeFile + "\n"},
+         tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + completeFile + "\n"},
         {"--max-pixels 8127", "", "--max-pixels 8127 " + Quote(Sample()) + " " + Quote(output), 1,
-         tooLarge + "127x64 pixels exceeds the limit of 8127 (see --max-pixels): " + Sample() + "\n"},
+         tooLarge + "127 x 64 pixels exceeds the limit of 8127 (see --max-pixels): " + Sample() + "\n"},
         {"--max-pixels 8128", "", "--max-pixels 8128 " + Quote(Sample()) + " " + Quote(output), 0, ""},
         {"--max-pixels 0", "", "--max-pixels 0 " + Quote(Sample()) + " " + Quote(output), 0, ""},
         {"--max-pixels 1, missing", "", "--max-pixels 1 " + Quote(folder.File("missing.bmp")) + " " + Quote(output), 1,
@@ -144,7 +144,7 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
     if (geteuid() == 0) {
         cases.push_back({"onto itself, sticky folder", AsUnprivilegedUser(),
                          Quote(stickyFolder + "/huge.bmp") + " " + Quote(stickyFolder + "/huge.bmp"), 1,
-                         tooLarge + "16385x16385 pixels exceeds the limit of 268435456 (see --max-pixels): " +
+                         tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " +
                              stickyFolder + "/huge.bmp\n"});
     }
     for (const Case& c : cases) {

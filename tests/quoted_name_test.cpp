@@ -1,12 +1,11 @@
 // File names in bmpflip's messages are quoted the way the shell reads them back.
-#include "../tools/quoted_name.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "../tools/messages.h"
 #include "tool_runner.h"
 
 namespace {

@@ -23,7 +23,7 @@
 
 #include "CorvaneBMPFlip.h"
 #include "app_framework.h"
-#include "utf8_to_utf16.h"
+#include "utf.h"
 
 namespace {
 

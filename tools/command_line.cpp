@@ -4,7 +4,7 @@
 #include <charconv>
 #include <optional>
 
-#include "quoted_name.h"
+#include "messages.h"
 
 const char* const kUsageLine =
     "usage: bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N]\n"

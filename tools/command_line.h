@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pixel_allowance.h"
+#include "jobs.h"
 
 // What the user asked bmpflip to do.
 struct CommandLine {

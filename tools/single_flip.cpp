@@ -1,29 +1,18 @@
-#include "single_flip.h"
-
+#include <CorvaneBMPFlip.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
-#include "CorvaneBMPFlip.h"
-#include "cut_short.h"
-#include "failure_reason.h"
-#include "host_paths.h"
-#include "input_headers.h"
-#include "quoted_name.h"
-#include "staged_input.h"
-#include "standard_output_path.h"
-#include "standard_streams.h"
-#include "stream_copy.h"
+#include "host_io.h"
+#include "jobs.h"
 #include "temporary_file.h"
-#include "utf8_to_utf16.h"
-#include "whole_picture_flip.h"
+#include "utf.h"
 
 namespace {
 
 static_assert(sizeof(BMPFlipChar) == sizeof(char16_t), "BMPFlip takes 16-bit code units");
-
-const char* const kStandardInputName = "standard input";
-const char* const kStandardOutputName = "standard output";
 
 const BMPFlipChar* AsFlipPath(const std::u16string& path) { return reinterpret_cast<const BMPFlipChar*>(path.c_str()); }
 
@@ -44,13 +33,15 @@ public:
 
     FlipOutcome Run() {
         std::optional<FlipFailure> failure = PrepareInput();
-        CutShortVerdict cutShort;
-        if (!failure) cutShort = JudgeCutShort(FlippedInput(), ShownInput(), request.refuseCutShort);
-        if (!failure) failure = cutShort.refusal;
+        if (!failure) {
+            check = CheckInput(FlippedInput());
+            failure = CheckHeaders();
+        }
+        if (!failure) failure = CheckRows();
         if (!failure) failure = PrepareOutput();
         if (!failure) failure = Flip();
         if (!failure) failure = DeliverOutput();
-        return {failure, inputBytes, failure ? std::string() : cutShort.warning};
+        return {failure, inputBytes, failure ? std::string() : CutShortWarning()};
     }
 
 private:
@@ -72,35 +63,47 @@ private:
         std::error_code error;
         const auto size = std::filesystem::file_size(PathFromUtf8(request.inputPath), error);
         inputBytes = error ? 0 : size;
-        return CheckHeaders(PathFromUtf8(request.inputPath));
+        return std::nullopt;
     }
 
     // What the headers alone refuse, before BMPFlip reads a row: a picture beyond the pixel limit
     // (the shared library exports no way to set its own), and one whose mirror would not fit a BMP
-    // file.
-    std::optional<FlipFailure> CheckHeaders(const std::filesystem::path& input) const {
-        const InputHeaders headers = ReadInputHeaders(input);
-        if (!headers.layout.Accepted()) return std::nullopt;
-        if (request.allowance.Refuses(headers, FlipHoldsPictureWhole(input, PathFromUtf8(request.outputPath)))) {
-            return ReportPictureTooLarge(headers, request.allowance.maxPixels, ShownInput());
+    // file. A stream's picture was refused so while it was staged.
+    std::optional<FlipFailure> CheckHeaders() const {
+        if (inputCopy || !check.Accepted()) return std::nullopt;
+        const std::filesystem::path input = PathFromUtf8(request.inputPath);
+        if (request.allowance.Refuses(check, FlipHoldsPictureWhole(input, PathFromUtf8(request.outputPath)))) {
+            return ReportPictureTooLarge(check, request.allowance.maxPixels, ShownInput());
         }
-        const std::string oversize = OversizeReason(headers.layout);
+        const std::string oversize = OversizeReason(check);
         if (!oversize.empty()) return ReportFailure(Failure::CannotWrite, ShownOutput(), oversize);
         return std::nullopt;
     }
 
+    // An input cut short in its rows: the library fills the missing rows in, so it is flipped with a
+    // warning, or refused when the user asked for whole files only.
+    std::optional<FlipFailure> CheckRows() const {
+        if (check.missingRows == 0 || !request.refuseCutShort) return std::nullopt;
+        return ReportCutShort(ShownInput(), check.missingRows, check.layout.height);
+    }
+
+    std::string CutShortWarning() const {
+        if (check.missingRows == 0) return "";
+        return ::CutShortWarning(ShownInput(), check.missingRows, check.layout.height);
+    }
+
     std::optional<FlipFailure> StageInput() {
-        corvane::FileHandle opened;
+        FileHandle opened;
         std::FILE* source = stdin;
         if (IsStandardStream(request.inputPath)) {
             UseBinaryMode(stdin);
         } else {
+            errno = 0;
             opened = OpenFile(PathFromUtf8(request.inputPath), "rb");
             source = opened.get();
         }
         if (source == nullptr) {
-            return ReportFailure(Failure::CannotRead, ShownInput(),
-                                 ReadFailureReason(ReadInputHeaders(PathFromUtf8(request.inputPath))));
+            return ReportFailure(Failure::CannotRead, ShownInput(), SystemReason(errno != 0 ? errno : ENOENT));
         }
         StagedInput staged = StagePicture(source, request.allowance, StagedNames{ShownInput(), ShownOutput()});
         inputBytes = staged.bytesRead;
@@ -135,9 +138,7 @@ private:
     std::optional<FlipFailure> Flip() const {
         switch (BMPFlip(AsFlipPath(flipInput), AsFlipPath(flipOutput), request.direction)) {
             case FlipFinished: return std::nullopt;
-            case FlipLoadFailed:
-                return ReportFailure(Failure::CannotRead, ShownInput(),
-                                     ReadFailureReason(ReadInputHeaders(FlippedInput())));
+            case FlipLoadFailed: return ReportFailure(Failure::CannotRead, ShownInput(), ReadFailureReason(check));
             default: return ReportFailure(Failure::CannotWrite, ShownOutput(), WriteFailureReason());
         }
     }
@@ -145,9 +146,10 @@ private:
     // A mirror too large for the format is the input's doing, whatever the output; for standard
     // output the file system can tell nothing more.
     std::string WriteFailureReason() const {
-        std::string reason = OversizeReason(ReadInputHeaders(FlippedInput()).layout);
+        std::string reason = OversizeReason(check);
         if (reason.empty() && !IsStandardStream(request.outputPath)) {
-            reason = ::WriteFailureReason(PathFromUtf8(request.outputPath), inputBytes);
+            const int refusal = OutputRefusal(PathFromUtf8(request.outputPath), inputBytes);
+            if (refusal != 0) reason = SystemReason(refusal);
         }
         return reason;
     }
@@ -157,7 +159,7 @@ private:
     std::optional<FlipFailure> DeliverOutput() const {
         if (!outputCopy) return std::nullopt;
         errno = 0;
-        const corvane::FileHandle mirror = OpenFile(outputCopy->Path(), "rb");
+        const FileHandle mirror = OpenFile(outputCopy->Path(), "rb");
         if (!mirror) return ReportFailure(Failure::CannotWrite, kStandardOutputName, SystemReason(errno));
         UseBinaryMode(stdout);
         std::uint64_t copied = 0;
@@ -172,11 +174,29 @@ private:
     const FlipRequest& request;
     std::optional<TemporaryFile> inputCopy;   // a pipe's or standard input's picture
     std::optional<TemporaryFile> outputCopy;  // the mirror on its way to standard output
+    corvane::FileCheck check;                 // the library's one reading of the flipped input's headers
     std::u16string flipInput;
     std::u16string flipOutput;
     std::uint64_t inputBytes = 0;
 };
 
 }  // namespace
+
+bool PixelAllowance::Refuses(const corvane::FileCheck& check, bool heldWhole) const {
+    if (maxPixels == 0 || check.Pixels() <= maxPixels) return false;
+    return givenByUser || heldWhole;
+}
+
+corvane::FileCheck CheckInput(const std::filesystem::path& path) {
+    std::error_code error;
+    const bool folder = std::filesystem::is_directory(path, error);
+    errno = 0;
+    const FileHandle file = folder ? nullptr : OpenFile(path, "rb");
+    if (file) return corvane::CheckStream(file.get());
+    corvane::FileCheck refused;
+    refused.systemError = folder ? EISDIR : errno != 0 ? errno : ENOENT;
+    refused.reason = SystemReason(refused.systemError);
+    return refused;
+}
 
 FlipOutcome FlipOneFile(const FlipRequest& request) { return SingleFlip(request).Run(); }

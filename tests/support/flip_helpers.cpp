@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "utf8_to_utf16.h"
+#include "utf.h"
 
 namespace testing_support {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "CorvaneBMPFlip.h"
-#include "utf8_to_utf16.h"
+#include "utf.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

@@ -1,31 +1,16 @@
-#include "progress_display.h"
+#include "progress.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "terminal_width.h"
+#include "host_io.h"
+#include "messages.h"
 
 namespace {
 
 // At most ten redraws a second: a terminal kept busy redrawing would slow the flips.
 constexpr std::chrono::milliseconds kRedrawInterval{100};
-
-constexpr double kBytesPerMiB = 1024.0 * 1024.0;
-
-// The progress line's parts, most important first: "bmpflip: 3 of 10 files", "1.2 s", ...
-std::vector<std::string> ProgressParts(std::size_t filesDone, std::size_t totalFiles, double seconds,
-                                       std::uint64_t bytesDone) {
-    const double perSecond = seconds > 0 ? 1.0 / seconds : 0.0;
-    const auto formatted = [](const char* format, double value) {
-        char text[64];
-        std::snprintf(text, sizeof text, format, value);
-        return std::string(text);
-    };
-    return {"bmpflip: " + std::to_string(filesDone) + " of " + std::to_string(totalFiles) + " files",
-            formatted("%.1f s", seconds), formatted("%.1f files/s", static_cast<double>(filesDone) * perSecond),
-            formatted("%.1f MiB/s", static_cast<double>(bytesDone) / kBytesPerMiB * perSecond)};
-}
 
 // The parts that fit in `columns` - 1 columns (a character in the last column would make some
 // terminals wrap), whole parts dropped from the end first, then the first part cut.

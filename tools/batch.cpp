@@ -1,10 +1,17 @@
-#include "batch_plan.h"
-
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
-#include "host_paths.h"
-#include "quoted_name.h"
+#include "host_io.h"
+#include "jobs.h"
+#include "progress.h"
 
 namespace {
 
@@ -36,6 +43,32 @@ std::filesystem::path Identity(const std::string& path) {
     return error ? PathFromUtf8(path) : canonical;
 }
 
+// Runs `work` on `threads` threads at once, the calling thread among them, and returns when all
+// are done. When the system grants fewer threads, the work runs on those it granted.
+void RunOnThreads(unsigned threads, const std::function<void()>& work) {
+    std::vector<std::jthread> helpers;
+    try {
+        helpers.reserve(threads > 1 ? threads - 1 : 0);
+        for (unsigned helper = 1; helper < threads; ++helper) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {}
+    work();
+}
+
+FlipOutcome Carry(const PlannedFlip& planned) {
+    if (planned.refusal) return {planned.refusal, 0, ""};
+    try {
+        return FlipOneFile(planned.request);
+    } catch (const std::exception&) {
+        return {ReportFailure(Failure::CannotRead, QuoteName(planned.request.inputPath)), 0, ""};
+    }
+}
+
+void RaiseTo(std::atomic<int>& highest, int value) {
+    int seen = highest.load();
+    while (value > seen && !highest.compare_exchange_weak(seen, value)) {}
+}
+
 }  // namespace
 
 std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, const std::string& outputFolder,
@@ -61,4 +94,21 @@ std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, c
         plan.push_back(std::move(planned));
     }
     return plan;
+}
+
+int FlipBatch(const BatchRequest& request) {
+    const FlipRequest settings{"", "", request.direction, request.allowance, request.refuseCutShort};
+    const std::vector<PlannedFlip> plan = PlanBatch(request.inputPaths, request.outputFolder, settings);
+    ProgressDisplay progress(plan.size(), plan.size() > 1 && StandardErrorIsTerminal());
+    std::atomic<std::size_t> nextFile{0};
+    std::atomic<int> highestStatus{kExitWritten};
+    RunOnThreads(static_cast<unsigned>(std::min<std::size_t>(request.jobs, plan.size())), [&] {
+        for (std::size_t index = nextFile++; index < plan.size(); index = nextFile++) {
+            const FlipOutcome outcome = Carry(plan[index]);
+            if (outcome.failure) RaiseTo(highestStatus, outcome.failure->exitStatus);
+            progress.FileDone(outcome.inputBytes, outcome.failure ? outcome.failure->message : outcome.warning);
+        }
+    });
+    progress.Finish();
+    return highestStatus.load();
 }

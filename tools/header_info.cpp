@@ -1,6 +1,12 @@
-#include "header_report.h"
-
+#include <cerrno>
+#include <corvane/bmp_headers.h>
+#include <corvane/file_check.h>
 #include <cstdint>
+#include <cstdio>
+#include <system_error>
+
+#include "host_io.h"
+#include "jobs.h"
 
 namespace {
 
@@ -61,8 +67,9 @@ void AddInfoHeader(std::string& text, const corvane::BmpInfoHeader& infoHeader) 
     }
 }
 
-}  // namespace
-
+// Both headers, one field a line ("bfType: 19778"), in file order, values in decimal. Only the
+// info header fields within the size the header gives itself are shown; the 12-byte header of OS/2
+// 1.x files is shown with its own 16-bit fields (bcWidth, bcHeight, bcPlanes, bcBitCount).
 std::string DescribeHeaders(const corvane::BmpFileHeader& fileHeader, const corvane::BmpInfoHeader& infoHeader) {
     std::string text;
     AddField(text, "bfType", fileHeader.bfType);
@@ -76,4 +83,36 @@ std::string DescribeHeaders(const corvane::BmpFileHeader& fileHeader, const corv
         AddInfoHeader(text, infoHeader);
     }
     return text;
+}
+
+// Headers the library refuses for what they say are still shown; only a file that holds no BMP
+// headers at all is refused.
+HeaderReport Describe(std::FILE* file, const std::string& shown) {
+    const corvane::FileCheck check = corvane::CheckStream(file);
+    if (check.systemError != 0) return {"", ReportFailure(Failure::CannotRead, shown, SystemReason(EIO))};
+    const corvane::LayoutRefusal refusal = check.layout.refusal;
+    if (refusal == corvane::LayoutRefusal::NoSignature || refusal == corvane::LayoutRefusal::HeadersCutShort) {
+        return {"", ReportFailure(Failure::CannotRead, shown, check.reason)};
+    }
+    return {DescribeHeaders(check.fileHeader, check.infoHeader), std::nullopt};
+}
+
+HeaderReport RefuseToOpen(const std::string& shown, int errorNumber) {
+    return {"", ReportFailure(Failure::CannotOpen, shown, SystemReason(errorNumber))};
+}
+
+}  // namespace
+
+HeaderReport ReportHeaders(const std::string& path) {
+    if (path == kStandardStreamPath) {
+        UseBinaryMode(stdin);
+        return Describe(stdin, kStandardInputName);
+    }
+    const std::string shown = QuoteName(path);
+    std::error_code error;
+    if (std::filesystem::is_directory(PathFromUtf8(path), error)) return RefuseToOpen(shown, EISDIR);
+    errno = 0;
+    const FileHandle file = OpenFile(PathFromUtf8(path), "rb");
+    if (!file) return RefuseToOpen(shown, errno != 0 ? errno : ENOENT);
+    return Describe(file.get(), shown);
 }

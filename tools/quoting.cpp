@@ -1,8 +1,9 @@
-#include "quoted_name.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+
+#include "messages.h"
+#include "utf.h"
 
 namespace {
 
@@ -16,31 +17,8 @@ bool IsPlain(unsigned char c) {
 // Bytes of the UTF-8 character that starts at `at` when it is valid and printable, else 0. The C1
 // controls (U+0080 to U+009F) are not printable: some terminals act on them.
 std::size_t PrintableCharacterLength(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    std::uint32_t codePoint = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) return 0;
-    for (std::size_t index = at + 1; index < at + length; ++index) {
-        if ((byte(index) & 0xC0u) != 0x80u) return 0;
-        codePoint = (codePoint << 6) | (byte(index) & 0x3Fu);
-    }
-    const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    const bool valid =
-        codePoint >= smallest[length] && codePoint <= 0x10FFFF && !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
-    return valid && codePoint >= 0xA0 ? length : 0;
+    const DecodedCodePoint decoded = DecodeUtf8At(text, at);
+    return decoded.length > 1 && decoded.value >= 0xA0 ? decoded.length : 0;
 }
 
 enum class Need { Nothing, Quotes, Escapes };

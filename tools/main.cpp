@@ -4,24 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "batch_flip.h"
 #include "command_line.h"
-#include "exit_status.h"
-#include "host_paths.h"
-#include "parallel_work.h"
-#include "quoted_name.h"
-#include "show_headers.h"
-#include "single_flip.h"
-#include "standard_output.h"
-#include "standard_streams.h"
-#include "utf8_to_utf16.h"
+#include "host_io.h"
+#include "jobs.h"
+#include "messages.h"
+#include "utf.h"
 
 namespace {
-
-int RefuseArguments(const std::string& error) {
-    std::fprintf(stderr, "bmpflip: %s\n%s\n", error.c_str(), kUsageLine);
-    return kExitBadArguments;
-}
 
 bool AllValidUtf8(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
@@ -32,16 +21,10 @@ bool AllValidUtf8(const std::vector<std::string>& paths) {
 
 int RunFlip(const CommandLine& commandLine) {
     if (!AllValidUtf8({commandLine.inputPath, commandLine.outputPath})) {
-        return RefuseArguments("paths must be valid UTF-8");
+        return Complain(ReportPathsNotUtf8());
     }
     const bool toStandardOutput = commandLine.outputPath == kStandardStreamPath;
-    if (toStandardOutput && StandardOutputIsTerminal()) {
-        std::fputs(
-            "bmpflip: standard output is a terminal: not writing a picture there (redirect it, or name an "
-            "OUTPUT file)\n",
-            stderr);
-        return kExitBadArguments;
-    }
+    if (toStandardOutput && StandardOutputIsTerminal()) return Complain(ReportTerminalOutput());
     if (toStandardOutput) SurviveClosedPipes();
     const FlipOutcome outcome =
         FlipOneFile(FlipRequest{commandLine.inputPath, commandLine.outputPath, commandLine.direction,
@@ -49,29 +32,35 @@ int RunFlip(const CommandLine& commandLine) {
     std::fputs(outcome.warning.c_str(), stderr);
     if (!outcome.failure) return kExitWritten;
     if (toStandardOutput && outcome.failure->exitStatus == kExitCannotWrite && StandardOutputReaderGone()) {
-        EndForClosedPipe();
+        EndForClosedPipe(kExitCannotWrite);
     }
-    std::fputs(outcome.failure->message.c_str(), stderr);
-    return outcome.failure->exitStatus;
+    return Complain(*outcome.failure);
 }
 
 int RunBatch(const CommandLine& commandLine) {
     std::vector<std::string> paths = commandLine.batchPaths;
     paths.push_back(commandLine.outputFolder);
-    if (!AllValidUtf8(paths)) return RefuseArguments("paths must be valid UTF-8");
+    if (!AllValidUtf8(paths)) return Complain(ReportPathsNotUtf8());
     const bool intoFolder = commandLine.action == CommandLine::Action::FlipIntoFolder;
     std::error_code error;
     if (intoFolder && !std::filesystem::is_directory(PathFromUtf8(commandLine.outputFolder), error)) {
-        return RefuseArguments("--output-dir needs an existing folder: " + QuoteName(commandLine.outputFolder));
+        return Complain(ReportNoOutputFolder(QuoteName(commandLine.outputFolder)));
     }
     const unsigned jobs = commandLine.jobs > 0 ? commandLine.jobs : ProcessorsAvailable();
     return FlipBatch(BatchRequest{commandLine.batchPaths, commandLine.outputFolder, commandLine.direction,
                                   commandLine.allowance, commandLine.refuseCutShort, jobs});
 }
 
+int ShowHeaders(const std::string& path) {
+    const HeaderReport report = ReportHeaders(path);
+    if (report.failure) return Complain(*report.failure);
+    std::fputs(report.text.c_str(), stdout);
+    return kExitWritten;
+}
+
 int Run(const std::vector<std::string>& arguments) {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
-    if (!parsed.ok) return RefuseArguments(parsed.error);
+    if (!parsed.ok) return Complain(ReportBadArguments(parsed.error));
     switch (parsed.commandLine.action) {
         case CommandLine::Action::ShowHelp: std::printf("%s\n\n%s", kUsageLine, kHelpText); return kExitWritten;
         case CommandLine::Action::ShowVersion:
@@ -91,7 +80,6 @@ int main(int argc, char** argv) {
     try {
         return Run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "bmpflip: %s\n", error.what());
-        return kExitCannotWrite;
+        return Complain(ReportUnexpected(error.what()));
     }
 }

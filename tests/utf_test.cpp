@@ -1,0 +1,52 @@
+// UTF-8 and UTF-16 in both directions: surrogate pairs above the basic plane, and refusal of every
+// malformed sequence (in either form) rather than a guessed character.
+
+#include "utf.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+// Text in both forms converts each way; text malformed in one form has no other form (none).
+struct ConversionCase {
+    const char* name;
+    std::optional<std::string> utf8;
+    std::optional<std::u16string> utf16;
+};
+
+class UtfConversion : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(UtfConversion, GivesTheOtherFormOrNone) {
+    if (GetParam().utf8) {
+        EXPECT_EQ(Utf8ToUtf16(*GetParam().utf8), GetParam().utf16);
+    }
+    if (GetParam().utf16) {
+        EXPECT_EQ(Utf16ToUtf8(*GetParam().utf16), GetParam().utf8);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, UtfConversion,
+    testing::Values(ConversionCase{"empty", "", u""}, ConversionCase{"ascii", "a/b.bmp", u"a/b.bmp"},
+                    ConversionCase{"twoBytes", "caf\xc3\xa9", u"caf\u00e9"},
+                    ConversionCase{"threeBytes", "\xe6\x97\xa5\xef\xbf\xbf", u"\u65e5\uffff"},
+                    ConversionCase{"surrogatePair", "\xf0\x9f\x98\x80", u"\U0001F600"},
+                    ConversionCase{"highestCodePoint", "\xf4\x8f\xbf\xbf", u"\U0010FFFF"},
+                    ConversionCase{"loneContinuation", "a\x80", std::nullopt},
+                    ConversionCase{"truncatedAtEnd", "a\xe6\x97", std::nullopt},
+                    ConversionCase{"badContinuation", "\xc3\x41", std::nullopt},
+                    ConversionCase{"overlongSlash", "\xc0\xaf", std::nullopt},
+                    ConversionCase{"overlongThreeBytes", "\xe0\x80\xaf", std::nullopt},
+                    ConversionCase{"encodedSurrogate", "\xed\xa0\x80", std::nullopt},
+                    ConversionCase{"beyondUnicode", "\xf4\x90\x80\x80", std::nullopt},
+                    ConversionCase{"fiveByteLead", "\xf8\x88\x80\x80\x80", std::nullopt},
+                    ConversionCase{"unpairedHigh", std::nullopt, std::u16string{u'a', char16_t(0xD83D), u'b'}},
+                    ConversionCase{"highAtEnd", std::nullopt, std::u16string{u'a', char16_t(0xD83D)}},
+                    ConversionCase{"unpairedLow", std::nullopt, std::u16string{char16_t(0xDE00)}},
+                    ConversionCase{"pairReversed", std::nullopt, std::u16string{char16_t(0xDE00), char16_t(0xD83D)}}),
+    [](const testing::TestParamInfo<ConversionCase>& testParam) { return std::string(testParam.param.name); });
+
+}  // namespace

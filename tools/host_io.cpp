@@ -1,0 +1,226 @@
+#include "host_io.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <poll.h>
+#endif
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace {
+
+constexpr std::size_t kDefaultWidth = 80;
+
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+#if !defined(_WIN32)
+// Whether the caller may not put a new file in the folder of `file` and rename it over `file`.
+bool FolderRefusesReplacement(const std::filesystem::path& file, const struct stat& fileStatus) {
+    const std::filesystem::path folder = FolderOf(file);
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return true;
+    struct stat folderStatus {};
+    if (stat(folder.c_str(), &folderStatus) != 0) return true;
+    if ((folderStatus.st_mode & S_ISVTX) == 0) return false;
+    const uid_t caller = geteuid();
+    return caller != 0 && caller != fileStatus.st_uid && caller != folderStatus.st_uid;
+}
+
+// The system's error number when the caller may not write `path`; 0 when it may.
+int AccessRefusal(const std::filesystem::path& path, int mode) { return access(path.c_str(), mode) == 0 ? 0 : errno; }
+
+bool LacksSpace(const std::filesystem::path& folder, std::uint64_t bytesNeeded) {
+    struct statvfs space {};
+    if (statvfs(folder.c_str(), &space) != 0) return false;
+    return static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize < bytesNeeded;
+}
+#endif
+
+std::size_t WidthFromEnvironment() {
+    const char* columns = std::getenv("COLUMNS");
+    if (columns == nullptr) return 0;
+    const std::string_view text(columns);
+    std::size_t width = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), width);
+    return error == std::errc() && end == text.data() + text.size() ? width : 0;
+}
+
+std::size_t WidthFromTerminal() {
+#if defined(_WIN32)
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &screen)) return 0;
+    return static_cast<std::size_t>(screen.srWindow.Right - screen.srWindow.Left + 1);
+#else
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+#endif
+}
+
+}  // namespace
+
+// ---- paths and files ----
+
+std::filesystem::path PathFromUtf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::optional<std::u16string> PathForFlip(const std::filesystem::path& path) {
+    try {
+        return path.u16string();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+FileHandle OpenFile(const std::filesystem::path& path, const char* mode) {
+#if defined(_WIN32)
+    const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+    return FileHandle(_wfopen(path.c_str(), wideMode.c_str()));
+#else
+    return FileHandle(std::fopen(path.c_str(), mode));
+#endif
+}
+
+bool FlipHoldsPictureWhole(const std::filesystem::path& input, const std::filesystem::path& output) {
+    std::error_code error;
+    if (!std::filesystem::equivalent(input, output, error) || error) return false;
+    // Links are followed: the folder that matters is the one the file is in.
+    const std::filesystem::path file = std::filesystem::canonical(output, error);
+    if (error) return false;
+#if defined(_WIN32)
+    return false;
+#else
+    struct stat fileStatus {};
+    if (stat(file.c_str(), &fileStatus) != 0 || !S_ISREG(fileStatus.st_mode)) return false;
+    return FolderRefusesReplacement(file, fileStatus);
+#endif
+}
+
+int OutputRefusal(const std::filesystem::path& output, std::uint64_t bytesNeeded) {
+    std::error_code error;
+    if (std::filesystem::is_directory(output, error)) return EISDIR;
+    const std::filesystem::path folder = FolderOf(output);
+    const auto folderStatus = std::filesystem::status(folder, error);
+    if (!std::filesystem::exists(folderStatus)) return ENOENT;
+    if (!std::filesystem::is_directory(folderStatus)) return ENOTDIR;
+#if defined(_WIN32)
+    (void)bytesNeeded;
+    return 0;
+#else
+    const bool exists = std::filesystem::exists(output, error);
+    const int refusal = exists ? AccessRefusal(output, W_OK) : AccessRefusal(folder, W_OK | X_OK);
+    if (refusal != 0) return refusal;
+    return LacksSpace(folder, bytesNeeded) ? ENOSPC : 0;
+#endif
+}
+
+// ---- the standard streams ----
+
+void UseBinaryMode(std::FILE* stream) {
+#if defined(_WIN32)
+    _setmode(_fileno(stream), _O_BINARY);
+#else
+    (void)stream;
+#endif
+}
+
+bool StandardErrorIsTerminal() {
+#if defined(_WIN32)
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+bool StandardOutputIsTerminal() {
+#if defined(_WIN32)
+    // _isatty also answers true for NUL and other character devices; only a console has a mode.
+    DWORD mode = 0;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))), &mode) != 0;
+#else
+    return isatty(STDOUT_FILENO) != 0;
+#endif
+}
+
+void SurviveClosedPipes() {
+#if !defined(_WIN32)
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+bool StandardOutputReaderGone() {
+#if defined(_WIN32)
+    return false;
+#else
+    // The write end of a pipe without a reader polls as an error at once.
+    pollfd output{STDOUT_FILENO, POLLOUT, 0};
+    return poll(&output, 1, 0) == 1 && (output.revents & POLLERR) != 0;
+#endif
+}
+
+void EndForClosedPipe(int otherwiseStatus) {
+#if !defined(_WIN32)
+    std::fflush(stderr);
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+#endif
+    std::_Exit(otherwiseStatus);
+}
+
+std::optional<std::u16string> DirectStandardOutputPath() {
+#if defined(__linux__)
+    struct stat status {};
+    if (fstat(STDOUT_FILENO, &status) != 0) return std::nullopt;
+    if (!S_ISFIFO(status.st_mode) && !S_ISCHR(status.st_mode)) return std::nullopt;
+    // Opening the path again is checked against the pipe's own permissions, which may refuse a
+    // process running as another user than the shell that made the pipe; a FIFO whose reader has
+    // gone would not open at all (without O_NONBLOCK, not ever).
+    const int reopened = open("/dev/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reopened < 0) return std::nullopt;
+    close(reopened);
+    return u"/dev/fd/1";
+#else
+    return std::nullopt;
+#endif
+}
+
+// ---- terminal and processors ----
+
+std::size_t TerminalWidth() {
+    if (const std::size_t width = WidthFromTerminal(); width > 0) return width;
+    if (const std::size_t width = WidthFromEnvironment(); width > 0) return width;
+    return kDefaultWidth;
+}
+
+unsigned ProcessorsAvailable() {
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    }
+#endif
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors > 0 ? processors : 1;
+}

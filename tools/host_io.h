@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What the tool asks of the host system: paths, files, the standard streams, the terminal and the
+// processors.
+
+// ---- paths and files ----
+
+// A path given in UTF-8 (as bmpflip takes its arguments), as the host names it.
+std::filesystem::path PathFromUtf8(std::string_view text);
+
+// The path as BMPFlip takes it; none when it cannot be written in UTF-16.
+std::optional<std::u16string> PathForFlip(const std::filesystem::path& path);
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// An open stream, closed when the handle goes.
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens the file at `path` with an fopen mode ("rb", "wb"), wide-character paths included.
+FileHandle OpenFile(const std::filesystem::path& path, const char* mode);
+
+// Whether BMPFlip would hold the whole picture in memory: it does so only to flip a file onto
+// itself where no temporary file can be made beside it (the folder is not writable by the caller,
+// or is sticky and neither the file nor the folder is the caller's). Every other flip reads and
+// writes a block of rows at a time.
+bool FlipHoldsPictureWhole(const std::filesystem::path& input, const std::filesystem::path& output);
+
+// Why an output cannot be written, as far as the file system tells before writing: a missing
+// folder, a folder in the way, no permission, no space for `bytesNeeded`. The system's error
+// number, or 0 when none applies.
+int OutputRefusal(const std::filesystem::path& output, std::uint64_t bytesNeeded);
+
+// ---- the standard streams ----
+
+// Makes `stream` carry bytes unchanged (Windows otherwise turns line ends and stops at Ctrl-Z).
+void UseBinaryMode(std::FILE* stream);
+
+bool StandardErrorIsTerminal();
+
+// True when standard output is a terminal: a picture's bytes would only garble it.
+bool StandardOutputIsTerminal();
+
+// A reader that leaves a pipe early then makes writes to standard output fail instead of ending the
+// process, so that temporary files are still removed and the failure is reported.
+void SurviveClosedPipes();
+
+// True when standard output is a pipe that its reader has closed (`bmpflip a.bmp - | head -c10`).
+bool StandardOutputReaderGone();
+
+// Ends the process as a filter whose reader went away ends: quietly, by SIGPIPE (status 141 in the
+// shell). Called once every temporary file is gone; where there is no SIGPIPE, exits with
+// `otherwiseStatus`.
+[[noreturn]] void EndForClosedPipe(int otherwiseStatus);
+
+// The path through which BMPFlip writes straight to the tool's standard output, as a plain write
+// would, in order with whatever else goes there: on Linux /dev/fd/1 when standard output is a pipe,
+// a FIFO or a device that this process may open again. None where the mirror must go through a
+// temporary file and be copied to the descriptor afterwards: a regular file (BMPFlip would replace
+// it by name, losing what the shell wrote before and the position it writes at), a socket, a closed
+// descriptor, and every other system.
+std::optional<std::u16string> DirectStandardOutputPath();
+
+// ---- terminal and processors ----
+
+// The width in columns of the terminal on standard error: what the terminal says, else the COLUMNS
+// variable, else 80.
+std::size_t TerminalWidth();
+
+// The processors this process may run on, at least 1.
+unsigned ProcessorsAvailable();

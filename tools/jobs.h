@@ -1,0 +1,132 @@
+#pragma once
+
+#include <corvane/file_check.h>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "messages.h"
+#include "temporary_file.h"
+
+// What bmpflip does: flip one file, flip many, or show a file's headers. One flip and --info print
+// nothing: they answer the lines made in messages.h for main to print. A batch prints each file's
+// line as that file is done, through progress.h.
+
+// As INPUT, standard input; as OUTPUT, standard output.
+inline constexpr const char* kStandardStreamPath = "-";
+
+// Pictures of more pixels than this are refused by default where they would be held in memory
+// whole: 2^28 pixels, a 1 GiB pixel grid.
+inline constexpr std::uint64_t kDefaultMaxPixels = std::uint64_t{1} << 28;
+
+// How many pixels bmpflip lets a picture have. The default limit protects memory, so it holds only
+// where BMPFlip holds the picture whole (a file flipped onto itself where no temporary file can be
+// made beside it): every other flip reads and writes a block of rows at a time, whatever the
+// picture's size. A limit the user gives with --max-pixels holds for every picture.
+struct PixelAllowance {
+    std::uint64_t maxPixels = kDefaultMaxPixels;  // 0: no limit
+    bool givenByUser = false;
+
+    bool Refuses(const corvane::FileCheck& check, bool heldWhole) const;
+};
+
+// ---- one file ----
+
+struct FlipRequest {
+    std::string inputPath;   // UTF-8
+    std::string outputPath;  // UTF-8
+    int direction = 0;
+    PixelAllowance allowance;
+    bool refuseCutShort = false;  // --strict: a file missing rows is refused, not filled in
+};
+
+struct FlipOutcome {
+    std::optional<FlipFailure> failure;  // none when the mirror was written
+    std::uint64_t inputBytes = 0;        // what the input held, as far as it was read
+    std::string warning;                 // a line for standard error about a mirror that was written
+};
+
+// Flips one file through BMPFlip, refusing pictures beyond the pixel limit (and, when asked, files
+// cut short) first. Several threads may flip different files at once.
+FlipOutcome FlipOneFile(const FlipRequest& request);
+
+// ---- many files ----
+
+struct BatchRequest {
+    std::vector<std::string> inputPaths;
+    std::string outputFolder;  // empty: each input is replaced by its mirror
+    int direction = 0;
+    PixelAllowance allowance;
+    bool refuseCutShort = false;  // --strict
+    unsigned jobs = 1;            // files flipped at a time
+};
+
+// Flips every input, several at a time, reporting each failed file on standard error. Answers the
+// exit status: 0 when every mirror was written, otherwise the highest status of a failed file.
+int FlipBatch(const BatchRequest& request);
+
+// One FILE of a batch: what to flip, or why it is refused without being read.
+struct PlannedFlip {
+    FlipRequest request;
+    std::optional<FlipFailure> refusal;
+};
+
+// Each input replaced by its mirror (`outputFolder` empty) or mirrored into `outputFolder` under its
+// own name, with the other `settings` of a flip. A file already in the folder is refused rather than
+// replaced, and so is every later file that would write the same output as an earlier one: the same
+// file named again, or another file of the same name.
+std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, const std::string& outputFolder,
+                                   const FlipRequest& settings);
+
+// ---- a file's headers ----
+
+// What --info shows: the headers of the file at `path` (UTF-8; "-" reads standard input), one field
+// a line, or why they cannot be shown. What is not a BMP file (no "BM" signature, fewer bytes than
+// the headers take) is refused, as a flip refuses it.
+struct HeaderReport {
+    std::string text;                    // for standard output
+    std::optional<FlipFailure> failure;  // none when the headers were shown
+};
+
+HeaderReport ReportHeaders(const std::string& path);
+
+// ---- parts of the jobs ----
+
+// The library's check of the file at `path`, opened as the tool opens files (wide-character paths
+// included): its layout or why it is refused, and the rows it lacks. BMPFlip, --info and the tool's
+// own refusals thus all go by the library's one reading of the headers.
+corvane::FileCheck CheckInput(const std::filesystem::path& path);
+
+// A stream's picture (standard input, a pipe, a FIFO, a device) copied into a temporary file that
+// BMPFlip can read as often as it needs.
+struct StagedInput {
+    std::optional<TemporaryFile> copy;   // set when the picture was copied
+    std::optional<FlipFailure> failure;  // set when it was refused or could not be copied
+    std::uint64_t bytesRead = 0;
+};
+
+// Names as the messages show them.
+struct StagedNames {
+    std::string input;
+    std::string output;
+};
+
+// Reads the headers first and refuses at once, before anything is copied, what they refuse, what
+// the pixel limit refuses and a picture whose mirror would not fit a BMP file; then copies no more
+// than the headers say the picture takes, so an endless stream is never read to its end and what
+// follows the picture stays unread. A stream that ends early is copied as it is. `source` must not
+// have been read yet: it is made unbuffered, so that no byte beyond the picture is taken from it.
+StagedInput StagePicture(std::FILE* source, const PixelAllowance& allowance, const StagedNames& names);
+
+enum class CopyResult { Copied, ReadFailed, WriteFailed };
+
+inline constexpr std::uint64_t kWholeStream = std::numeric_limits<std::uint64_t>::max();
+
+// Copies from `from` to `to` until `from` ends or `limit` bytes were copied, adding the bytes
+// copied to `copied`. A failed read or write leaves the system's error number in `errorNumber`.
+// Reads ask for no more than `limit`, so an unbuffered `from` gives up no byte beyond it.
+CopyResult CopyStream(std::FILE* from, std::FILE* to, std::uint64_t limit, std::uint64_t& copied, int& errorNumber);

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <corvane/file_check.h>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Everything bmpflip says on standard error, and every exit status, is worded here; progress.h only
+// draws the batch's progress line around these lines.
+
+// What bmpflip's exit status tells; a batch exits with the highest status of its files.
+inline constexpr int kExitWritten = 0;
+inline constexpr int kExitCannotRead = 1;
+inline constexpr int kExitBadArguments = 2;
+inline constexpr int kExitCannotWrite = 3;
+
+// Why one file was not flipped.
+enum class Failure {
+    CannotRead,           // the input is not a BMP file the library reads
+    CannotWrite,          // the output could not be written completely
+    CannotCopyInput,      // a pipe or standard input could not be copied to a temporary file
+    CannotOpen,           // --info: the file cannot be opened at all
+    InputInOutputFolder,  // --output-dir would replace the input by its own mirror
+    WrittenTwice,         // an earlier file of the same batch writes the same output
+    NamedTwice,           // the same file was named earlier in the same batch
+};
+
+// A failure: its exit status and the whole line bmpflip prints on standard error.
+struct FlipFailure {
+    int exitStatus = 0;
+    std::string message;
+};
+
+// Every failure's message is made here: "bmpflip: WHAT: PATH", and ": REASON" after it when the
+// reason is known. `shownPath` is a name already quoted (QuoteName) or a stream's name.
+FlipFailure ReportFailure(Failure failure, const std::string& shownPath, const std::string& reason = "");
+FlipFailure ReportPictureTooLarge(const corvane::FileCheck& check, std::uint64_t maxPixels,
+                                  const std::string& shownPath);
+// Arguments bmpflip does not take: why (the command line's complaint), then the usage.
+FlipFailure ReportBadArguments(const std::string& error);
+FlipFailure ReportPathsNotUtf8();
+FlipFailure ReportNoOutputFolder(const std::string& shownFolder);
+// A picture's bytes would only garble a terminal.
+FlipFailure ReportTerminalOutput();
+// What nothing else caught (the system out of memory, say).
+FlipFailure ReportUnexpected(const std::string& what);
+
+// Prints the failure's line on standard error and answers its exit status.
+int Complain(const FlipFailure& failure);
+
+// An input cut short in its rows: refused with --strict, else flipped with a warning line.
+FlipFailure ReportCutShort(const std::string& shownInput, std::uint64_t missingRows, std::int32_t height);
+std::string CutShortWarning(const std::string& shownInput, std::uint64_t missingRows, std::int32_t height);
+
+// The parts of a batch's progress line, most important first ("bmpflip: 3 of 10 files", "1.2 s",
+// "2.5 files/s", "4.0 MiB/s"), for progress.h to fit to the terminal.
+std::vector<std::string> ProgressParts(std::size_t filesDone, std::size_t totalFiles, double seconds,
+                                       std::uint64_t bytesDone);
+
+// ---- reasons, the part after the name ----
+
+// The system's text for an error number ("No space left on device").
+std::string SystemReason(int errorNumber);
+
+// Why an input cannot be read: the check's reason (the system's text when it cannot be opened,
+// else what its headers say in the format's words); for headers the library accepts, the memory the
+// pixels need.
+std::string ReadFailureReason(const corvane::FileCheck& check);
+
+// Why the mirror of the checked picture cannot be written at all: a BMP file's size fields hold
+// 4 GiB at most. Empty for a refused picture, or one whose mirror fits.
+std::string OversizeReason(const corvane::FileCheck& check);
+
+// ---- names ----
+
+// A file name as messages show it, in the shell's own quoting so that it can be pasted back into a
+// command: plain names ("a.bmp", "photos/b-1.bmp") as they are, others in single quotes
+// ('a b.bmp', 'x: No such file or directory'), in double quotes when they hold a single quote and
+// nothing the shell expands there ("it's.bmp"), and as $'...' with escapes when they hold control
+// characters or bytes that are not UTF-8 ($'\033[31mred.bmp'). Nothing a terminal acts on is ever
+// passed through.
+std::string QuoteName(const std::string& name);
+
+// The names of the standard streams in messages.
+inline constexpr const char* kStandardInputName = "standard input";
+inline constexpr const char* kStandardOutputName = "standard output";

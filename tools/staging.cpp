@@ -1,0 +1,117 @@
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "host_io.h"
+#include "jobs.h"
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+int ErrorOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+// Reads a signal keeps interrupting are given up after this many, as a failed read.
+constexpr int kInterruptedReadAttempts = 1000;
+
+// Reads up to `length` bytes, retrying reads a signal interrupted; after a short count,
+// std::ferror tells a read error from the end of the stream.
+std::size_t ReadAvailable(char* destination, std::size_t length, std::FILE* file) {
+    std::size_t arrived = 0;
+    for (int attempt = 0; arrived < length && attempt < kInterruptedReadAttempts; ++attempt) {
+        errno = 0;
+        arrived += std::fread(destination + arrived, 1, length - arrived, file);
+        if (arrived == length || !std::ferror(file) || errno != EINTR) break;
+        std::clearerr(file);
+    }
+    return arrived;
+}
+
+// The 54 header bytes as they arrived: every field of an accepted file was read whole, so storing
+// the fields again gives back the very bytes.
+bool WriteHeaders(const corvane::FileCheck& check, std::FILE* target) {
+    std::uint8_t bytes[corvane::kHeadersBytes];
+    check.StoreHeaderBytes(bytes);
+    return std::fwrite(bytes, 1, sizeof bytes, target) == sizeof bytes;
+}
+
+std::optional<FlipFailure> RefusalOfHeaders(const corvane::FileCheck& check, const PixelAllowance& allowance,
+                                            const StagedNames& names) {
+    if (check.systemError != 0) return ReportFailure(Failure::CannotRead, names.input, check.reason);
+    if (!check.Accepted()) return ReportFailure(Failure::CannotRead, names.input, ReadFailureReason(check));
+    // A copy is read a block of rows at a time, so only a limit the user gave holds here.
+    if (allowance.Refuses(check, false)) return ReportPictureTooLarge(check, allowance.maxPixels, names.input);
+    const std::string oversize = OversizeReason(check);
+    if (!oversize.empty()) return ReportFailure(Failure::CannotWrite, names.output, oversize);
+    return std::nullopt;
+}
+
+// Copies the rest of the picture after its headers, up to the end of its top row.
+std::optional<FlipFailure> CopyPicture(std::FILE* source, const corvane::FileCheck& check, const TemporaryFile& copy,
+                                       const StagedNames& names, std::uint64_t& bytesRead) {
+    errno = 0;
+    FileHandle target = OpenFile(copy.Path(), "wb");
+    if (!target) return ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(ErrorOr(EIO)));
+    errno = 0;
+    if (!WriteHeaders(check, target.get())) {
+        return ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(ErrorOr(EIO)));
+    }
+    const std::uint64_t pictureEnd = check.layout.pixelEnd.value_or(kWholeStream);
+    int errorNumber = 0;
+    const CopyResult result =
+        CopyStream(source, target.get(), pictureEnd - corvane::kHeadersBytes, bytesRead, errorNumber);
+    if (result == CopyResult::ReadFailed) {
+        return ReportFailure(Failure::CannotRead, names.input, SystemReason(errorNumber));
+    }
+    if (result == CopyResult::WriteFailed) {
+        return ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(errorNumber));
+    }
+    errno = 0;
+    const bool flushed = std::fflush(target.get()) == 0;
+    const bool closed = std::fclose(target.release()) == 0;
+    if (!flushed || !closed) return ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(ErrorOr(EIO)));
+    return std::nullopt;
+}
+
+}  // namespace
+
+StagedInput StagePicture(std::FILE* source, const PixelAllowance& allowance, const StagedNames& names) {
+    StagedInput staged;
+    std::setvbuf(source, nullptr, _IONBF, 0);
+    const corvane::FileCheck check = corvane::CheckStream(source);
+    staged.bytesRead = check.headersComplete ? corvane::kHeadersBytes : 0;
+    staged.failure = RefusalOfHeaders(check, allowance, names);
+    if (staged.failure) return staged;
+    int errorNumber = 0;
+    staged.copy = TemporaryFile::Create(errorNumber);
+    if (!staged.copy) {
+        staged.failure = ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(errorNumber));
+        return staged;
+    }
+    staged.failure = CopyPicture(source, check, *staged.copy, names, staged.bytesRead);
+    if (staged.failure) staged.copy.reset();
+    return staged;
+}
+
+CopyResult CopyStream(std::FILE* from, std::FILE* to, std::uint64_t limit, std::uint64_t& copied, int& errorNumber) {
+    std::vector<char> chunk(kChunkBytes);
+    std::uint64_t copiedHere = 0;
+    while (copiedHere < limit) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), limit - copiedHere));
+        errno = 0;
+        const std::size_t got = ReadAvailable(chunk.data(), wanted, from);
+        if (got < wanted && std::ferror(from)) {
+            errorNumber = errno != 0 ? errno : EIO;
+            return CopyResult::ReadFailed;
+        }
+        errno = 0;
+        if (got > 0 && std::fwrite(chunk.data(), 1, got, to) != got) {
+            errorNumber = errno != 0 ? errno : EIO;
+            return CopyResult::WriteFailed;
+        }
+        copiedHere += got;
+        copied += got;
+        if (got < wanted) return CopyResult::Copied;
+    }
+    return CopyResult::Copied;
+}
