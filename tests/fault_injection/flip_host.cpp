@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "CorvaneBMPFlip.h"
-#include "utf8_to_utf16.h"
+#include "utf.h"
 
 namespace {
 
