@@ -320,4 +320,15 @@ TEST(SystemPathTarget, NothingIsCreatedInDev) {
     }
 }
 
+// /dev/shm is a folder of ordinary files in memory: files are made and replaced there as anywhere.
+TEST(SystemPathTarget, SharedMemoryFolderIsAnOrdinaryFolder) {
+    char folder[] = "/dev/shm/corvane-test-XXXXXX";
+    if (access("/dev/shm", W_OK) != 0 || mkdtemp(folder) == nullptr) GTEST_SKIP() << "no writable /dev/shm";
+    const std::string target = std::string(folder) + "/picture.bmp";
+    EXPECT_EQ(ReplaceWithNew(target, DirectWrite::OnlyNonRegularTargets), kThroughTemporary);
+    EXPECT_EQ(ReplaceWithNew(target, DirectWrite::OnlyNonRegularTargets), kThroughTemporary);
+    std::remove(target.c_str());
+    rmdir(folder);
+}
+
 }  // namespace

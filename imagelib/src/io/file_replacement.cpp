@@ -215,10 +215,13 @@ bool FileReplacement::CommitTemporary(bool flushed) {
     }
     // The stream is closed before the file gets a name, so that a process stopped at any moment
     // until the rename leaves at most a complete file with a hidden name; a second descriptor
-    // keeps the unnamed file reachable meanwhile.
-    TemporaryBeside temporary{DuplicateDescriptor(DescriptorOf(stream.get())), place.temporaryPath, false};
+    // keeps an unnamed file reachable meanwhile. A named one needs none (and Windows renames no
+    // file that is still open).
+    const bool unnamed = place.temporaryPath.empty();
+    TemporaryBeside temporary{unnamed ? DuplicateDescriptor(DescriptorOf(stream.get())) : -1, place.temporaryPath,
+                              false};
     const bool closed = std::fclose(stream.release()) == 0;
-    const bool named = closed && temporary.descriptor >= 0 && NameTemporary(temporary, place.target);
+    const bool named = closed && (!unnamed || temporary.descriptor >= 0) && NameTemporary(temporary, place.target);
     place.temporaryPath = temporary.path;
     const bool moved = named && MoveOver(place.temporaryPath, place.target);
     CloseDescriptor(temporary.descriptor);

@@ -29,7 +29,9 @@ bool StartsWithFolder(const std::string& path, const std::string& folder) {
     return path == folder || path.compare(0, folder.size() + 1, folder + "/") == 0;
 }
 
+// /dev/shm is an ordinary folder of files in memory, where programs make and replace files.
 bool IsSystemFolder(const std::string& resolved) {
+    if (StartsWithFolder(resolved, "/dev/shm")) return false;
     return StartsWithFolder(resolved, "/dev") || StartsWithFolder(resolved, "/proc");
 }
 
