@@ -50,8 +50,11 @@ private:
                       std::uint8_t* __restrict target) const;
     void ConvertTriples(const std::uint8_t* __restrict row, std::size_t count, bool mirrored,
                         std::uint8_t* __restrict target) const;
-    void ConvertQuads(const std::uint8_t* __restrict colorRow, const std::uint8_t* __restrict alphaRow,
-                      std::size_t count, bool mirrored, std::uint8_t* __restrict target) const;
+    void ConvertQuads(const std::uint8_t* colorRow, const std::uint8_t* alphaRow, std::size_t count, bool mirrored,
+                      std::uint8_t* __restrict target) const;
+    bool MakePairMap();
+    enum class WordCoding { Identity, Widen555, Table };
+    WordCoding FindWordCoding() const;
     std::size_t PixelBytes(std::size_t count) const;
 
     int bitDepth;
@@ -63,7 +66,9 @@ private:
     std::uint8_t whiteIndex = 0;                  // 1, 4 and 8 bits: the index written for white
     std::array<std::uint8_t, 256> packedMap{};    // 1 and 4 bits: a byte of indices, each mapped
     std::array<std::uint8_t, 256> reversedMap{};  // the same with the byte's pixels in reverse order
-    std::unique_ptr<std::uint16_t[]> wordMap;     // 16 bits: word read -> word written
+    std::unique_ptr<std::uint16_t[]> pairMap;     // 8 bits, not the identity: two indices at once
+    std::unique_ptr<std::uint16_t[]> wordMap;     // 16 bits: word read -> word written, where no
+    WordCoding wordCoding = WordCoding::Table;    // arithmetic gives it
     std::unique_ptr<std::uint8_t[]> scratch;      // the data bytes of the longest piece, for mirrored packed rows
 };
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace corvane {
+
+// The inner loops of the stored-row flip: pixels of a stored row reversed, recombined or recoded,
+// many at a time. Each uses the widest vector instructions the processor has (chosen once, at the
+// first call) and falls back on portable code that works in 64-bit words on any host, whatever its
+// byte order. Source and target never overlap. Counts are of pixels unless said otherwise.
+
+// Whether the kernels may use vector instructions at all (they may unless told otherwise), so that
+// tests reach the portable code on any processor.
+void AllowVectorKernels(bool allowed);
+
+// target[i] = source[count - 1 - i].
+void ReverseBytes(const std::uint8_t* source, std::size_t count, std::uint8_t* target);
+// The same for 2-byte pixels, each keeping its byte order.
+void ReverseWords(const std::uint8_t* source, std::size_t count, std::uint8_t* target);
+// The same for 3-byte pixels.
+void ReverseTriples(const std::uint8_t* source, std::size_t count, std::uint8_t* target);
+// `byteCount` bytes of 1- or 4-bit pixels (`bitsPerPixel`) in reverse order, the pixels of each
+// byte reversed too: every pixel of the bytes ends up in mirrored position.
+void ReversePackedPixels(const std::uint8_t* source, std::size_t byteCount, int bitsPerPixel, std::uint8_t* target);
+
+// 4-byte pixels whose first three bytes come from `colors` (read right to left when `mirrored`)
+// and whose fourth byte is that of `alphas` at the same position as the output pixel.
+void CombineQuads(const std::uint8_t* colors, const std::uint8_t* alphas, std::size_t count, bool mirrored,
+                  std::uint8_t* target);
+
+// Little-endian 16-bit words with 5-5-5 fields (blue lowest) as the 5-6-5 words of the same
+// colours, the green field widened by repeating its top bit; the top bit of a word is dropped.
+void Widen555To565(const std::uint8_t* source, std::size_t count, bool mirrored, std::uint8_t* target);
+// The 5-6-5 word of one 5-5-5 word, as Widen555To565 computes it.
+constexpr std::uint16_t Word565Of555(std::uint16_t word) {
+    return static_cast<std::uint16_t>(((word << 1) & 0xFFC0u) | ((word >> 4) & 0x0020u) | (word & 0x001Fu));
+}
+
+// 8-bit indices through `byteTable` (256 entries), read right to left when `mirrored`, two at a
+// time through `pairTable` (65536 entries), which maps the two bytes of a 16-bit word, read in the
+// host's byte order, to their two mapped bytes in the same order.
+void MapBytes(const std::uint8_t* source, std::size_t count, bool mirrored, const std::uint8_t* byteTable,
+              const std::uint16_t* pairTable, std::uint8_t* target);
+
+}  // namespace corvane
