@@ -19,6 +19,7 @@
 #include "sixteen_bit_pixels.h"
 #include "stored_layout.h"
 #include "stored_parts.h"
+#include "stored_row_copy.h"
 #include "stored_row_reader.h"
 #include "stored_rows.h"
 
@@ -338,7 +339,10 @@ std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath,
     if (std::fwrite(headers, 1, sizeof headers, target) != sizeof headers || !WriteTableOrMasks(target, parts)) {
         return FlipSaveFailed;
     }
-    const int result = inPieces
+    const bool copied = !inPieces && direction == FlipVertical && !replacement->WritesDirectly() &&
+                        converter->WritesRowsUnchanged() && CopyRowsTopFirst(input, layout, target, rowsOffset);
+    const int result = copied ? FlipFinished
+                       : inPieces
                            ? pieceFlipper->WriteRows(target, readFailure)
                            : rowFlipper->WriteRows(target, rowsOffset, !replacement->WritesDirectly(), readFailure);
     if (result != FlipFinished) return result;

@@ -104,6 +104,12 @@ StoredRowConverter::WordCoding StoredRowConverter::FindWordCoding() const {
     return widened555 ? WordCoding::Widen555 : WordCoding::Table;
 }
 
+bool StoredRowConverter::WritesRowsUnchanged() const {
+    const bool sameValues = bitDepth == 24 || (bitDepth <= 8 && indexMapIsIdentity) ||
+                            (bitDepth == 16 && wordCoding == WordCoding::Identity);
+    return sameValues && dataBytes == storedBytes && width * static_cast<std::size_t>(bitDepth) % 8 == 0;
+}
+
 std::size_t StoredRowConverter::PixelBytes(std::size_t count) const {
     return (count * static_cast<std::size_t>(bitDepth) + 7) / 8;
 }

@@ -38,6 +38,10 @@ public:
                        std::size_t count, bool mirrored, std::uint8_t* target);
     void ConvertWhitePixels(std::size_t count, std::uint8_t* target) const;
 
+    // Whether Convert writes every stored row, read in order, as it is: no index or word changes,
+    // and the rows have no padding nor unused bits to be made zero.
+    bool WritesRowsUnchanged() const;
+
 private:
     explicit StoredRowConverter(const StoredLayout& layout);
     // The rows handed to the steps below never overlap the target nor the converter's tables, which
