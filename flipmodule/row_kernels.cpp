@@ -216,16 +216,13 @@ CORVANE_AVX2 std::size_t CombineQuadsAvx2(const std::uint8_t* colors, const std:
 CORVANE_AVX2 std::size_t Widen555To565Avx2(const std::uint8_t* source, std::size_t count, bool mirrored,
                                            std::uint8_t* target) {
     const __m256i redGreen = _mm256_set1_epi16(static_cast<short>(0xFFC0));
-    const __m256i greenTop = _mm256_set1_epi16(0x0020);
     const __m256i blue = _mm256_set1_epi16(0x001F);
     std::size_t column = 0;
     for (; column + 16 <= count; column += 16) {
         __m256i words = Load256(source + 2 * (mirrored ? count - column - 16 : column));
         if (mirrored) words = ReverseWords256(words);
         const __m256i widened =
-            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(words, 1), redGreen),
-                                            _mm256_and_si256(_mm256_srli_epi16(words, 4), greenTop)),
-                            _mm256_and_si256(words, blue));
+            _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(words, 1), redGreen), _mm256_and_si256(words, blue));
         Store256(target + 2 * column, widened);
     }
     return column;

@@ -30,11 +30,13 @@ void CombineQuads(const std::uint8_t* colors, const std::uint8_t* alphas, std::s
                   std::uint8_t* target);
 
 // Little-endian 16-bit words with 5-5-5 fields (blue lowest) as the 5-6-5 words of the same
-// colours, the green field widened by repeating its top bit; the top bit of a word is dropped.
+// colours: the green field moves up into the top five of its six bits, whose lowest becomes zero,
+// as a 5-bit field read into the top bits of a byte and written back from its top six; red moves
+// up one bit and the top bit of a word is dropped.
 void Widen555To565(const std::uint8_t* source, std::size_t count, bool mirrored, std::uint8_t* target);
 // The 5-6-5 word of one 5-5-5 word, as Widen555To565 computes it.
 constexpr std::uint16_t Word565Of555(std::uint16_t word) {
-    return static_cast<std::uint16_t>(((word << 1) & 0xFFC0u) | ((word >> 4) & 0x0020u) | (word & 0x001Fu));
+    return static_cast<std::uint16_t>(((word << 1) & 0xFFC0u) | (word & 0x001Fu));
 }
 
 // 8-bit indices through `byteTable` (256 entries), read right to left when `mirrored`, two at a

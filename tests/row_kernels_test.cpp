@@ -100,14 +100,14 @@ std::vector<KernelCase> Cases() {
                                  t[4 * pixel + 3] = a[4 * pixel + 3];
                              }
                          }});
-        // The 5-5-5 reference works on the colour fields: 5-bit green scaled to 8 bits and cut to 6.
+        // The 5-5-5 reference works on the colour fields: 5-bit green put in the top of a byte, cut to 6.
         cases.push_back({"widen555" + order, 2,
                          [mirrored](auto s, auto, auto n, auto t) { corvane::Widen555To565(s, n, mirrored, t); },
                          [at](const std::uint8_t* s, const std::uint8_t*, std::size_t n, std::uint8_t* t) {
                              for (std::size_t pixel = 0; pixel < n; ++pixel) {
                                  const unsigned word = Word(s + 2 * at(pixel, n));
                                  const unsigned red = word >> 10 & 31, green = word >> 5 & 31, blue = word & 31;
-                                 const unsigned green8 = green << 3 | green >> 2;
+                                 const unsigned green8 = green << 3;
                                  PutWord(t + 2 * pixel, red << 11 | (green8 >> 2) << 5 | blue);
                              }
                          }});
@@ -159,7 +159,7 @@ TEST(Widen555To565, WidensEveryWord) {
     corvane::Widen555To565(words.data(), 65536, false, widened.data());
     for (unsigned word = 0; word < 65536; ++word) {
         const unsigned green = word >> 5 & 31;
-        const unsigned expected = (word >> 10 & 31) << 11 | ((green << 3 | green >> 2) >> 2) << 5 | (word & 31);
+        const unsigned expected = (word >> 10 & 31) << 11 | ((green << 3) >> 2) << 5 | (word & 31);
         ASSERT_EQ(Word(widened.data() + 2 * word), expected) << "word " << word;
         ASSERT_EQ(corvane::Word565Of555(static_cast<std::uint16_t>(word)), expected) << "word " << word;
     }
