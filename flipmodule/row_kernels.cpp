@@ -228,6 +228,23 @@ CORVANE_AVX2 std::size_t Widen555To565Avx2(const std::uint8_t* source, std::size
     return column;
 }
 
+// Bytes copied or reversed, then each of the few indices that change replaced where it was read.
+CORVANE_AVX2 std::size_t MapFewBytesAvx2(const std::uint8_t* source, std::size_t count, bool mirrored,
+                                         const ByteMap& map, std::uint8_t* target) {
+    std::size_t index = 0;
+    for (; index + 32 <= count; index += 32) {
+        __m256i read = Load256(source + (mirrored ? count - index - 32 : index));
+        if (mirrored) read = ReverseBytes256(read);
+        __m256i mapped = read;
+        for (std::size_t change = 0; change < map.changedCount; ++change) {
+            const __m256i found = _mm256_cmpeq_epi8(read, _mm256_set1_epi8(static_cast<char>(map.changedFrom[change])));
+            mapped = _mm256_blendv_epi8(mapped, _mm256_set1_epi8(static_cast<char>(map.changedTo[change])), found);
+        }
+        Store256(target + index, mapped);
+    }
+    return index;
+}
+
 // Five pixels (15 bytes) a step: 16 bytes are loaded ending at the last byte of the five, so the
 // first loaded byte lies before them, and 16 bytes are stored, the last one overwritten by the next
 // step; steps stop while the loads and stores stay inside the row.
@@ -298,9 +315,14 @@ void Widen555To565(const std::uint8_t* source, std::size_t count, bool mirrored,
     Widen555To565Portable(mirrored ? source : source + 2 * done, count - done, mirrored, target + 2 * done);
 }
 
-void MapBytes(const std::uint8_t* source, std::size_t count, bool mirrored, const std::uint8_t* byteTable,
-              const std::uint16_t* pairTable, std::uint8_t* target) {
-    MapBytesPortable(source, count, mirrored, byteTable, pairTable, target);
+void MapBytes(const std::uint8_t* source, std::size_t count, bool mirrored, const ByteMap& map, std::uint8_t* target) {
+    std::size_t done = 0;
+#if defined(CORVANE_X86_KERNELS)
+    if (map.changedCount <= ByteMap::kMostChanged && HasAvx2())
+        done = MapFewBytesAvx2(source, count, mirrored, map, target);
+#endif
+    MapBytesPortable(mirrored ? source : source + done, count - done, mirrored, map.table, map.pairTable,
+                     target + done);
 }
 
 }  // namespace corvane

@@ -39,10 +39,20 @@ constexpr std::uint16_t Word565Of555(std::uint16_t word) {
     return static_cast<std::uint16_t>(((word << 1) & 0xFFC0u) | (word & 0x001Fu));
 }
 
-// 8-bit indices through `byteTable` (256 entries), read right to left when `mirrored`, two at a
-// time through `pairTable` (65536 entries), which maps the two bytes of a 16-bit word, read in the
-// host's byte order, to their two mapped bytes in the same order.
-void MapBytes(const std::uint8_t* source, std::size_t count, bool mirrored, const std::uint8_t* byteTable,
-              const std::uint16_t* pairTable, std::uint8_t* target);
+// A map of 8-bit indices: `table` (256 entries) maps one, `pairTable` (65536 entries) the two
+// bytes of a 16-bit word read in the host's byte order, giving their two mapped bytes in the same
+// order. Where only a few indices change, `changedFrom[i]` becoming `changedTo[i]` for i below
+// `changedCount` (all others staying), vector code may compare for those instead.
+struct ByteMap {
+    static constexpr std::size_t kMostChanged = 16;
+    const std::uint8_t* table = nullptr;
+    const std::uint16_t* pairTable = nullptr;
+    const std::uint8_t* changedFrom = nullptr;
+    const std::uint8_t* changedTo = nullptr;
+    std::size_t changedCount = kMostChanged + 1;  // more than kMostChanged: the tables only
+};
+
+// 8-bit indices through `map`, read right to left when `mirrored`.
+void MapBytes(const std::uint8_t* source, std::size_t count, bool mirrored, const ByteMap& map, std::uint8_t* target);
 
 }  // namespace corvane

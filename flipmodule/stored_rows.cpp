@@ -5,7 +5,6 @@
 #include "allocation.h"
 #include "bmp_layout.h"
 #include "byte_io.h"
-#include "row_kernels.h"
 
 namespace corvane {
 
@@ -88,6 +87,16 @@ bool StoredRowConverter::MakePairMap() {
         bytes[0] = indexMap[bytes[0]];
         bytes[1] = indexMap[bytes[1]];
         std::memcpy(&pairMap[pair], bytes, sizeof bytes);
+    }
+    changedCount = 0;
+    for (std::size_t index = 0; index < indexMap.size(); ++index) {
+        if (indexMap[index] == index) continue;
+        if (changedCount == ByteMap::kMostChanged) {
+            changedCount = ByteMap::kMostChanged + 1;
+            break;
+        }
+        changedFrom[changedCount] = static_cast<std::uint8_t>(index);
+        changedTo[changedCount++] = indexMap[index];
     }
     return true;
 }
@@ -209,7 +218,9 @@ void StoredRowConverter::ConvertPacked(const std::uint8_t* __restrict row, std::
 void StoredRowConverter::ConvertBytes(const std::uint8_t* __restrict row, std::size_t count, bool mirrored,
                                       std::uint8_t* __restrict target) const {
     if (!indexMapIsIdentity) {
-        MapBytes(row, count, mirrored, indexMap.data(), pairMap.get(), target);
+        // The map points into this converter, which may have moved since it was made.
+        const ByteMap map{indexMap.data(), pairMap.get(), changedFrom.data(), changedTo.data(), changedCount};
+        MapBytes(row, count, mirrored, map, target);
     } else if (mirrored) {
         ReverseBytes(row, count, target);
     } else {

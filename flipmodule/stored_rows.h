@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "bmp_image.h"
+#include "row_kernels.h"
 #include "sixteen_bit_pixels.h"
 #include "stored_layout.h"
 
@@ -67,13 +68,16 @@ private:
     std::size_t storedBytes;                   // with the padding
     std::array<std::uint8_t, 256> indexMap{};  // index read -> index written
     bool indexMapIsIdentity = true;
-    std::uint8_t whiteIndex = 0;                  // 1, 4 and 8 bits: the index written for white
-    std::array<std::uint8_t, 256> packedMap{};    // 1 and 4 bits: a byte of indices, each mapped
-    std::array<std::uint8_t, 256> reversedMap{};  // the same with the byte's pixels in reverse order
-    std::unique_ptr<std::uint16_t[]> pairMap;     // 8 bits, not the identity: two indices at once
-    std::unique_ptr<std::uint16_t[]> wordMap;     // 16 bits: word read -> word written, where no
-    WordCoding wordCoding = WordCoding::Table;    // arithmetic gives it
-    std::unique_ptr<std::uint8_t[]> scratch;      // the data bytes of the longest piece, for mirrored packed rows
+    std::uint8_t whiteIndex = 0;                                    // 1, 4 and 8 bits: the index written for white
+    std::array<std::uint8_t, 256> packedMap{};                      // 1 and 4 bits: a byte of indices, each mapped
+    std::array<std::uint8_t, 256> reversedMap{};                    // the same with the byte's pixels in reverse order
+    std::unique_ptr<std::uint16_t[]> pairMap;                       // 8 bits, not the identity: two indices at once
+    std::array<std::uint8_t, ByteMap::kMostChanged> changedFrom{};  // 8 bits: the few indices that
+    std::array<std::uint8_t, ByteMap::kMostChanged> changedTo{};    // change, when they are few
+    std::size_t changedCount = ByteMap::kMostChanged + 1;
+    std::unique_ptr<std::uint16_t[]> wordMap;   // 16 bits: word read -> word written, where no
+    WordCoding wordCoding = WordCoding::Table;  // arithmetic gives it
+    std::unique_ptr<std::uint8_t[]> scratch;    // the data bytes of the longest piece, for mirrored packed rows
 };
 
 }  // namespace corvane

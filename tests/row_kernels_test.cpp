@@ -45,12 +45,22 @@ struct KernelCase {
     Kernel reference;
 };
 
-// Two indices a word in either byte order of the host: the pair table is built from memory bytes.
+// An index map with its table of pairs, built from memory bytes so that it holds on either byte
+// order of the host: every index changed, or only a few, listed for the vector steps.
 struct IndexTables {
     std::uint8_t bytes[256];
     std::vector<std::uint16_t> pairs = std::vector<std::uint16_t>(65536);
-    IndexTables() {
-        for (int index = 0; index < 256; ++index) bytes[index] = static_cast<std::uint8_t>((index * 7 + 3) % 200);
+    std::vector<std::uint8_t> from, to;
+
+    explicit IndexTables(bool fewChanged) {
+        for (int index = 0; index < 256; ++index) {
+            bytes[index] = static_cast<std::uint8_t>(fewChanged ? index : (index * 7 + 3) % 200);
+        }
+        if (fewChanged) {
+            from = {0, 3, 77, 128, 200, 255};
+            to = {1, 0, 3, 3, 201, 77};
+            for (std::size_t change = 0; change < from.size(); ++change) bytes[from[change]] = to[change];
+        }
         for (unsigned pair = 0; pair < 65536; ++pair) {
             std::uint8_t two[2];
             const auto word = static_cast<std::uint16_t>(pair);
@@ -60,11 +70,18 @@ struct IndexTables {
             std::memcpy(&pairs[pair], two, 2);
         }
     }
+
+    corvane::ByteMap Map() const {
+        if (from.empty())
+            return corvane::ByteMap{bytes, pairs.data(), nullptr, nullptr, corvane::ByteMap::kMostChanged + 1};
+        return corvane::ByteMap{bytes, pairs.data(), from.data(), to.data(), from.size()};
+    }
 };
 
-const IndexTables& Tables() {
-    static const IndexTables tables;
-    return tables;
+const IndexTables& Tables(bool fewChanged) {
+    static const IndexTables every(false);
+    static const IndexTables few(true);
+    return fewChanged ? few : every;
 }
 
 std::vector<KernelCase> Cases() {
@@ -111,13 +128,16 @@ std::vector<KernelCase> Cases() {
                                  PutWord(t + 2 * pixel, red << 11 | (green8 >> 2) << 5 | blue);
                              }
                          }});
-        cases.push_back({"mapBytes" + order, 1,
-                         [mirrored](auto s, auto, auto n, auto t) {
-                             corvane::MapBytes(s, n, mirrored, Tables().bytes, Tables().pairs.data(), t);
-                         },
-                         [at](const std::uint8_t* s, const std::uint8_t*, std::size_t n, std::uint8_t* t) {
-                             for (std::size_t pixel = 0; pixel < n; ++pixel) t[pixel] = Tables().bytes[s[at(pixel, n)]];
-                         }});
+        for (bool few : {false, true}) {
+            cases.push_back({(few ? "mapFewBytes" : "mapBytes") + order, 1,
+                             [mirrored, few](auto s, auto, auto n, auto t) {
+                                 corvane::MapBytes(s, n, mirrored, Tables(few).Map(), t);
+                             },
+                             [at, few](const std::uint8_t* s, const std::uint8_t*, std::size_t n, std::uint8_t* t) {
+                                 for (std::size_t pixel = 0; pixel < n; ++pixel)
+                                     t[pixel] = Tables(few).bytes[s[at(pixel, n)]];
+                             }});
+        }
     }
     return cases;
 }

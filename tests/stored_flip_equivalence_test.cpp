@@ -118,8 +118,8 @@ TEST(RandomFilesBothWays, TallPicturesSpanningSeveralBlocksWriteTheSameBytes) {
     }
 }
 
-// Pictures whose pixels need no conversion (indices that stay, 5-6-5 words, 24 bits) or only
-// arithmetic (5-5-5 words), next to drawn tables and masks, at widths around every vector step of
+// Pictures whose pixels need no conversion (indices that stay, 5-6-5 words, 24 bits), only a few
+// indices changed, or only arithmetic (5-5-5 words), next to drawn tables and masks, at widths around every vector step of
 // the row kernels, with and without padding, odd at 1 and 4 bits; vertical flips of rows without
 // padding that need no conversion are written straight from the input.
 TEST(RandomFilesBothWays, PicturesAtEveryCodingAndVectorWidthWriteTheSameBytes) {
@@ -132,9 +132,10 @@ TEST(RandomFilesBothWays, PicturesAtEveryCodingAndVectorWidthWriteTheSameBytes) 
     const std::string input = folder.File("input.bmp");
     for (const Coding c :
          {Coding{1, PixelCoding::DistinctTable}, Coding{1, PixelCoding::Drawn}, Coding{4, PixelCoding::DistinctTable},
-          Coding{4, PixelCoding::Drawn}, Coding{8, PixelCoding::DistinctTable}, Coding{8, PixelCoding::Drawn},
-          Coding{16, PixelCoding::Masks565}, Coding{16, PixelCoding::Masks555}, Coding{16, PixelCoding::NoMasks},
-          Coding{16, PixelCoding::Drawn}, Coding{24, PixelCoding::Drawn}, Coding{32, PixelCoding::Drawn}}) {
+          Coding{4, PixelCoding::Drawn}, Coding{8, PixelCoding::DistinctTable}, Coding{8, PixelCoding::FewRepeats},
+          Coding{8, PixelCoding::Drawn}, Coding{4, PixelCoding::FewRepeats}, Coding{16, PixelCoding::Masks565},
+          Coding{16, PixelCoding::Masks555}, Coding{16, PixelCoding::NoMasks}, Coding{16, PixelCoding::Drawn},
+          Coding{24, PixelCoding::Drawn}, Coding{32, PixelCoding::Drawn}}) {
         for (const std::int32_t width : {1, 2, 5, 8, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 96, 129, 256, 301}) {
             WriteFileBytes(input, RandomBmpFile(random, BmpShape{c.bitCount, width, 5}, c.coding));
             for (int direction : kDirections) {

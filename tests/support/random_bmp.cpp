@@ -43,11 +43,19 @@ void AppendColorTable(Bytes& bytes, int entries, std::mt19937& random) {
     }
 }
 
-// Every entry of the depth's table, each colour different from all the others (alpha aside).
-void AppendDistinctColorTable(Bytes& bytes, int entries, std::mt19937& random) {
+// Every entry of the depth's table, each colour different from all the others (alpha aside), or
+// with `repeats` entries then made copies of others.
+void AppendDistinctColorTable(Bytes& bytes, int entries, int repeats, std::mt19937& random) {
+    const std::size_t start = bytes.size();
     for (int index = 0; index < entries; ++index) {
         bytes.push_back(static_cast<std::uint8_t>(index));
         AppendRandomBytes(bytes, 3, random);
+    }
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        const std::size_t copy = start + 4 * static_cast<std::size_t>(Pick(random, entries));
+        const std::size_t original = start + 4 * static_cast<std::size_t>(Pick(random, entries));
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(original), 3,
+                    bytes.begin() + static_cast<std::ptrdiff_t>(copy));
     }
 }
 
@@ -110,8 +118,9 @@ Bytes RandomBmpFile(std::mt19937& random, const BmpShape& shape, PixelCoding cod
         }
     }
     if (body.size() < fields.infoSize - 40) AppendRandomBytes(body, fields.infoSize - 40 - body.size(), random);
-    if (fields.bitCount <= 8 && coding == PixelCoding::DistinctTable) {
-        AppendDistinctColorTable(body, 1 << fields.bitCount, random);
+    if (fields.bitCount <= 8 && (coding == PixelCoding::DistinctTable || coding == PixelCoding::FewRepeats)) {
+        AppendDistinctColorTable(body, 1 << fields.bitCount,
+                                 coding == PixelCoding::FewRepeats ? 1 + Pick(random, 8) : 0, random);
     } else if (fields.bitCount <= 8) {
         AppendColorTable(body, TableEntries(fields.bitCount, random), random);
     }
