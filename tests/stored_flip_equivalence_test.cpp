@@ -148,6 +148,27 @@ TEST(RandomFilesBothWays, PicturesAtEveryCodingAndVectorWidthWriteTheSameBytes) 
     }
 }
 
+// Tall pictures whose rows need no conversion and have no padding, flipped top to bottom straight
+// from the input: several windows of rows, the last one partly filled, and windows of more rows
+// than one write takes.
+TEST(RandomFilesBothWays, TallPicturesWrittenStraightFromTheInputWriteTheSameBytes) {
+    struct Tall {
+        BmpShape shape;
+        PixelCoding coding;
+    };
+    std::mt19937 random(21);
+    const TempDir folder;
+    const std::string input = folder.File("input.bmp");
+    for (const Tall tall :
+         {Tall{BmpShape{24, 4, 50001}, PixelCoding::Drawn}, Tall{BmpShape{8, 8, 70001}, PixelCoding::DistinctTable},
+          Tall{BmpShape{16, 2, 100001}, PixelCoding::Masks565},
+          Tall{BmpShape{1, 32, 90001}, PixelCoding::DistinctTable},
+          Tall{BmpShape{4, 8000, 301}, PixelCoding::DistinctTable}}) {
+        WriteFileBytes(input, RandomBmpFile(random, tall.shape, tall.coding));
+        EXPECT_TRUE(ExpectSameFlip(input, FlipVertical, folder)) << tall.shape.bitCount << " bits";
+    }
+}
+
 // Every depth, with widths whose last byte is partly used at 1 and 4 bits.
 constexpr BmpShape kSmallShapes[] = {BmpShape{1, 13, 5}, BmpShape{4, 7, 4},  BmpShape{8, 5, 3},
                                      BmpShape{16, 3, 4}, BmpShape{24, 3, 3}, BmpShape{32, 3, 3}};
