@@ -5,9 +5,11 @@
 #include "bmp_image.h"
 
 // A picture with smooth gradients and a few flat areas, at the given depth; at 1, 4 and 8 bits
-// every colour is a table entry, as in a picture that was read from an indexed file.
-inline void PaintBenchPicture(corvane::BmpImage& image, int width, int height, int depth) {
+// every colour is a table entry, as in a picture that was read from an indexed file. The table is
+// the standard one, or with `distinctTable` a grey ramp whose colours are all different.
+inline void PaintBenchPicture(corvane::BmpImage& image, int width, int height, int depth, bool distinctTable = false) {
     image.SetBitDepth(depth);
+    if (distinctTable) corvane::MakeGrayscaleColorTable(image);
     image.SetSize(width, height);
     for (int column = 0; column < width; ++column) {
         for (int row = 0; row < height; ++row) {

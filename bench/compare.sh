@@ -2,8 +2,9 @@
 # Times bmpflip against the floor a safe flip cannot beat (copy the file to a temporary name and
 # rename it over the output: `cat IN > OUT.tmp && mv OUT.tmp OUT`), against a plain `cat IN > OUT`,
 # and against other ways to flip a BMP file (Pillow, ImageMagick, GraphicsMagick), top to bottom and
-# left to right, on generated pictures of every depth. Prints one table: median wall time, ratio to
-# the safe copy, peak resident memory.
+# left to right, on generated pictures of every depth: at 8 bits with the standard table, which
+# repeats colours, and with a table of distinct colours; at 16 bits with 5-6-5 masks and with 5-5-5
+# words. Prints one table: median wall time, ratio to the safe copy, peak resident memory.
 #
 #   bench/compare.sh [BUILD_DIR]        (default: build, configured as Release)
 #
@@ -65,17 +66,30 @@ row() {  # side depth direction tool
   printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$1" "$2" "$3" "$4" "$ms" "$ratio" "$(peak_mib "$command")"
 }
 
-printf '| side | depth | direction | tool | median ms | x safe copy | peak MiB |\n|---:|---:|---|---|---:|---:|---:|\n'
+# A picture is DEPTH or DEPTH:KIND (make_bench_image's KIND); the table names it by its pixels.
+picture_name() {
+  case $1 in
+    8) echo "8, repeated colours" ;;
+    8:distinct) echo "8, distinct colours" ;;
+    16) echo "16, 5-6-5" ;;
+    16:555) echo "16, 5-5-5" ;;
+    *) echo "$1" ;;
+  esac
+}
+
+printf '| side | depth | direction | tool | median ms | x safe copy | peak MiB |\n|---:|---|---|---|---:|---:|---:|\n'
 for side in $sides; do
-  depths=(1 4 8 16 24 32)
-  [ "$side" -gt 8192 ] && depths=(24)
-  for depth in "${depths[@]}"; do
-    input=$work/in-$side-$depth.bmp
-    "$build/bin/make_bench_image" "$side" "$side" "$depth" "$input"
+  pictures=(1 4 8:distinct 8 16 16:555 24 32)
+  [ "$side" -gt 8192 ] && pictures=(24)
+  for picture in "${pictures[@]}"; do
+    input=$work/in-$side-${picture/:/-}.bmp
+    kind=()
+    [[ $picture == *:* ]] && kind=("${picture#*:}")
+    "$build/bin/make_bench_image" "$side" "$side" "${picture%%:*}" "$input" "${kind[@]}"
     for direction in vertical horizontal; do
       tools=(safe-copy cat bmpflip)
       [ "$side" -le 4096 ] && tools+=("${peers[@]}")
-      for tool in "${tools[@]}"; do row "$side" "$depth" "$direction" "$tool"; done
+      for tool in "${tools[@]}"; do row "$side" "$(picture_name "$picture")" "$direction" "$tool"; done
     done
     rm -f "$input" "$work/out.bmp"
   done

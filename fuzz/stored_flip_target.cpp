@@ -1,8 +1,8 @@
 // The two ways of flipping a file, on arbitrary bytes: the flip that works on stored rows must
 // answer what loading, mirroring and saving answer and write the same bytes, in every direction,
 // whenever it takes the file. The input's last byte also chooses the stored way's block size (down
-// to one byte, so that rows are cut into pieces and pictures span many blocks) and whether it writes
-// to a pipe, which it fills in order.
+// to one byte, so that rows are cut into pieces and pictures span many blocks), whether it writes
+// to a pipe, which it fills in order, and whether the row kernels keep to their portable code.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +17,7 @@
 #include "fuzz_target.h"
 #include "grid_flip.h"
 #include "pixel_limit.h"
+#include "row_kernels.h"
 #include "stored_flip.h"
 
 using namespace corvane;
@@ -38,6 +39,7 @@ const std::string kPipe = ScratchPath("pipe");
 struct StoredWaySetting {
     StoredFlipOptions options;
     bool toPipe = false;
+    bool vectorKernels = true;
 };
 
 StoredWaySetting SettingOf(const std::uint8_t* data, std::size_t size) {
@@ -46,6 +48,7 @@ StoredWaySetting SettingOf(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t control = data[size - 1];
     if ((control & 0x3F) < 0x30) setting.options.blockBytes = 1u + (control & 0x3Fu) * ((control & 0x3Fu) / 8u + 1u);
     setting.toPipe = (control & 0x40) != 0;
+    setting.vectorKernels = (control & 0x80) == 0;
     return setting;
 }
 
@@ -143,6 +146,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     WriteFile(kInput, data, size);
     const StoredWaySetting setting = SettingOf(data, size);
+    AllowVectorKernels(setting.vectorKernels);
     for (int direction : {0, 1, 2}) CompareWays(direction, setting);  // vertical, horizontal, unmirrored
     std::remove(kInput.c_str());
     return 0;

@@ -118,6 +118,57 @@ TEST(RandomFilesBothWays, TallPicturesSpanningSeveralBlocksWriteTheSameBytes) {
     }
 }
 
+// Pictures whose pixels need no conversion (indices that stay, 5-6-5 words, 24 bits), only a few
+// indices changed, or only arithmetic (5-5-5 words), next to drawn tables and masks, at widths around every vector step of
+// the row kernels, with and without padding, odd at 1 and 4 bits; vertical flips of rows without
+// padding that need no conversion are written straight from the input.
+TEST(RandomFilesBothWays, PicturesAtEveryCodingAndVectorWidthWriteTheSameBytes) {
+    struct Coding {
+        std::uint16_t bitCount;
+        PixelCoding coding;
+    };
+    std::mt19937 random(20);
+    const TempDir folder;
+    const std::string input = folder.File("input.bmp");
+    for (const Coding c :
+         {Coding{1, PixelCoding::DistinctTable}, Coding{1, PixelCoding::Drawn}, Coding{4, PixelCoding::DistinctTable},
+          Coding{4, PixelCoding::Drawn}, Coding{8, PixelCoding::DistinctTable}, Coding{8, PixelCoding::FewRepeats},
+          Coding{8, PixelCoding::Drawn}, Coding{4, PixelCoding::FewRepeats}, Coding{16, PixelCoding::Masks565},
+          Coding{16, PixelCoding::Masks555}, Coding{16, PixelCoding::NoMasks}, Coding{16, PixelCoding::Drawn},
+          Coding{24, PixelCoding::Drawn}, Coding{32, PixelCoding::Drawn}}) {
+        for (const std::int32_t width : {1, 2, 5, 8, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 96, 129, 256, 301}) {
+            WriteFileBytes(input, RandomBmpFile(random, BmpShape{c.bitCount, width, 5}, c.coding));
+            for (int direction : kDirections) {
+                EXPECT_TRUE(ExpectSameFlip(input, direction, folder))
+                    << c.bitCount << " bits, coding " << static_cast<int>(c.coding) << ", width " << width
+                    << ", direction " << direction;
+            }
+        }
+        if (HasFailure()) FAIL() << c.bitCount << " bits, coding " << static_cast<int>(c.coding);
+    }
+}
+
+// Tall pictures whose rows need no conversion and have no padding, flipped top to bottom straight
+// from the input: several windows of rows, the last one partly filled, and windows of more rows
+// than one write takes.
+TEST(RandomFilesBothWays, TallPicturesWrittenStraightFromTheInputWriteTheSameBytes) {
+    struct Tall {
+        BmpShape shape;
+        PixelCoding coding;
+    };
+    std::mt19937 random(21);
+    const TempDir folder;
+    const std::string input = folder.File("input.bmp");
+    for (const Tall tall :
+         {Tall{BmpShape{24, 4, 50001}, PixelCoding::Drawn}, Tall{BmpShape{8, 8, 70001}, PixelCoding::DistinctTable},
+          Tall{BmpShape{16, 2, 100001}, PixelCoding::Masks565},
+          Tall{BmpShape{1, 32, 90001}, PixelCoding::DistinctTable},
+          Tall{BmpShape{4, 8000, 301}, PixelCoding::DistinctTable}}) {
+        WriteFileBytes(input, RandomBmpFile(random, tall.shape, tall.coding));
+        EXPECT_TRUE(ExpectSameFlip(input, FlipVertical, folder)) << tall.shape.bitCount << " bits";
+    }
+}
+
 // Every depth, with widths whose last byte is partly used at 1 and 4 bits.
 constexpr BmpShape kSmallShapes[] = {BmpShape{1, 13, 5}, BmpShape{4, 7, 4},  BmpShape{8, 5, 3},
                                      BmpShape{16, 3, 4}, BmpShape{24, 3, 3}, BmpShape{32, 3, 3}};

@@ -43,6 +43,22 @@ void AppendColorTable(Bytes& bytes, int entries, std::mt19937& random) {
     }
 }
 
+// Every entry of the depth's table, each colour different from all the others (alpha aside), or
+// with `repeats` entries then made copies of others.
+void AppendDistinctColorTable(Bytes& bytes, int entries, int repeats, std::mt19937& random) {
+    const std::size_t start = bytes.size();
+    for (int index = 0; index < entries; ++index) {
+        bytes.push_back(static_cast<std::uint8_t>(index));
+        AppendRandomBytes(bytes, 3, random);
+    }
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        const std::size_t copy = start + 4 * static_cast<std::size_t>(Pick(random, entries));
+        const std::size_t original = start + 4 * static_cast<std::size_t>(Pick(random, entries));
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(original), 3,
+                    bytes.begin() + static_cast<std::ptrdiff_t>(copy));
+    }
+}
+
 std::int32_t RandomResolution(std::mt19937& random) {
     switch (Pick(random, 4)) {
         case 0: return 0;
@@ -70,6 +86,10 @@ Bytes RandomBmpFile(std::mt19937& random) {
 }
 
 Bytes RandomBmpFile(std::mt19937& random, const BmpShape& shape) {
+    return RandomBmpFile(random, shape, PixelCoding::Drawn);
+}
+
+Bytes RandomBmpFile(std::mt19937& random, const BmpShape& shape, PixelCoding coding) {
     BmpFields fields;
     fields.bitCount = shape.bitCount;
     fields.width = shape.width;
@@ -80,10 +100,15 @@ Bytes RandomBmpFile(std::mt19937& random, const BmpShape& shape) {
 
     // Everything after the 54 header bytes: the rest of a longer info header, then table or masks.
     Bytes body;
-    const bool withMasks = fields.bitCount == 16 && Pick(random, 3) != 0;
+    const bool withMasks =
+        fields.bitCount == 16 &&
+        (coding == PixelCoding::Drawn ? Pick(random, 3) != 0
+                                      : coding == PixelCoding::Masks565 || coding == PixelCoding::Masks555);
     if (withMasks) {
         fields.compression = 3;
-        const MaskSet masks = Pick(random, 5) == 0
+        const MaskSet masks = coding == PixelCoding::Masks565   ? kMaskSets[1]
+                              : coding == PixelCoding::Masks555 ? kMaskSets[0]
+                              : Pick(random, 5) == 0
                                   ? MaskSet{static_cast<std::uint16_t>(random()), static_cast<std::uint16_t>(random()),
                                             static_cast<std::uint16_t>(random())}
                                   : kMaskSets[static_cast<std::size_t>(Pick(random, kMaskSets.size()))];
@@ -93,7 +118,12 @@ Bytes RandomBmpFile(std::mt19937& random, const BmpShape& shape) {
         }
     }
     if (body.size() < fields.infoSize - 40) AppendRandomBytes(body, fields.infoSize - 40 - body.size(), random);
-    if (fields.bitCount <= 8) AppendColorTable(body, TableEntries(fields.bitCount, random), random);
+    if (fields.bitCount <= 8 && (coding == PixelCoding::DistinctTable || coding == PixelCoding::FewRepeats)) {
+        AppendDistinctColorTable(body, 1 << fields.bitCount,
+                                 coding == PixelCoding::FewRepeats ? 1 + Pick(random, 8) : 0, random);
+    } else if (fields.bitCount <= 8) {
+        AppendColorTable(body, TableEntries(fields.bitCount, random), random);
+    }
 
     // The gap before the rows; now and then bfOffBits points a few bytes back into the table.
     AppendRandomBytes(body, static_cast<std::size_t>(Pick(random, 3) == 0 ? Pick(random, 9) : 0), random);

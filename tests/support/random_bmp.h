@@ -22,4 +22,10 @@ struct BmpShape {
 };
 Bytes RandomBmpFile(std::mt19937& random, const BmpShape& shape);
 
+// The same with the colour table or the 16-bit masks given instead of drawn: a full table whose
+// colours all differ (1, 4, 8 bits: indices that stay as they are) or that repeats a few of them
+// (a few indices change), 5-6-5 or 5-5-5 masks, or no masks (16 bits: 5-5-5 words).
+enum class PixelCoding { Drawn, DistinctTable, FewRepeats, Masks565, Masks555, NoMasks };
+Bytes RandomBmpFile(std::mt19937& random, const BmpShape& shape, PixelCoding coding);
+
 }  // namespace testing_support

@@ -19,6 +19,7 @@
 #include "file_replacement.h"
 #include "row_blocks.h"
 #include "sixteen_bit_pixels.h"
+#include "stored_row_copy.h"
 #include "stored_row_reader.h"
 #include "stored_rows.h"
 #include "stream.h"
@@ -309,7 +310,10 @@ std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath,
     const int readFailure = replacement->WritesDirectly() ? FlipSaveFailed : FlipLoadFailed;
     std::FILE* target = replacement->Stream();
     if (!WriteFileHead(target, headers, layout.bitDepth, palette)) return FlipSaveFailed;
-    const int result = inPieces
+    const bool copied = !inPieces && direction == FlipVertical && !replacement->WritesDirectly() &&
+                        converter->WritesRowsUnchanged() && CopyRowsTopFirst(input, layout, target, rowsOffset);
+    const int result = copied ? FlipFinished
+                       : inPieces
                            ? pieceFlipper->WriteRows(target, readFailure)
                            : rowFlipper->WriteRows(target, rowsOffset, !replacement->WritesDirectly(), readFailure);
     if (result != FlipFinished) return result;

@@ -50,6 +50,7 @@ std::optional<StoredRowConverter> StoredRowConverter::Create(const StoredLayout&
         }
         converter.whiteIndex = palette.NearestColorIndex(kWhite);
     }
+    if (layout.bitDepth == 8 && !converter.indexMapIsIdentity && !converter.MakePairMap()) return std::nullopt;
     if (layout.bitDepth < 8) {
         for (int byte = 0; byte < 256; ++byte) {
             const auto mapped = MapPixelsOfByte(static_cast<std::uint8_t>(byte), layout.bitDepth, converter.indexMap);
@@ -69,8 +70,53 @@ std::optional<StoredRowConverter> StoredRowConverter::Create(const StoredLayout&
             decoder.Apply(static_cast<std::uint16_t>(word), color);
             converter.wordMap[word] = PackWord565(color);
         }
+        converter.wordCoding = converter.FindWordCoding();
+        if (converter.wordCoding != WordCoding::Table) converter.wordMap.reset();
     }
     return converter;
+}
+
+bool StoredRowConverter::MakePairMap() {
+    pairMap = TryAllocateArray<std::uint16_t>(65536);
+    if (!pairMap) return false;
+    for (unsigned pair = 0; pair < 65536; ++pair) {
+        // The pair's bytes as they lie in memory, whatever the host's byte order.
+        std::uint8_t bytes[2];
+        const auto word = static_cast<std::uint16_t>(pair);
+        std::memcpy(bytes, &word, sizeof bytes);
+        bytes[0] = indexMap[bytes[0]];
+        bytes[1] = indexMap[bytes[1]];
+        std::memcpy(&pairMap[pair], bytes, sizeof bytes);
+    }
+    changedCount = 0;
+    for (std::size_t index = 0; index < indexMap.size(); ++index) {
+        if (indexMap[index] == index) continue;
+        if (changedCount == ByteMap::kMostChanged) {
+            changedCount = ByteMap::kMostChanged + 1;
+            break;
+        }
+        changedFrom[changedCount] = static_cast<std::uint8_t>(index);
+        changedTo[changedCount++] = indexMap[index];
+    }
+    return true;
+}
+
+// Words that map to themselves (5-6-5 masks) are copied, and 5-5-5 words widened by arithmetic.
+StoredRowConverter::WordCoding StoredRowConverter::FindWordCoding() const {
+    bool identity = true;
+    bool widened555 = true;
+    for (unsigned word = 0; word < 65536; ++word) {
+        identity &= wordMap[word] == word;
+        widened555 &= wordMap[word] == Word565Of555(static_cast<std::uint16_t>(word));
+    }
+    if (identity) return WordCoding::Identity;
+    return widened555 ? WordCoding::Widen555 : WordCoding::Table;
+}
+
+bool StoredRowConverter::WritesRowsUnchanged() const {
+    const bool sameValues = bitDepth == 24 || (bitDepth <= 8 && indexMapIsIdentity) ||
+                            (bitDepth == 16 && wordCoding == WordCoding::Identity);
+    return sameValues && dataBytes == storedBytes && width * static_cast<std::size_t>(bitDepth) % 8 == 0;
 }
 
 std::size_t StoredRowConverter::PixelBytes(std::size_t count) const {
@@ -150,7 +196,12 @@ void StoredRowConverter::ConvertPacked(const std::uint8_t* __restrict row, std::
         const auto leading =
             static_cast<unsigned>((spanned * pixelsPerByte - skipped - count) * static_cast<std::size_t>(bitDepth));
         std::uint8_t* reversed = scratch.get();
-        for (std::size_t index = 0; index < spanned; ++index) reversed[index] = reversedMap[row[spanned - 1 - index]];
+        if (indexMapIsIdentity) {
+            ReversePackedPixels(row, spanned, bitDepth, reversed);
+        } else {
+            for (std::size_t index = 0; index < spanned; ++index)
+                reversed[index] = reversedMap[row[spanned - 1 - index]];
+        }
         reversed[spanned] = 0;
         if (leading == 0) {
             std::memcpy(target, reversed, bytes);
@@ -166,17 +217,30 @@ void StoredRowConverter::ConvertPacked(const std::uint8_t* __restrict row, std::
 
 void StoredRowConverter::ConvertBytes(const std::uint8_t* __restrict row, std::size_t count, bool mirrored,
                                       std::uint8_t* __restrict target) const {
-    if (mirrored) {
-        for (std::size_t column = 0; column < count; ++column) target[column] = indexMap[row[count - 1 - column]];
-    } else if (indexMapIsIdentity) {
-        std::memcpy(target, row, count);
+    if (!indexMapIsIdentity) {
+        // The map points into this converter, which may have moved since it was made.
+        const ByteMap map{indexMap.data(), pairMap.get(), changedFrom.data(), changedTo.data(), changedCount};
+        MapBytes(row, count, mirrored, map, target);
+    } else if (mirrored) {
+        ReverseBytes(row, count, target);
     } else {
-        for (std::size_t column = 0; column < count; ++column) target[column] = indexMap[row[column]];
+        std::memcpy(target, row, count);
     }
 }
 
 void StoredRowConverter::ConvertWords(const std::uint8_t* __restrict row, std::size_t count, bool mirrored,
                                       std::uint8_t* __restrict target) const {
+    switch (wordCoding) {
+        case WordCoding::Identity:
+            if (mirrored) {
+                ReverseWords(row, count, target);
+            } else {
+                std::memcpy(target, row, 2 * count);
+            }
+            return;
+        case WordCoding::Widen555: Widen555To565(row, count, mirrored, target); return;
+        case WordCoding::Table: break;
+    }
     for (std::size_t column = 0; column < count; ++column) {
         const std::size_t source = mirrored ? count - 1 - column : column;
         StoreLittleEndian16(target + 2 * column, wordMap[LoadLittleEndian16(row + 2 * source)]);
@@ -189,30 +253,17 @@ void StoredRowConverter::ConvertTriples(const std::uint8_t* __restrict row, std:
         std::memcpy(target, row, 3 * count);
         return;
     }
-    // Four bytes are moved for each pixel, the fourth overwritten by the next pixel, which compilers
-    // turn into one load and one store; the last pixel moves its three bytes alone. The row may be
-    // read one byte past its last pixel: rows lie in buffers with room after them.
-    const std::uint8_t* source = row + 3 * (count - 1);
-    for (std::size_t column = 0; column + 1 < count; ++column, source -= 3) std::memcpy(target + 3 * column, source, 4);
-    std::memcpy(target + 3 * (count - 1), row, 3);
+    ReverseTriples(row, count, target);
 }
 
-// One loop for each order, so that compilers can turn the straight one into vector code.
-void StoredRowConverter::ConvertQuads(const std::uint8_t* __restrict colorRow, const std::uint8_t* __restrict alphaRow,
-                                      std::size_t count, bool mirrored, std::uint8_t* __restrict target) const {
-    const auto combine = [](const std::uint8_t* color, const std::uint8_t* alpha) {
-        return (LoadLittleEndian32(color) & 0x00FFFFFFu) | (LoadLittleEndian32(alpha) & 0xFF000000u);
-    };
-    if (mirrored) {
-        for (std::size_t column = 0; column < count; ++column) {
-            StoreLittleEndian32(target + 4 * column,
-                                combine(colorRow + 4 * (count - 1 - column), alphaRow + 4 * column));
-        }
+// Where the colours and the alpha bytes are the same row in the same order, the row is copied.
+void StoredRowConverter::ConvertQuads(const std::uint8_t* colorRow, const std::uint8_t* alphaRow, std::size_t count,
+                                      bool mirrored, std::uint8_t* __restrict target) const {
+    if (colorRow == alphaRow && !mirrored) {
+        std::memcpy(target, colorRow, 4 * count);
         return;
     }
-    for (std::size_t column = 0; column < count; ++column) {
-        StoreLittleEndian32(target + 4 * column, combine(colorRow + 4 * column, alphaRow + 4 * column));
-    }
+    CombineQuads(colorRow, alphaRow, count, mirrored, target);
 }
 
 }  // namespace corvane

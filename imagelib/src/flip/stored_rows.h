@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "bmp_image.h"
+#include "row_kernels.h"
 #include "sixteen_bit_pixels.h"
 
 namespace corvane {
@@ -38,6 +39,10 @@ public:
                        std::size_t count, bool mirrored, std::uint8_t* target);
     void ConvertWhitePixels(std::size_t count, std::uint8_t* target) const;
 
+    // Whether Convert writes every stored row, read in order, as it is: no index or word changes,
+    // and the rows have no padding nor unused bits to be made zero.
+    bool WritesRowsUnchanged() const;
+
 private:
     explicit StoredRowConverter(const StoredLayout& layout);
     // The rows handed to the steps below never overlap the target nor the converter's tables, which
@@ -50,8 +55,11 @@ private:
                       std::uint8_t* __restrict target) const;
     void ConvertTriples(const std::uint8_t* __restrict row, std::size_t count, bool mirrored,
                         std::uint8_t* __restrict target) const;
-    void ConvertQuads(const std::uint8_t* __restrict colorRow, const std::uint8_t* __restrict alphaRow,
-                      std::size_t count, bool mirrored, std::uint8_t* __restrict target) const;
+    void ConvertQuads(const std::uint8_t* colorRow, const std::uint8_t* alphaRow, std::size_t count, bool mirrored,
+                      std::uint8_t* __restrict target) const;
+    bool MakePairMap();
+    enum class WordCoding { Identity, Widen555, Table };
+    WordCoding FindWordCoding() const;
     std::size_t PixelBytes(std::size_t count) const;
 
     int bitDepth;
@@ -60,11 +68,16 @@ private:
     std::size_t storedBytes;                   // with the padding
     std::array<std::uint8_t, 256> indexMap{};  // index read -> index written
     bool indexMapIsIdentity = true;
-    std::uint8_t whiteIndex = 0;                  // 1, 4 and 8 bits: the index written for white
-    std::array<std::uint8_t, 256> packedMap{};    // 1 and 4 bits: a byte of indices, each mapped
-    std::array<std::uint8_t, 256> reversedMap{};  // the same with the byte's pixels in reverse order
-    std::unique_ptr<std::uint16_t[]> wordMap;     // 16 bits: word read -> word written
-    std::unique_ptr<std::uint8_t[]> scratch;      // the data bytes of the longest piece, for mirrored packed rows
+    std::uint8_t whiteIndex = 0;                                    // 1, 4 and 8 bits: the index written for white
+    std::array<std::uint8_t, 256> packedMap{};                      // 1 and 4 bits: a byte of indices, each mapped
+    std::array<std::uint8_t, 256> reversedMap{};                    // the same with the byte's pixels in reverse order
+    std::unique_ptr<std::uint16_t[]> pairMap;                       // 8 bits, not the identity: two indices at once
+    std::array<std::uint8_t, ByteMap::kMostChanged> changedFrom{};  // 8 bits: the few indices that
+    std::array<std::uint8_t, ByteMap::kMostChanged> changedTo{};    // change, when they are few
+    std::size_t changedCount = ByteMap::kMostChanged + 1;
+    std::unique_ptr<std::uint16_t[]> wordMap;   // 16 bits: word read -> word written, where no
+    WordCoding wordCoding = WordCoding::Table;  // arithmetic gives it
+    std::unique_ptr<std::uint8_t[]> scratch;    // the data bytes of the longest piece, for mirrored packed rows
 };
 
 }  // namespace corvane
