@@ -127,7 +127,9 @@ private:
             return std::nullopt;
         }
         int errorNumber = 0;
-        outputCopy = TemporaryFile::Create(errorNumber);
+        // A named file the flip replaces whole, so a failed read of the input is told apart from a
+        // failed write.
+        outputCopy = TemporaryFile::Create(errorNumber, TemporaryFile::Naming::Named);
         if (!outputCopy) return ReportFailure(Failure::CannotWrite, kStandardOutputName, SystemReason(errorNumber));
         const auto wide = PathForFlip(outputCopy->Path());
         if (!wide) return ReportFailure(Failure::CannotWrite, kStandardOutputName);

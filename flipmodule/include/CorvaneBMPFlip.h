@@ -16,10 +16,13 @@
  *                        not fit the 32-bit size fields of a BMP file (4 GiB; answered before the
  *                        pixels are read). An existing regular output file is left as it was, with
  *                        one exception: a file that must be written in place (its folder takes no
- *                        temporary file from the caller, or does not let the caller replace it)
- *                        on a file system that cannot reserve room for the new picture beforehand,
- *                        where an I/O error midway leaves it partly rewritten. A pipe, a device or
- *                        a descriptor named through /dev or /proc may have received part of it.
+ *                        temporary file from the caller, or does not let the caller replace it).
+ *                        Room for it is reserved before its first byte changes, so a full disk or
+ *                        a file-size limit leaves it as it was; but a read or write that fails
+ *                        midway (and a full disk where the file system cannot reserve room) leaves
+ *                        it partly rewritten, and 333 is answered, also when the input's read
+ *                        failed. A pipe, a device or a descriptor named through /dev or /proc may
+ *                        have received part of it.
  *
  * Each call keeps all its state on its own; concurrent calls on different files are safe.
  */

@@ -195,8 +195,11 @@ public:
     }
 
 private:
+    // Bits are counted in 64 bits: a row holds fewer than 2^31 bytes, but more bits than a 32-bit
+    // size can count.
     std::size_t PieceBytes(std::size_t pixels) const {
-        return (pixels * static_cast<std::size_t>(layout.bitDepth) + 7) / 8;
+        return static_cast<std::size_t>(
+            (static_cast<std::uint64_t>(pixels) * static_cast<std::uint64_t>(layout.bitDepth) + 7) / 8);
     }
 
     // Output pixels `firstPixel` to `firstPixel + count` of output row `row`.
@@ -208,7 +211,7 @@ private:
         const auto depth = static_cast<std::size_t>(layout.bitDepth);
         const std::size_t sourcePixel =
             mirrored ? static_cast<std::size_t>(layout.width) - firstPixel - count : firstPixel;
-        const std::size_t firstByte = sourcePixel * depth / 8;
+        const auto firstByte = static_cast<std::size_t>(static_cast<std::uint64_t>(sourcePixel) * depth / 8);
         const std::size_t skipped = depth < 8 ? sourcePixel % (8 / depth) : 0;
         if (!reader.Read(colorRow, firstByte, PieceBytes(skipped + count), color.get())) return false;
         if (alpha && !reader.Read(row, 4 * firstPixel, 4 * count, alpha.get())) return false;

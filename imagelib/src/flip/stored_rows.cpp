@@ -120,7 +120,7 @@ bool StoredRowConverter::WritesRowsUnchanged() const {
 }
 
 std::size_t StoredRowConverter::PixelBytes(std::size_t count) const {
-    return (count * static_cast<std::size_t>(bitDepth) + 7) / 8;
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(bitDepth) + 7) / 8);
 }
 
 void StoredRowConverter::Convert(const std::uint8_t* colorRow, const std::uint8_t* alphaRow, bool mirrored,
