@@ -12,7 +12,6 @@
 
 #include "CorvaneBMPFlip.h"
 #include "allocation.h"
-#include "bmp_image.h"
 #include "bmp_layout.h"
 #include "byte_io.h"
 #include "file_head.h"
@@ -267,8 +266,7 @@ std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath,
     const auto fileLength = input ? RegularFileLength(input) : std::nullopt;
     if (!fileLength) return std::nullopt;
     FileHead head;
-    BmpImage palette;  // 1 by 1, holding the colour table at 1, 4 and 8 bits
-    const HeadReading reading = ReadFileHead(input, *fileLength, head, palette);
+    const HeadReading reading = ReadFileHead(input, *fileLength, head);
     if (progress) progress->layout = head.headers.layout;
     if (reading == HeadReading::NoMemory) return std::nullopt;
     if (reading != HeadReading::Read) return FlipLoadFailed;
@@ -288,7 +286,7 @@ std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath,
     const std::uint64_t blockBytes = std::max<std::uint64_t>(options.blockBytes, 1);
     const bool inPieces = layout.rowBytes > blockBytes;
     const std::size_t piecePixels = PiecePixels(layout, blockBytes);
-    auto converter = StoredRowConverter::Create(layout, palette, head.masks, piecePixels);
+    auto converter = StoredRowConverter::Create(layout, head.palette, head.masks, piecePixels);
     if (!converter) return std::nullopt;
     std::optional<RowFlipper> rowFlipper;
     std::optional<PieceFlipper> pieceFlipper;
@@ -312,7 +310,7 @@ std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath,
     // directly: they cannot be taken back, and the save has failed.
     const int readFailure = replacement->WritesDirectly() ? FlipSaveFailed : FlipLoadFailed;
     std::FILE* target = replacement->Stream();
-    if (!WriteFileHead(target, headers, layout.bitDepth, palette)) return FlipSaveFailed;
+    if (!WriteFileHead(target, headers, layout.bitDepth, head.palette.Entries())) return FlipSaveFailed;
     const bool copied = !inPieces && direction == FlipVertical && !replacement->WritesDirectly() &&
                         converter->WritesRowsUnchanged() && CopyRowsTopFirst(input, layout, target, rowsOffset);
     const int result = copied ? FlipFinished

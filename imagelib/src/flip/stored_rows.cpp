@@ -38,17 +38,17 @@ StoredRowConverter::StoredRowConverter(const StoredLayout& layout)
       dataBytes(static_cast<std::size_t>(RowDataBytes(layout.width, layout.bitDepth))),
       storedBytes(static_cast<std::size_t>(layout.rowBytes)) {}
 
-std::optional<StoredRowConverter> StoredRowConverter::Create(const StoredLayout& layout, const BmpImage& palette,
+std::optional<StoredRowConverter> StoredRowConverter::Create(const StoredLayout& layout, const Palette& palette,
                                                              const SixteenBitMasks& masks, std::size_t mostPixels) {
     StoredRowConverter converter(layout);
     if (layout.bitDepth <= 8) {
         const int entries = 1 << layout.bitDepth;
         for (int index = 0; index < entries; ++index) {
-            const std::uint8_t written = palette.NearestColorIndex(palette.GetColor(index));
+            const std::uint8_t written = palette.NearestIndex(palette.Get(index));
             converter.indexMap[static_cast<std::size_t>(index)] = written;
             converter.indexMapIsIdentity &= written == index;
         }
-        converter.whiteIndex = palette.NearestColorIndex(kWhite);
+        converter.whiteIndex = palette.NearestIndex(kWhite);
     }
     if (layout.bitDepth == 8 && !converter.indexMapIsIdentity && !converter.MakePairMap()) return std::nullopt;
     if (layout.bitDepth < 8) {

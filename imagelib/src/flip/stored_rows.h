@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "bmp_image.h"
+#include "palette.h"
 #include "row_kernels.h"
 #include "sixteen_bit_pixels.h"
 
@@ -22,7 +22,7 @@ public:
     // `palette` holds the colour table as loading gives it (1, 4, 8 bits); `masks` the 16-bit fields.
     // `mostPixels` is the most pixels one call converts: a whole row, or a piece of a longer one.
     // None when the converter's tables or scratch bytes cannot be had.
-    static std::optional<StoredRowConverter> Create(const StoredLayout& layout, const BmpImage& palette,
+    static std::optional<StoredRowConverter> Create(const StoredLayout& layout, const Palette& palette,
                                                     const SixteenBitMasks& masks, std::size_t mostPixels);
 
     // Writes into `target` the stored row whose colours are those of `colorRow`, read right to left

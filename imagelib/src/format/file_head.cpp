@@ -1,6 +1,5 @@
 #include "file_head.h"
 
-#include "bmp_image.h"
 #include "bmp_layout.h"
 #include "byte_io.h"
 #include "checked_math.h"
@@ -12,12 +11,12 @@ namespace {
 
 constexpr std::uint64_t kMaskBytes = 12;  // three 4-byte masks
 
-bool ReadColorTableEntries(std::FILE* file, int count, BmpImage& image) {
+bool ReadColorTableEntries(std::FILE* file, int count, Palette& palette) {
     for (int index = 0; index < count; ++index) {
         std::uint8_t entry[4];
-        if (ReadFully(entry, 4, 1, file)) image.SetColor(index, Pixel{entry[0], entry[1], entry[2], entry[3]});
+        if (ReadFully(entry, 4, 1, file)) palette.Set(index, Pixel{entry[0], entry[1], entry[2], entry[3]});
     }
-    for (int index = count; index < image.ColorCount(); ++index) image.SetColor(index, kWhite);
+    for (int index = count; index < palette.Count(); ++index) palette.Set(index, kWhite);
     return !ReadFailed(file);
 }
 
@@ -51,13 +50,10 @@ std::int32_t WrittenPelsPerMeter(std::int32_t pelsPerMeter) {
     return pelsPerMeter == 0 ? kDefaultPelsPerMeter : pelsPerMeter;
 }
 
-// Every entry of the depth's colour table (2, 16 or 256 of them) as blue, green, red, alpha. A
-// missing table is first given the standard colours.
-bool WriteColorTable(std::FILE* file, int bitDepth, BmpImage& table) {
-    if (!table.HasColorTable() && !table.SetBitDepth(bitDepth)) return false;
-    const int count = table.ColorCount();
-    for (int index = 0; index < count; ++index) {
-        const Pixel entry = table.GetColor(index);
+// Every entry of the depth's colour table (2, 16 or 256 of them) as blue, green, red, alpha.
+bool WriteColorTable(std::FILE* file, int bitDepth, std::span<const Pixel> table) {
+    if (table.size() != std::size_t{1} << bitDepth) return false;
+    for (const Pixel& entry : table) {
         const std::uint8_t bytes[4] = {entry.blue, entry.green, entry.red, entry.alpha};
         if (std::fwrite(bytes, 1, sizeof bytes, file) != sizeof bytes) return false;
     }
@@ -86,11 +82,11 @@ StoredHeaders ReadStoredHeaders(std::FILE* file, std::optional<std::uint64_t> fi
     return headers;
 }
 
-bool ReadTableOrMasks(std::FILE* file, const StoredLayout& layout, BmpImage& table, SixteenBitMasks& masks) {
+bool ReadTableOrMasks(std::FILE* file, const StoredLayout& layout, Palette& palette, SixteenBitMasks& masks) {
     masks = SixteenBitMasks{};
     if (layout.hasMasks) return ReadSixteenBitMasks(file, masks);
     if (layout.bitDepth > 8) return true;
-    return SkipTo(file, kHeadersBytes, layout.tableOffset) && ReadColorTableEntries(file, layout.tableEntries, table);
+    return SkipTo(file, kHeadersBytes, layout.tableOffset) && ReadColorTableEntries(file, layout.tableEntries, palette);
 }
 
 std::uint64_t HeadEnd(const StoredLayout& layout) {
@@ -99,12 +95,12 @@ std::uint64_t HeadEnd(const StoredLayout& layout) {
     return kHeadersBytes;
 }
 
-HeadReading ReadFileHead(std::FILE* file, std::optional<std::uint64_t> fileLength, FileHead& head, BmpImage& table) {
+HeadReading ReadFileHead(std::FILE* file, std::optional<std::uint64_t> fileLength, FileHead& head) {
     head.headers = ReadStoredHeaders(file, fileLength);
     const StoredLayout& layout = head.headers.layout;
     if (!layout.Accepted()) return HeadReading::Refused;
-    if (layout.bitDepth <= 8 && !table.SetBitDepth(layout.bitDepth)) return HeadReading::NoMemory;
-    return ReadTableOrMasks(file, layout, table, head.masks) ? HeadReading::Read : HeadReading::ReadFailed;
+    if (!head.palette.Reset(layout.bitDepth)) return HeadReading::NoMemory;
+    return ReadTableOrMasks(file, layout, head.palette, head.masks) ? HeadReading::Read : HeadReading::ReadFailed;
 }
 
 std::optional<std::uint32_t> WrittenFileLength(std::int32_t width, std::int32_t height, std::int32_t bitDepth) {
@@ -134,7 +130,8 @@ bool StoreWrittenHeaders(std::int32_t width, std::int32_t height, std::int32_t b
     return true;
 }
 
-bool WriteFileHead(std::FILE* file, const std::uint8_t (&headers)[kHeadersBytes], int bitDepth, BmpImage& table) {
+bool WriteFileHead(std::FILE* file, const std::uint8_t (&headers)[kHeadersBytes], int bitDepth,
+                   std::span<const Pixel> table) {
     if (std::fwrite(headers, 1, sizeof headers, file) != sizeof headers) return false;
     if (bitDepth == 16) return WriteSixteenBitMasks(file);
     if (bitDepth <= 8) return WriteColorTable(file, bitDepth, table);

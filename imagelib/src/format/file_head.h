@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "palette.h"
 #include "sixteen_bit_pixels.h"
 
 namespace corvane {
@@ -25,10 +26,10 @@ struct StoredHeaders {
     StoredLayout layout;
 };
 
-// A file's head as read. The colour table (1, 4, 8 bits) is read into an image of the file's
-// depth: the picture being loaded, or one that holds only the table.
+// A file's head as read.
 struct FileHead {
     StoredHeaders headers;
+    Palette palette;        // at 1, 4 and 8 bits the depth's whole table; no entries otherwise
     SixteenBitMasks masks;  // at 16 bits with masks; the 5-6-5 defaults otherwise
 };
 
@@ -40,9 +41,9 @@ enum class HeadReading {
 };
 
 // Reads the head from the stream's position: the headers, then, for accepted ones, the masks or the
-// colour table (the image gets the file's depth at 1, 4 and 8 bits). `fileLength` as for
-// DescribeStoredLayout. The stream then stands after the table or masks (see HeadEnd).
-HeadReading ReadFileHead(std::FILE* file, std::optional<std::uint64_t> fileLength, FileHead& head, BmpImage& table);
+// colour table (the palette gets the file's depth). `fileLength` as for DescribeStoredLayout. The
+// stream then stands after the table or masks (see HeadEnd).
+HeadReading ReadFileHead(std::FILE* file, std::optional<std::uint64_t> fileLength, FileHead& head);
 
 // The first step of ReadFileHead alone: the headers from the stream's position (the info header only
 // after a "BM" signature), and what they say. Headers a failed read cut short are refused as cut
@@ -50,11 +51,11 @@ HeadReading ReadFileHead(std::FILE* file, std::optional<std::uint64_t> fileLengt
 StoredHeaders ReadStoredHeaders(std::FILE* file, std::optional<std::uint64_t> fileLength = std::nullopt);
 
 // The second step, after the 54 header bytes were read: the masks at 16 bits, or the entries the
-// file stores into the colour table of `table` (already of the file's depth at 1, 4, 8 bits);
-// entries the file does not store become white; one the file ends before keeps its colour. Each
+// file stores into `palette` (already reset to the file's depth at 1, 4, 8 bits); entries the file
+// does not store become white; one the file ends before keeps its standard colour. Each
 // mask is the low 16 bits of a 4-byte value; one the file ends before keeps its default. False
 // when a read fails: the stream's error, not its end.
-bool ReadTableOrMasks(std::FILE* file, const StoredLayout& layout, BmpImage& table, SixteenBitMasks& masks);
+bool ReadTableOrMasks(std::FILE* file, const StoredLayout& layout, Palette& palette, SixteenBitMasks& masks);
 
 // Where the stream stands after ReadTableOrMasks: the end of the masks or of the stored table.
 std::uint64_t HeadEnd(const StoredLayout& layout);
@@ -70,9 +71,11 @@ bool StoreWrittenHeaders(std::int32_t width, std::int32_t height, std::int32_t b
                          std::int32_t yPelsPerMeter, std::uint8_t (&headers)[kHeadersBytes]);
 
 // Writes the head of a file: the header bytes StoreWrittenHeaders made, then at 1, 4 and 8 bits every
-// entry of the depth's colour table from `table` (the standard one first installed when it has
-// none), at 16 bits the 5-6-5 masks as 4-byte values. False when a write fails or the table cannot be had.
-bool WriteFileHead(std::FILE* file, const std::uint8_t (&headers)[kHeadersBytes], int bitDepth, BmpImage& table);
+// entry of `table`, the depth's whole colour table (an image's or a palette's Entries()), at 16 bits
+// the 5-6-5 masks as 4-byte values. False when a write fails or, at 1, 4 and 8 bits, `table` does
+// not hold the depth's 2, 16 or 256 entries.
+bool WriteFileHead(std::FILE* file, const std::uint8_t (&headers)[kHeadersBytes], int bitDepth,
+                   std::span<const Pixel> table);
 
 // Reads the colour table or the masks, then the rows, into `image` as Load does, after the headers
 // were read from the stream's start. False when the file is refused, memory for the grid cannot be

@@ -11,6 +11,7 @@
 #include "file_handle.h"
 #include "file_head.h"
 #include "header_fields.h"
+#include "palette.h"
 #include "pixel_grid.h"
 #include "row_blocks.h"
 #include "sixteen_bit_pixels.h"
@@ -79,14 +80,16 @@ std::optional<int> ReadRows(std::FILE* file, BmpImage& image, const SixteenBitMa
     return 0;
 }
 
-// Reads the colour table or the masks, then the rows, into an image of the layout's depth and size
-// whose pixels are not set yet. The stream stands right after the 54 header bytes. Rows the file
-// does not hold are white; a failed read answers false.
-bool ReadPixels(std::FILE* file, const StoredLayout& layout, BmpImage& image) {
-    SixteenBitMasks masks;
-    if (!ReadTableOrMasks(file, layout, image, masks) || !SkipTo(file, HeadEnd(layout), layout.pixelOffset)) {
-        return false;
-    }
+// Reads the colour table or the masks, from right after the 54 header bytes, and moves the stream to
+// the rows. False when memory for the table cannot be had or a read fails.
+bool ReadTableAndSkipToRows(std::FILE* file, const StoredLayout& layout, Palette& palette, SixteenBitMasks& masks) {
+    return palette.Reset(layout.bitDepth) && ReadTableOrMasks(file, layout, palette, masks) &&
+           SkipTo(file, HeadEnd(layout), layout.pixelOffset);
+}
+
+// Reads the rows into an image of the layout's depth, size and table whose pixels are not set yet.
+// Rows the file does not hold are white; a failed read answers false.
+bool ReadPixels(std::FILE* file, const SixteenBitMasks& masks, BmpImage& image) {
     const std::optional<int> unreadRows = ReadRows(file, image, masks);
     if (!unreadRows) return false;
     WhitenTopRows(image, *unreadRows);
@@ -115,9 +118,16 @@ bool LoadAfterHeaders(std::FILE* file, const StoredHeaders& headers, BmpImage& i
         image.yPelsPerMeter = headers.infoHeader.biYPelsPerMeter;
     }
     const StoredLayout& layout = headers.layout;
+    Palette palette;
+    SixteenBitMasks masks;
     // Every pixel is white until the file sets it; the grid is whitened only where it does not.
     if (headers.readFailed || !layout.Accepted() || !image.SetBitDepth(layout.bitDepth) ||
-        !image.ReplaceGrid(layout.width, layout.height) || !ReadPixels(file, layout, image)) {
+        !image.ReplaceGrid(layout.width, layout.height) || !ReadTableAndSkipToRows(file, layout, palette, masks)) {
+        ResetToFallback(image);
+        return false;
+    }
+    image.colorTable = palette.TakeEntries();  // the depth's standard colours, as far as the file sets none
+    if (!ReadPixels(file, masks, image)) {
         ResetToFallback(image);
         return false;
     }

@@ -1,6 +1,7 @@
 // Writing a BMP file in the order of the file: its head, then the rows, bottom-up, a block at a time.
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 #include "bmp_image.h"
 #include "bmp_layout.h"
@@ -45,7 +46,10 @@ bool WriteRows(std::FILE* file, const BmpImage& image) {
 bool BmpImage::SaveToStream(std::FILE* file) {
     std::uint8_t headers[kHeadersBytes];
     if (!StoreWrittenHeaders(width, height, bitDepth, xPelsPerMeter, yPelsPerMeter, headers)) return false;
-    return WriteFileHead(file, headers, bitDepth, *this) && WriteRows(file, *this);
+    // An indexed image always has its table; one that had not would be given the standard colours.
+    if (bitDepth <= 8 && !HasColorTable() && !SetBitDepth(bitDepth)) return false;
+    const std::span<const Pixel> table{colorTable.get(), colorTable ? static_cast<std::size_t>(ColorCount()) : 0};
+    return WriteFileHead(file, headers, bitDepth, table) && WriteRows(file, *this);
 }
 
 }  // namespace corvane
