@@ -123,12 +123,19 @@ TEST_P(PublicFlip, AnswersWithTheReason) {
     }
 }
 
+// The system's own words for opening a folder as a file: Windows refuses it outright.
+#if defined(_WIN32)
+constexpr const char* kFolderOpenReason = "Permission denied";
+#else
+constexpr const char* kFolderOpenReason = "Is a directory";
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Files, PublicFlip,
                          testing::Values(FlipCase{"complete", Picture(), "out.bmp", corvane::FlipOutcome::Flipped, ""},
                                          FlipCase{"runLength", Picture(8, 1), "out.bmp",
                                                   corvane::FlipOutcome::InputRefused, "run-length compression (RLE8)"},
                                          FlipCase{"folderAsInput", std::nullopt, "out.bmp",
-                                                  corvane::FlipOutcome::InputRefused, "Is a directory"},
+                                                  corvane::FlipOutcome::InputRefused, kFolderOpenReason},
                                          FlipCase{"outputFolderMissing", Picture(), "no/such/out.bmp",
                                                   corvane::FlipOutcome::OutputFailed, "No such file or directory"}),
                          [](const testing::TestParamInfo<FlipCase>& testParam) {
