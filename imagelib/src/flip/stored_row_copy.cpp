@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "block_sizes.h"
 #include "stream.h"
 
 #if defined(__linux__)
@@ -20,9 +21,6 @@ namespace corvane {
 namespace {
 
 #if defined(__linux__)
-
-// The input is mapped a window of rows at a time, which keeps the memory the process holds small.
-constexpr std::uint64_t kWindowBytes = std::uint64_t{1} << 18;
 
 bool IsRegular(int descriptor) {
     struct stat status {};
@@ -109,7 +107,7 @@ bool CopyRowsTopFirst(std::FILE* input, const StoredLayout& layout, std::FILE* t
     const int to = fileno(target);
     if (!IsRegular(from) || !IsRegular(to) || std::fflush(target) != 0) return false;
     const auto rowsPerWindow =
-        static_cast<std::int32_t>(std::clamp<std::uint64_t>(kWindowBytes / layout.rowBytes, 1, 1u << 30));
+        static_cast<std::int32_t>(std::clamp<std::uint64_t>(kStoredFlipBlockBytes / layout.rowBytes, 1, 1u << 30));
     for (std::int32_t firstRow = 0; firstRow < layout.height; firstRow += rowsPerWindow) {
         const std::int32_t count = std::min(rowsPerWindow, layout.height - firstRow);
         const auto lowestStoredRow = static_cast<std::uint64_t>(layout.height - firstRow - count);
