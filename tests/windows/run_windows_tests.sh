@@ -218,13 +218,20 @@ isolated_tests=(
     '*CorpusFile*reallybig*'
 )
 
-# Runs one GoogleTest program under Wine with a filter and adds its report's totals.
+# Runs one GoogleTest program under Wine with a filter and adds its report's totals. A run that
+# leaves no report at all (Wine's server lost under memory pressure, as the terabyte refusals can
+# cause) is tried once more; a test that fails still writes its report and is counted at once.
 run_suite() {
-    local suite=$1 filter=$2 label=$3 report status=0 totals tests failures disabled
+    local suite=$1 filter=$2 label=$3 report status=0 totals tests failures disabled attempt
     report="$scratch/report-$RANDOM$RANDOM.xml"
     say "$label"
-    (cd "$root/tests" && "$wine" "$suite" --gtest_brief=1 --gtest_filter="$filter" \
-        --gtest_output="xml:$(winpath "$report")") | tr -d '\r' || status=$?
+    for attempt in 1 2; do
+        status=0
+        (cd "$root/tests" && "$wine" "$suite" --gtest_brief=1 --gtest_filter="$filter" \
+            --gtest_output="xml:$(winpath "$report")") | tr -d '\r' || status=$?
+        if [ -s "$report" ]; then break; fi
+        if [ "$attempt" -eq 1 ]; then say "$label: no test report (exit status $status), trying once more"; fi
+    done
     # The totals of the report's first element, <testsuites tests="N" failures="N" disabled="N" ...>.
     totals=$(grep -m1 -o '<testsuites [^>]*>' "$report" 2>/dev/null || true)
     tests=$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<<"$totals")
