@@ -396,13 +396,23 @@ def timed_run(scene, before, after_reference, delay, number, limit_blocks=None):
             problems.append(f"{target} is not the new picture though the flip answered 0")
         elif digest not in allowed:
             problems.append(f"{target} is neither its old bytes nor the new ones")
+    new_pictures = set(after_reference.values())
     for folder, expected in expected_folders.items():
         extra = sorted(set(listing(scene.path(folder))) - set(expected))
+        extra = [name for name in extra if not finished_picture_awaiting_rename(scene, folder, name, new_pictures)]
         if extra:
             problems.append(f"left behind in {folder}/: " + ", ".join(extra))
     if problems and stderr:
         problems.append("it said: " + stderr.decode(errors="replace").strip())
     return problems, status
+
+
+def finished_picture_awaiting_rename(scene, folder, name, new_pictures):
+    """A finished picture takes a hidden name beside its target, and the next call renames it over
+    the target: a signal that ends the process between those two calls leaves the whole new picture
+    under the hidden name. Any other leftover is a fault."""
+    return (name.startswith(".bmpsave-") and name.endswith(".tmp") and
+            file_digest(scene.path(f"{folder}/{name}")) in new_pictures)
 
 
 def interrupt_in_time(options, base, tally):
