@@ -36,7 +36,11 @@ constexpr std::size_t kLongestName = 4096;
 // A slot is filled while it is Filling, so that a handler reads only complete names.
 enum SlotState : int { kFree, kFilling, kReady };
 
-static_assert(std::atomic<int>::is_always_lock_free, "handlers read slot states without locks");
+// Handlers read slot states without locks. Older ARM cores have no atomic instructions, but Linux
+// gives them a lock-free compare-and-swap of its own, which is what their atomics use.
+#if !(ATOMIC_INT_LOCK_FREE == 2 || (defined(__linux__) && defined(__arm__)))
+#error "signal handlers need lock-free atomic slot states"
+#endif
 
 std::atomic<int> slotStates[kSlots];
 char slotNames[kSlots][kLongestName];
