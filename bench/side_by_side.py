@@ -14,8 +14,9 @@ import subprocess
 import tempfile
 import time
 
-PICTURES = [("1", []), ("4", []), ("8, distinct colours", ["8", "distinct"]), ("8, repeated colours", ["8"]),
-            ("16, 5-6-5", ["16"]), ("16, 5-5-5", ["16", "555"]), ("24", []), ("32", [])]
+# The row's name, the depth and what else make_bench_image is told about the picture.
+PICTURES = [("1", "1", []), ("4", "4", []), ("8, distinct colours", "8", ["distinct"]), ("8, repeated colours", "8", []),
+            ("16, 5-6-5", "16", []), ("16, 5-5-5", "16", ["555"]), ("24", "24", []), ("32", "32", [])]
 
 
 def timed(command):
@@ -36,10 +37,9 @@ def main():
             f"{name} ms | x copy" for name in arguments.programs) + " |"
         print(header)
         print("|---|---|---:|" + "---:|---:|" * len(arguments.programs))
-        for name, spec in PICTURES:
-            depth, kind = (spec + [name])[0], spec[1:]
+        for name, depth, kind in PICTURES:
             picture = os.path.join(work, "in.bmp")
-            subprocess.run([arguments.make, str(arguments.side), str(arguments.side), depth.split(",")[0], picture] + kind,
+            subprocess.run([arguments.make, str(arguments.side), str(arguments.side), depth, picture] + kind,
                            check=True)
             for direction in ("vertical", "horizontal"):
                 commands = [f"cat '{picture}' > '{work}/copy.tmp' && mv '{work}/copy.tmp' '{work}/copy.bmp'"]

@@ -61,16 +61,6 @@ void CloseDescriptor(int descriptor) {
 #endif
 }
 
-std::optional<std::uint64_t> StreamPosition(std::FILE* stream) {
-#if defined(_WIN32)
-    const __int64 position = _ftelli64(stream);
-#else
-    const off_t position = ftello(stream);
-#endif
-    if (position < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(position);
-}
-
 // Where the C library allows it, bytes written to the stream but not yet to its file are dropped.
 void DropBufferedBytes(std::FILE* stream) {
 #if defined(__linux__)
@@ -199,7 +189,7 @@ bool FileReplacement::Commit() {
 bool FileReplacement::CommitDirect(bool flushed) {
     bool written = flushed;
     if (written && place.existingRegular) {
-        const std::optional<std::uint64_t> length = StreamPosition(stream.get());
+        const std::optional<std::uint64_t> length = CurrentOffset(stream.get());
         written = length && SetFileLength(DescriptorOf(stream.get()), *length);
     }
     lengthBeforeReservation.reset();
@@ -236,7 +226,7 @@ bool FileReplacement::CommitTemporary(bool flushed) {
 void FileReplacement::Discard() {
     if (stream && place.writesDirectly && place.existingRegular) {
         DropBufferedBytes(stream.get());
-        if (lengthBeforeReservation && StreamPosition(stream.get()) == std::uint64_t{0})
+        if (lengthBeforeReservation && CurrentOffset(stream.get()) == std::uint64_t{0})
             SetFileLength(DescriptorOf(stream.get()), *lengthBeforeReservation);
     }
     lengthBeforeReservation.reset();

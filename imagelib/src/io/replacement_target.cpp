@@ -28,10 +28,11 @@ namespace {
 constexpr const char* kPathSeparators = "/\\";
 #else
 constexpr const char* kPathSeparators = "/";
-// As many links as the system itself follows in one path before it gives up.
-constexpr int kMostLinksFollowed = 40;
+#endif
 
-// The text of a symbolic link; none when it cannot be read.
+}  // namespace
+
+#if !defined(_WIN32)
 std::optional<std::string> ReadLink(const std::string& link) {
     std::string destination(PATH_MAX + 1, '\0');
     const ssize_t length = readlink(link.c_str(), destination.data(), destination.size());
@@ -40,8 +41,6 @@ std::optional<std::string> ReadLink(const std::string& link) {
     return destination;
 }
 #endif
-
-}  // namespace
 
 std::string FolderPrefix(const std::string& path) {
     const std::size_t lastSeparator = path.find_last_of(kPathSeparators);

@@ -23,6 +23,14 @@ std::optional<std::string> FollowLinks(const std::string& path);
 // The folder part of `path` with its trailing separator; empty for a bare name.
 std::string FolderPrefix(const std::string& path);
 
+#if !defined(_WIN32)
+// As many links as the system itself follows in one path before it gives up.
+inline constexpr int kMostLinksFollowed = 40;
+
+// The text of a symbolic link; none when it cannot be read.
+std::optional<std::string> ReadLink(const std::string& link);
+#endif
+
 TargetInfo InspectTarget(const std::string& target);
 
 // Whether the caller may open the existing file for writing (the file is not truncated).

@@ -23,8 +23,6 @@ SystemPath DescribeSystemPath(const std::string&) { return SystemPath{}; }
 
 namespace {
 
-constexpr int kMostLinksFollowed = 40;
-
 bool StartsWithFolder(const std::string& path, const std::string& folder) {
     return path == folder || path.compare(0, folder.size() + 1, folder + "/") == 0;
 }
@@ -66,14 +64,6 @@ int OwnWritableDescriptor(const std::string& resolvedFolder, const std::string& 
     return access == O_WRONLY || access == O_RDWR ? descriptor : -1;
 }
 
-std::optional<std::string> LinkText(const std::string& link) {
-    std::string destination(PATH_MAX + 1, '\0');
-    const ssize_t length = readlink(link.c_str(), destination.data(), destination.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= destination.size()) return std::nullopt;
-    destination.resize(static_cast<std::size_t>(length));
-    return destination;
-}
-
 }  // namespace
 
 SystemPath DescribeSystemPath(const std::string& path) {
@@ -88,7 +78,7 @@ SystemPath DescribeSystemPath(const std::string& path) {
         }
         struct stat status {};
         if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return described;
-        const std::optional<std::string> destination = LinkText(current);
+        const std::optional<std::string> destination = ReadLink(current);
         // The links of /proc/PID/fd may read "pipe:[N]": they lead nowhere a path can name.
         if (!destination || (destination->front() != '/' && folder && StartsWithFolder(*folder, "/proc")))
             return described;
