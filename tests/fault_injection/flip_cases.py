@@ -473,3 +473,10 @@ def platform_refusal(programs):
         if not os.path.exists(path):
             return f"{path} is missing"
     return None
+
+
+def add_program_arguments(parser):
+    """The programs every driver runs: the tool, the host calling BMPFlip, and the fault shim."""
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--shim", required=True)

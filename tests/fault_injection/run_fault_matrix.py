@@ -76,9 +76,7 @@ class Result:
 
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--shim", required=True)
+    flip_cases.add_program_arguments(parser)
     parser.add_argument("--case", default="", help="only the cases whose name matches this regular expression")
     parser.add_argument("--kind", default=",".join(KINDS + ("sys",)),
                         help="comma-separated kinds of call to fail; 'sys' for every system call strace saw, "

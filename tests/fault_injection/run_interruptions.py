@@ -74,9 +74,7 @@ class Tally:
 
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--shim", required=True)
+    flip_cases.add_program_arguments(parser)
     parser.add_argument("--only", default="calls,size,time", help="comma-separated: calls, size, time")
     parser.add_argument("--case", default="", help="only the call and size cases whose name matches")
     parser.add_argument("--big-mb", type=int, default=200, help="size of the big picture in MB")
