@@ -26,9 +26,10 @@ int ResultCode(corvane::FlipOutcome outcome) {
 extern "C" BMPFLIP_API int BMPFLIP_CALL BMPFlip(const BMPFlipChar* inputPath, const BMPFlipChar* outputPath,
                                                 int direction) {
     // Both conversions and the flip are noexcept: no exception reaches the C boundary.
+    // A path that names no file (null, empty, or not convertible) is refused by the flip itself.
     const auto input = corvane::ConvertPath(inputPath);
-    const char* inputName = corvane::NarrowPathOrNull(input);
-    if (inputName == nullptr || *inputName == '\0') return FlipLoadFailed;
     const auto output = corvane::ConvertPath(outputPath);
-    return ResultCode(corvane::FlipFile(inputName, corvane::NarrowPathOrNull(output), DirectionOf(direction)).outcome);
+    return ResultCode(
+        corvane::FlipFile(corvane::NarrowPathOrNull(input), corvane::NarrowPathOrNull(output), DirectionOf(direction))
+            .outcome);
 }

@@ -12,13 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "CorvaneBMPFlip.h"
 #include "file_handle.h"
 #include "fuzz_target.h"
-#include "grid_flip.h"
 #include "pixel_limit.h"
 #include "row_kernels.h"
-#include "stored_flip.h"
+#include "way_runner.h"
 
 using namespace corvane;
 
@@ -99,39 +97,30 @@ private:
     std::thread reader;
 };
 
-void CompareWays(int direction, const StoredWaySetting& setting) {
-    int gridResult = 0;
-    {
-        FileHandle input(std::fopen(kInput.c_str(), "rb"));
-        gridResult = FlipThroughGrid(input, kGridOutput.c_str(), direction);
-    }
-    std::optional<int> storedResult;
+void CompareWays(FlipDirection direction, const StoredWaySetting& setting) {
+    const WayOutcome gridResult = testing_support::FlipByGrid(kInput, kGridOutput, direction);
+    WayOutcome storedResult = WayOutcome::Declined;
     std::vector<std::uint8_t> storedBytes;
     if (setting.toPipe) {
         PipeOutput pipe;
-        {
-            FileHandle input(std::fopen(kInput.c_str(), "rb"));
-            storedResult = FlipStoredRows(input, kPipe.c_str(), direction, nullptr, setting.options);
-        }
+        storedResult = testing_support::FlipByStoredRows(kInput, kPipe, direction, setting.options);
         storedBytes = pipe.Finish();
     } else {
-        {
-            FileHandle input(std::fopen(kInput.c_str(), "rb"));
-            storedResult = FlipStoredRows(input, kStoredOutput.c_str(), direction, nullptr, setting.options);
-        }
+        storedResult = testing_support::FlipByStoredRows(kInput, kStoredOutput, direction, setting.options);
         storedBytes = ReadAndRemove(kStoredOutput);
     }
     const std::vector<std::uint8_t> gridBytes = ReadAndRemove(kGridOutput);
-    if (!storedResult) {
+    if (storedResult == WayOutcome::Declined) {
         FuzzCheck(storedBytes.empty(), "a way that hands the file back writes nothing");
         return;
     }
     // A picture whose output would not fit the size fields is refused by the stored way before it
     // writes; the grid way may answer first that it cannot hold the picture.
-    if (*storedResult == FlipSaveFailed && storedBytes.empty() && gridResult == FlipLoadFailed) return;
-    FuzzCheck(*storedResult == gridResult, "both ways answer the same result");
+    if (storedResult == WayOutcome::OutputFailed && storedBytes.empty() && gridResult == WayOutcome::InputRefused)
+        return;
+    FuzzCheck(storedResult == gridResult, "both ways answer the same result");
     // A pipe keeps what was written before a failure; a replaced file keeps nothing.
-    if (*storedResult == FlipFinished || !setting.toPipe)
+    if (storedResult == WayOutcome::Flipped || !setting.toPipe)
         FuzzCheck(storedBytes == gridBytes, "both ways write the same bytes");
 }
 
@@ -147,7 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteFile(kInput, data, size);
     const StoredWaySetting setting = SettingOf(data, size);
     AllowVectorKernels(setting.vectorKernels);
-    for (int direction : {0, 1, 2}) CompareWays(direction, setting);  // vertical, horizontal, unmirrored
+    for (const FlipDirection direction :
+         {FlipDirection::TopToBottom, FlipDirection::LeftToRight, FlipDirection::Unmirrored}) {
+        CompareWays(direction, setting);
+    }
     std::remove(kInput.c_str());
     return 0;
 }

@@ -86,7 +86,8 @@ TEST(BmpflipPipes, RefusedInputsAndUnwritableOutputsSayWhichStream) {
         {"", "--max-pixels 268435456 - " + Quote(out) + " <" + Quote(hugeFile), "", 1, tooLarge + "standard input\n"},
         {"cat " + Quote(hugeFile) + " >" + Quote(fifo) + " & ",
          "--max-pixels 268435456 " + Quote(fifo) + " " + Quote(out), "", 1, tooLarge + fifo + "\n"},
-        {"", Quote(Sample()) + " -", "/dev/full", 3, "bmpflip: cannot write BMP file: standard output\n"},
+        {"", Quote(Sample()) + " -", "/dev/full", 3,
+         "bmpflip: cannot write BMP file: standard output: No space left on device\n"},
         {"", "- " + Quote(folder.File("no/such/folder.bmp")) + " <" + Quote(Sample()), "", 3,
          "bmpflip: cannot write BMP file: " + folder.File("no/such/folder.bmp") + ": No such file or directory\n"},
     };

@@ -1,10 +1,12 @@
-// A picture whose flipped file would not fit BMP's 32-bit size fields (4 GiB) is answered 333 before
-// its pixels are read, by both ways of flipping and by BMPFlip, and nothing is written.
+// A picture whose flipped file would not fit BMP's 32-bit size fields (4 GiB) fails the output before
+// its pixels are read, in the flip of a file (with the reason) and in BMPFlip (333), and nothing is
+// written.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <corvane/flip.h>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -14,13 +16,10 @@
 #include "CorvaneBMPFlip.h"
 #include "bmp_builder.h"
 #include "child_process.h"
-#include "file_handle.h"
 #include "flip_helpers.h"
-#include "grid_flip.h"
-#include "stored_flip.h"
 #include "temp_dir.h"
 
-using corvane::FileHandle;
+using corvane::FlipDirection;
 using namespace testing_support;
 
 namespace {
@@ -68,7 +67,7 @@ void PrintTo(const OversizedCase& c, std::ostream* out) { *out << c.name; }
 
 class OversizedOutput : public testing::TestWithParam<OversizedCase> {};
 
-TEST_P(OversizedOutput, BothWaysAndBMPFlipAnswer333AndWriteNothing) {
+TEST_P(OversizedOutput, TheFlipFailsTheOutputAndWritesNothing) {
     TempDir folder;
     const std::string input = folder.File("huge.bmp");
     WriteFileBytes(input, HeaderBytes(HugeFields()));
@@ -77,18 +76,12 @@ TEST_P(OversizedOutput, BothWaysAndBMPFlipAnswer333AndWriteNothing) {
     }
     const std::string output = folder.File("out.bmp");
 
-    const auto grid = InSmallAddressSpace([&] {
-        FileHandle file(std::fopen(input.c_str(), "rb"));
-        return corvane::FlipThroughGrid(file, output.c_str(), FlipVertical);
+    const auto outcome = InSmallAddressSpace([&] {
+        return static_cast<int>(corvane::FlipFile(input.c_str(), output.c_str(), FlipDirection::TopToBottom).outcome);
     });
-    EXPECT_EQ(grid, FlipSaveFailed);
-    if (GetParam().complete) {
-        const auto stored = InSmallAddressSpace([&] {
-            FileHandle file(std::fopen(input.c_str(), "rb"));
-            return corvane::FlipStoredRows(file, output.c_str(), FlipVertical).value_or(-1);
-        });
-        EXPECT_EQ(stored, FlipSaveFailed);
-    }
+    EXPECT_EQ(outcome, static_cast<int>(corvane::FlipOutcome::OutputFailed));
+    const corvane::FlipResult result = corvane::FlipFile(input.c_str(), output.c_str(), FlipDirection::LeftToRight);
+    EXPECT_EQ(result.reason, "the mirror would take 4356000054 bytes, and a BMP file holds at most 4 GiB");
     EXPECT_EQ(InSmallAddressSpace([&] { return FlipPaths(input, output, FlipHorizontal); }), FlipSaveFailed);
     EXPECT_EQ(folder.ListEntries(), "huge.bmp");
 }

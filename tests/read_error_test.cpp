@@ -9,20 +9,21 @@
 #include <ostream>
 #include <string>
 
-#include "CorvaneBMPFlip.h"
 #include "bmp_builder.h"
 #include "bmp_image.h"
 #include "failing_stream.h"
 #include "file_handle.h"
-#include "grid_flip.h"
 #include "temp_dir.h"
+#include "way_runner.h"
 
 using corvane::BmpImage;
 using corvane::FileHandle;
+using corvane::WayOutcome;
 using namespace testing_support;
 
 namespace {
 
+constexpr corvane::FlipDirection kTopToBottom = corvane::FlipDirection::TopToBottom;
 constexpr int kWidth = 4;
 constexpr int kHeight = 3;
 
@@ -136,11 +137,11 @@ TEST_P(ReadError, TheFlipThroughTheGridWritesNothingForAFailedRead) {
     TempDir folder;
     const std::string reference = folder.File("reference.bmp");
     FileHandle clean = Stream(bytes);
-    ASSERT_EQ(corvane::FlipThroughGrid(clean, reference.c_str(), FlipVertical), FlipFinished);
+    ASSERT_EQ(FlipStreamByGrid(clean, reference, kTopToBottom), WayOutcome::Flipped);
 
     const std::string output = folder.File("output.bmp");
     FileHandle faulty = Stream(bytes, ReadFault{c.offset, c.error, c.once});
-    EXPECT_EQ(corvane::FlipThroughGrid(faulty, output.c_str(), FlipVertical), c.loads ? FlipFinished : FlipLoadFailed);
+    EXPECT_EQ(FlipStreamByGrid(faulty, output, kTopToBottom), c.loads ? WayOutcome::Flipped : WayOutcome::InputRefused);
     if (c.loads) {
         EXPECT_EQ(ReadFileBytes(output), ReadFileBytes(reference));
     } else {
@@ -186,7 +187,7 @@ TEST(ReadErrorNotAtEnd, AFileThatReallyEndsEarlyStillLoadsWithWhiteRows) {
     TempDir folder;
     const std::string output = folder.File("output.bmp");
     FileHandle again = Stream(bytes);
-    EXPECT_EQ(corvane::FlipThroughGrid(again, output.c_str(), FlipVertical), FlipFinished);
+    EXPECT_EQ(FlipStreamByGrid(again, output, kTopToBottom), WayOutcome::Flipped);
 }
 
 }  // namespace

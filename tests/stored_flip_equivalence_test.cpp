@@ -19,21 +19,23 @@
 #include "corpus_manifest.h"
 #include "file_handle.h"
 #include "flip_helpers.h"
-#include "grid_flip.h"
 #include "random_bmp.h"
-#include "stored_flip.h"
 #include "temp_dir.h"
+#include "way_runner.h"
 
+using corvane::FlipDirection;
+using corvane::WayOutcome;
 using namespace testing_support;
 
 namespace {
 
-constexpr int kDirections[] = {FlipVertical, FlipHorizontal, 7};
+constexpr FlipDirection kDirections[] = {FlipDirection::TopToBottom, FlipDirection::LeftToRight,
+                                         FlipDirection::Unmirrored};
 
 struct BothWays {
-    int gridResult = 0;
+    WayOutcome gridResult = WayOutcome::Declined;
     Bytes gridBytes;
-    std::optional<int> storedResult;
+    WayOutcome storedResult = WayOutcome::Declined;
     Bytes storedBytes;
 };
 
@@ -42,32 +44,26 @@ Bytes BytesIfPresent(const std::string& path) {
     return file ? ReadFileBytes(path) : Bytes{};
 }
 
-BothWays FlipBothWays(const std::string& input, int direction, const TempDir& folder,
+BothWays FlipBothWays(const std::string& input, FlipDirection direction, const TempDir& folder,
                       const corvane::StoredFlipOptions& options = {}) {
     BothWays result;
     const std::string gridOutput = folder.File("grid.bmp");
     const std::string storedOutput = folder.File("stored.bmp");
     std::remove(gridOutput.c_str());
     std::remove(storedOutput.c_str());
-    {
-        corvane::FileHandle file(std::fopen(input.c_str(), "rb"));
-        result.gridResult = corvane::FlipThroughGrid(file, gridOutput.c_str(), direction);
-    }
-    {
-        corvane::FileHandle file(std::fopen(input.c_str(), "rb"));
-        result.storedResult = corvane::FlipStoredRows(file, storedOutput.c_str(), direction, nullptr, options);
-    }
+    result.gridResult = FlipByGrid(input, gridOutput, direction);
+    result.storedResult = FlipByStoredRows(input, storedOutput, direction, options);
     result.gridBytes = BytesIfPresent(gridOutput);
     result.storedBytes = BytesIfPresent(storedOutput);
     return result;
 }
 
 // Both ways agree; answers whether the stored way took the input.
-bool ExpectSameFlip(const std::string& input, int direction, const TempDir& folder,
+bool ExpectSameFlip(const std::string& input, FlipDirection direction, const TempDir& folder,
                     const corvane::StoredFlipOptions& options = {}) {
     const BothWays both = FlipBothWays(input, direction, folder, options);
-    if (!both.storedResult) return false;
-    EXPECT_EQ(*both.storedResult, both.gridResult) << input << " direction " << direction;
+    if (both.storedResult == WayOutcome::Declined) return false;
+    EXPECT_EQ(both.storedResult, both.gridResult) << input << " direction " << direction;
     EXPECT_TRUE(both.storedBytes == both.gridBytes) << input << " direction " << direction;
     return true;
 }
@@ -77,11 +73,11 @@ class CorpusBothWays : public testing::TestWithParam<CorpusEntry> {};
 TEST_P(CorpusBothWays, WriteTheSameBytes) {
     const CorpusEntry& entry = GetParam();
     const TempDir folder;
-    for (int direction : kDirections) {
+    for (const FlipDirection direction : kDirections) {
         if (entry.file == "reallybig.bmp") {
             // Its output would not fit the 32-bit size fields: refused before anything is written.
             const BothWays both = FlipBothWays(entry.Path(), direction, folder);
-            EXPECT_EQ(both.storedResult, std::optional<int>(FlipSaveFailed));
+            EXPECT_EQ(both.storedResult, WayOutcome::OutputFailed);
             EXPECT_TRUE(both.storedBytes.empty());
             continue;
         }
@@ -97,7 +93,7 @@ TEST(RandomFilesBothWays, WriteTheSameBytes) {
     const std::string input = folder.File("input.bmp");
     for (int picture = 0; picture < 600; ++picture) {
         WriteFileBytes(input, RandomBmpFile(random));
-        for (int direction : kDirections) {
+        for (const FlipDirection direction : kDirections) {
             ASSERT_TRUE(ExpectSameFlip(input, direction, folder)) << "picture " << picture << " not taken";
         }
         if (HasFailure()) FAIL() << "picture " << picture;
@@ -112,7 +108,7 @@ TEST(RandomFilesBothWays, TallPicturesSpanningSeveralBlocksWriteTheSameBytes) {
     for (const BmpShape shape : {BmpShape{1, 61, 90001}, BmpShape{4, 9, 300001}, BmpShape{8, 3, 600001},
                                  BmpShape{16, 3, 300001}, BmpShape{24, 5, 150001}, BmpShape{32, 2, 300001}}) {
         WriteFileBytes(input, RandomBmpFile(random, shape));
-        for (int direction : kDirections) {
+        for (const FlipDirection direction : kDirections) {
             EXPECT_TRUE(ExpectSameFlip(input, direction, folder)) << shape.bitCount << " bits, direction " << direction;
         }
     }
@@ -138,7 +134,7 @@ TEST(RandomFilesBothWays, PicturesAtEveryCodingAndVectorWidthWriteTheSameBytes) 
           Coding{24, PixelCoding::Drawn}, Coding{32, PixelCoding::Drawn}}) {
         for (const std::int32_t width : {1, 2, 5, 8, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 96, 129, 256, 301}) {
             WriteFileBytes(input, RandomBmpFile(random, BmpShape{c.bitCount, width, 5}, c.coding));
-            for (int direction : kDirections) {
+            for (const FlipDirection direction : kDirections) {
                 EXPECT_TRUE(ExpectSameFlip(input, direction, folder))
                     << c.bitCount << " bits, coding " << static_cast<int>(c.coding) << ", width " << width
                     << ", direction " << direction;
@@ -165,7 +161,7 @@ TEST(RandomFilesBothWays, TallPicturesWrittenStraightFromTheInputWriteTheSameByt
           Tall{BmpShape{1, 32, 90001}, PixelCoding::DistinctTable},
           Tall{BmpShape{4, 8000, 301}, PixelCoding::DistinctTable}}) {
         WriteFileBytes(input, RandomBmpFile(random, tall.shape, tall.coding));
-        EXPECT_TRUE(ExpectSameFlip(input, FlipVertical, folder)) << tall.shape.bitCount << " bits";
+        EXPECT_TRUE(ExpectSameFlip(input, FlipDirection::TopToBottom, folder)) << tall.shape.bitCount << " bits";
     }
 }
 
@@ -186,7 +182,7 @@ TEST(RandomFilesBothWays, RowsInPiecesWriteTheSameBytes) {
         for (int picture = 0; picture < 4; ++picture) {
             WriteFileBytes(input, RandomBmpFile(random, shape));
             for (const std::uint64_t blockBytes : kBlockSizes) {
-                for (int direction : kDirections) {
+                for (const FlipDirection direction : kDirections) {
                     EXPECT_TRUE(ExpectSameFlip(input, direction, folder, {blockBytes}))
                         << shape.bitCount << " bits, width " << shape.width << ", block " << blockBytes
                         << ", direction " << direction;
@@ -210,7 +206,7 @@ TEST(RandomFilesBothWays, FilesCutShortAnywhereWriteTheSameBytes) {
             for (std::size_t length = 0; length <= file.size(); ++length) {
                 WriteFileBytes(input, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)));
                 for (const std::uint64_t blockBytes : {std::uint64_t{3}, corvane::kStoredFlipBlockBytes}) {
-                    for (int direction : kDirections) {
+                    for (const FlipDirection direction : kDirections) {
                         EXPECT_TRUE(ExpectSameFlip(input, direction, folder, {blockBytes}))
                             << shape.bitCount << " bits, " << length << " of " << file.size() << " bytes, block "
                             << blockBytes << ", direction " << direction;
@@ -234,7 +230,7 @@ TEST(RandomFilesBothWays, AFileHoldingOnlyItsHeadersWritesWhiteRows) {
         Bytes headersOnly = BuildBmp(fields, Bytes(4, 0x11));
         headersOnly.resize(54);
         WriteFileBytes(input, headersOnly);
-        for (int direction : kDirections) {
+        for (const FlipDirection direction : kDirections) {
             EXPECT_TRUE(ExpectSameFlip(input, direction, folder, {64})) << bitCount << " bits";
             EXPECT_TRUE(ExpectSameFlip(input, direction, folder)) << bitCount << " bits";
         }
@@ -245,7 +241,7 @@ TEST(RandomFilesBothWays, AFileHoldingOnlyItsHeadersWritesWhiteRows) {
 struct FallbackCase {
     const char* name;
     Bytes file;
-    std::optional<int> storedResult;
+    WayOutcome storedResult;
 };
 
 void PrintTo(const FallbackCase& c, std::ostream* out) { *out << c.name; }
@@ -279,69 +275,57 @@ TEST_P(StoredWayChoice, AnswersOrHandsBack) {
     const TempDir folder;
     const std::string input = folder.File("input.bmp");
     WriteFileBytes(input, GetParam().file);
-    const BothWays both = FlipBothWays(input, FlipVertical, folder);
+    const BothWays both = FlipBothWays(input, FlipDirection::TopToBottom, folder);
     EXPECT_EQ(both.storedResult, GetParam().storedResult);
-    if (both.storedResult) {
-        EXPECT_EQ(*both.storedResult, both.gridResult);
+    if (both.storedResult != WayOutcome::Declined) {
+        EXPECT_EQ(both.storedResult, both.gridResult);
         EXPECT_TRUE(both.storedBytes == both.gridBytes);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, StoredWayChoice,
-    testing::Values(FallbackCase{"complete", CompleteFile24(), FlipFinished},
-                    FallbackCase{"lastRowCutShort", CutShort(CompleteFile24(), 54 + 23), FlipFinished},
-                    FallbackCase{"headersCutShort", CutShort(CompleteFile24(), 40), FlipLoadFailed},
-                    FallbackCase{"notBm", WithField16(CompleteFile24(), 0, 0x4142), FlipLoadFailed},
-                    FallbackCase{"depth2", WithField16(CompleteFile24(), 28, 2), FlipLoadFailed},
-                    FallbackCase{"infoHeaderOf12Bytes", WithField32(CompleteFile24(), 14, 12), FlipFinished},
+    testing::Values(FallbackCase{"complete", CompleteFile24(), WayOutcome::Flipped},
+                    FallbackCase{"lastRowCutShort", CutShort(CompleteFile24(), 54 + 23), WayOutcome::Flipped},
+                    FallbackCase{"headersCutShort", CutShort(CompleteFile24(), 40), WayOutcome::InputRefused},
+                    FallbackCase{"notBm", WithField16(CompleteFile24(), 0, 0x4142), WayOutcome::InputRefused},
+                    FallbackCase{"depth2", WithField16(CompleteFile24(), 28, 2), WayOutcome::InputRefused},
+                    FallbackCase{"infoHeaderOf12Bytes", WithField32(CompleteFile24(), 14, 12), WayOutcome::Flipped},
                     FallbackCase{"infoHeaderBeyondTheFile", WithField32(CompleteFile24(), 14, 0xFFFFFF00u),
-                                 FlipFinished},
-                    FallbackCase{"offBitsInsideTheHeaders", WithField32(CompleteFile24(), 10, 20), FlipFinished},
-                    FallbackCase{"offBitsOf2GiB", WithField32(CompleteFile24(), 10, 0x80000000u), FlipFinished}),
+                                 WayOutcome::Flipped},
+                    FallbackCase{"offBitsInsideTheHeaders", WithField32(CompleteFile24(), 10, 20), WayOutcome::Flipped},
+                    FallbackCase{"offBitsOf2GiB", WithField32(CompleteFile24(), 10, 0x80000000u), WayOutcome::Flipped}),
     [](const testing::TestParamInfo<FallbackCase>& testParam) { return std::string(testParam.param.name); });
 
-// What BMPFlip answers should a flip be cut short by an exception: 222 before the input was read,
-// 333 after. Both ways must say when they have read it.
-TEST(FlipProgress, BothWaysSayWhenTheInputWasRead) {
+// An output that cannot be written is answered by the stored way itself, before any row is read.
+TEST(StoredWay, AnswersAnOutputItCannotWrite) {
     const TempDir folder;
-    const std::string good = folder.File("good.bmp");
-    const std::string bad = folder.File("bad.bmp");
-    WriteFileBytes(good, CompleteFile24());
-    WriteFileBytes(bad, WithField16(CompleteFile24(), 28, 2));
+    const std::string input = folder.File("input.bmp");
+    WriteFileBytes(input, CompleteFile24());
     const std::string unwritable = folder.File("no/such/folder/out.bmp");
-    struct Case {
-        std::string input;
-        int result;
-        bool inputRead;
-    };
-    for (const Case& c : {Case{good, FlipSaveFailed, true}, Case{bad, FlipLoadFailed, false}}) {
-        corvane::FlipProgress gridProgress;
-        corvane::FileHandle gridInput(std::fopen(c.input.c_str(), "rb"));
-        EXPECT_EQ(corvane::FlipThroughGrid(gridInput, unwritable.c_str(), FlipVertical, &gridProgress), c.result);
-        EXPECT_EQ(gridProgress.inputRead, c.inputRead) << c.input;
-
-        // The stored way answers an output it cannot write itself, rather than loading the grid first.
-        corvane::FlipProgress storedProgress;
-        corvane::FileHandle storedInput(std::fopen(c.input.c_str(), "rb"));
-        const auto stored = corvane::FlipStoredRows(storedInput, unwritable.c_str(), FlipVertical, &storedProgress);
-        EXPECT_EQ(stored.value_or(0), c.result);
-        EXPECT_EQ(storedProgress.inputRead, c.inputRead) << c.input;
-    }
+    EXPECT_EQ(FlipByStoredRows(input, unwritable, FlipDirection::TopToBottom), WayOutcome::OutputFailed);
+    EXPECT_EQ(FlipByGrid(input, unwritable, FlipDirection::TopToBottom), WayOutcome::OutputFailed);
 }
 
-TEST(StoredWay, DoesNotTakeAStreamThatIsNotARegularFile) {
+// A stream that is not a regular file goes through the grid, which finds the whole picture in it.
+TEST(StoredWay, AStreamThatIsNotARegularFileIsFlippedThroughTheGrid) {
     const TempDir folder;
-    WriteFileBytes(folder.File("input.bmp"), CompleteFile24());
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
     const Bytes file = CompleteFile24();
-    ASSERT_EQ(write(ends[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
-    close(ends[1]);
-    corvane::FileHandle stream(fdopen(ends[0], "rb"));
-    EXPECT_EQ(corvane::FlipStoredRows(stream, folder.File("out.bmp").c_str(), FlipVertical), std::nullopt);
-    // Nothing was read: the grid way still finds the whole picture in the pipe.
-    EXPECT_EQ(corvane::FlipThroughGrid(stream, folder.File("out.bmp").c_str(), FlipVertical), FlipFinished);
+    WriteFileBytes(folder.File("input.bmp"), file);
+    ASSERT_EQ(FlipByGrid(folder.File("input.bmp"), folder.File("grid.bmp"), FlipDirection::TopToBottom),
+              WayOutcome::Flipped);
+    const std::string pipePath = folder.File("pipe");
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int writeEnd = open(pipePath.c_str(), O_WRONLY);
+        EXPECT_EQ(write(writeEnd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+        close(writeEnd);
+    });
+    const corvane::FlipResult result =
+        corvane::FlipFile(pipePath.c_str(), folder.File("out.bmp").c_str(), FlipDirection::TopToBottom);
+    writer.join();
+    EXPECT_TRUE(result) << result.reason;
+    EXPECT_TRUE(ReadFileBytes(folder.File("out.bmp")) == ReadFileBytes(folder.File("grid.bmp")));
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -379,13 +363,12 @@ TEST(StoredWay, FlipsAPictureTooLargeForTheGridInThisProcess) {
         // User-mode emulators keep the limit for themselves and do not apply it to the program.
         if (std::unique_ptr<char[]> probe{new (std::nothrow) char[768u << 20]}) return kLimitNotApplied;
         const int stored = FlipPaths(input, folder.File("stored.bmp"), FlipVertical);
-        corvane::FileHandle file(std::fopen(input.c_str(), "rb"));
-        const int grid = corvane::FlipThroughGrid(file, folder.File("grid.bmp").c_str(), FlipVertical);
-        return stored * 1000 + grid;
+        const WayOutcome grid = FlipByGrid(input, folder.File("grid.bmp"), FlipDirection::TopToBottom);
+        return stored * 1000 + static_cast<int>(grid);
     });
     ASSERT_TRUE(results.has_value());
     if (*results == kLimitNotApplied) GTEST_SKIP() << "this host does not apply an address-space limit";
-    EXPECT_EQ(*results, FlipFinished * 1000 + FlipLoadFailed);
+    EXPECT_EQ(*results, FlipFinished * 1000 + static_cast<int>(WayOutcome::InputRefused));
     EXPECT_EQ(std::filesystem::file_size(folder.File("stored.bmp")), fileSize);
 }
 
@@ -401,7 +384,7 @@ TEST(StoredWay, WritesAnotherFileDirectlyWhereNoTemporaryFileCanBeMade) {
     const std::string link = folder.File("sealed/link.bmp");
     std::filesystem::create_symlink(target, link);
     for (const std::uint64_t blockBytes : {std::uint64_t{5}, std::uint64_t{40}, corvane::kStoredFlipBlockBytes}) {
-        for (int direction : kDirections) {
+        for (const FlipDirection direction : kDirections) {
             const BothWays both = FlipBothWays(input, direction, folder);
             ASSERT_EQ(chmod(folder.File("sealed").c_str(), 0755), 0);
             WriteFileBytes(target, Bytes(5000, 0xAB));  // longer than the output, which replaces all of it
@@ -412,15 +395,15 @@ TEST(StoredWay, WritesAnotherFileDirectlyWhereNoTemporaryFileCanBeMade) {
             ASSERT_EQ(chmod(folder.File("sealed").c_str(), 0555), 0);
             const std::optional<int> results = RunInChild(ChildSetup::WithoutPrivileges(), [&] {
                 const auto flip = [&](const std::string& from, const std::string& to) {
-                    corvane::FileHandle file(std::fopen(from.c_str(), "rb"));
-                    return corvane::FlipStoredRows(file, to.c_str(), direction, nullptr, {blockBytes}).value_or(0);
+                    return static_cast<int>(FlipByStoredRows(from, to, direction, {blockBytes}));
                 };
                 const std::string self = folder.File("sealed/self.bmp");
-                return flip(input, link) * 1000 + flip(self, self);
+                return flip(input, link) * 10 + flip(self, self);
             });
             ASSERT_TRUE(results.has_value());
             if (*results == kChildSetupFailed) GTEST_SKIP() << "running as root and cannot drop privileges";
-            EXPECT_EQ(*results, FlipFinished * 1000) << "block " << blockBytes << ", direction " << direction;
+            EXPECT_EQ(*results, static_cast<int>(WayOutcome::Flipped) * 10 + static_cast<int>(WayOutcome::Declined))
+                << "block " << blockBytes << ", direction " << direction;
             EXPECT_TRUE(ReadFileBytes(target) == both.gridBytes)
                 << "block " << blockBytes << ", direction " << direction;
             EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -458,15 +441,11 @@ TEST(StoredWay, AnInputShrinkingAfterBytesWentIntoAPipeFailsTheSave) {
         received = shrinkInputOnFirstBytes(readEnd);
         close(readEnd);
     });
-    std::optional<int> result;
-    {
-        corvane::FileHandle file(std::fopen(input.c_str(), "rb"));
-        result = corvane::FlipStoredRows(file, pipePath.c_str(), FlipVertical, nullptr, smallBlocks);
-    }
+    const WayOutcome result = FlipByStoredRows(input, pipePath, FlipDirection::TopToBottom, smallBlocks);
     // Should the flip not have opened the pipe, the reader still meets its end.
     if (const int writeEnd = open(pipePath.c_str(), O_WRONLY | O_NONBLOCK); writeEnd >= 0) close(writeEnd);
     reader.join();
-    EXPECT_EQ(result, std::optional<int>(FlipSaveFailed));
+    EXPECT_EQ(result, WayOutcome::OutputFailed);
     EXPECT_FALSE(received.empty());
 }
 

@@ -15,19 +15,16 @@
 
 namespace {
 
-#if defined(_WIN32)
-constexpr const char* kPathSeparators = "/\\";
-#else
-constexpr const char* kPathSeparators = "/";
-#endif
-
-std::string FileName(const std::string& path) {
-    const std::size_t lastSeparator = path.find_last_of(kPathSeparators);
-    return lastSeparator == std::string::npos ? path : path.substr(lastSeparator + 1);
+std::string Utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
+std::string FileName(const std::string& path) { return Utf8Of(PathFromUtf8(path).filename()); }
+
+// The folder as the user wrote it, then the name: "photos/a.bmp", also from "photos/".
 std::string PathInFolder(const std::string& folder, const std::string& name) {
-    const bool endsWithSeparator = std::string(kPathSeparators).find(folder.back()) != std::string::npos;
+    const bool endsWithSeparator = PathFromUtf8(folder).filename().empty();
     return folder + (endsWithSeparator ? "" : "/") + name;
 }
 
@@ -97,7 +94,7 @@ std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, c
 }
 
 int FlipBatch(const BatchRequest& request) {
-    const FlipRequest settings{"", "", request.direction, request.allowance, request.refuseCutShort};
+    const FlipRequest settings{"", "", request.direction, request.options};
     const std::vector<PlannedFlip> plan = PlanBatch(request.inputPaths, request.outputFolder, settings);
     ProgressDisplay progress(plan.size(), plan.size() > 1 && StandardErrorIsTerminal());
     std::atomic<std::size_t> nextFile{0};

@@ -104,16 +104,28 @@ std::vector<std::string> SplitAttachedValues(const std::vector<std::string>& arg
     return split;
 }
 
+// --direction N: 0 top-to-bottom, 1 left-to-right, any other value unmirrored, as BMPFlip takes it.
+corvane::FlipDirection DirectionOf(int direction) {
+    if (direction == 0) return corvane::FlipDirection::TopToBottom;
+    if (direction == 1) return corvane::FlipDirection::LeftToRight;
+    return corvane::FlipDirection::Unmirrored;
+}
+
 // Stores the value of an option that takes one; the complaint when the value does not fit.
 std::optional<std::string> StoreValue(const std::string& option, const std::string& value, CommandLine& commandLine) {
     if (option == "--direction") {
-        if (ParseInteger(value, commandLine.direction)) return std::nullopt;
-        return "--direction needs a whole number, not " + ShownArgument(value);
+        int direction = 0;
+        if (!ParseInteger(value, direction)) return "--direction needs a whole number, not " + ShownArgument(value);
+        commandLine.direction = DirectionOf(direction);
+        return std::nullopt;
     }
     if (option == "--max-pixels") {
-        commandLine.allowance.givenByUser = true;
-        if (ParseInteger(value, commandLine.allowance.maxPixels)) return std::nullopt;
-        return "--max-pixels needs a count of pixels, not " + ShownArgument(value);
+        std::uint64_t maxPixels = 0;
+        if (!ParseInteger(value, maxPixels)) return "--max-pixels needs a count of pixels, not " + ShownArgument(value);
+        // The user's limit holds for every picture, held whole or not.
+        commandLine.options.maxPixels = maxPixels;
+        commandLine.options.maxPixelsHeldWhole = maxPixels;
+        return std::nullopt;
     }
     if (option == "--jobs" || option == "-j") {
         if (ParseInteger(value, commandLine.jobs) && commandLine.jobs > 0) return std::nullopt;
@@ -151,11 +163,11 @@ bool StoreFlag(const std::string& option, CommandLine& commandLine, Flags& flags
     else if (option == "--in-place")
         flags.inPlace = true;
     else if (option == "--strict")
-        commandLine.refuseCutShort = true;
+        commandLine.options.refuseCutShort = true;
     else if (option == "--vertical")
-        commandLine.direction = 0;
+        commandLine.direction = corvane::FlipDirection::TopToBottom;
     else if (option == "--horizontal")
-        commandLine.direction = 1;
+        commandLine.direction = corvane::FlipDirection::LeftToRight;
     else
         return false;
     return true;

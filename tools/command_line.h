@@ -11,11 +11,10 @@ struct CommandLine {
     enum class Action { Flip, FlipInPlace, FlipIntoFolder, ShowHeaders, ShowHelp, ShowVersion };
 
     Action action = Action::Flip;
-    int direction = 0;            // 0 top-to-bottom, 1 left-to-right, others copy unmirrored
-    PixelAllowance allowance;     // the default, or --max-pixels
-    bool refuseCutShort = false;  // --strict
-    unsigned jobs = 0;            // files flipped at a time; 0: one per processor available
-    std::string inputPath;        // also the file whose headers --info shows
+    corvane::FlipDirection direction = corvane::FlipDirection::TopToBottom;
+    corvane::FlipOptions options = kDefaultFlipOptions;  // --max-pixels, --strict
+    unsigned jobs = 0;                                   // files flipped at a time; 0: one per processor available
+    std::string inputPath;                               // also the file whose headers --info shows
     std::string outputPath;
     std::vector<std::string> batchPaths;  // the FILEs of --in-place and --output-dir
     std::string outputFolder;             // the DIR of --output-dir

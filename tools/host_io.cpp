@@ -11,11 +11,12 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include "path_conversion.h"
 #else
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -29,32 +30,6 @@
 namespace {
 
 constexpr std::size_t kDefaultWidth = 80;
-
-std::filesystem::path FolderOf(const std::filesystem::path& file) {
-    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-}
-
-#if !defined(_WIN32)
-// Whether the caller may not put a new file in the folder of `file` and rename it over `file`.
-bool FolderRefusesReplacement(const std::filesystem::path& file, const struct stat& fileStatus) {
-    const std::filesystem::path folder = FolderOf(file);
-    if (access(folder.c_str(), W_OK | X_OK) != 0) return true;
-    struct stat folderStatus {};
-    if (stat(folder.c_str(), &folderStatus) != 0) return true;
-    if ((folderStatus.st_mode & S_ISVTX) == 0) return false;
-    const uid_t caller = geteuid();
-    return caller != 0 && caller != fileStatus.st_uid && caller != folderStatus.st_uid;
-}
-
-// The system's error number when the caller may not write `path`; 0 when it may.
-int AccessRefusal(const std::filesystem::path& path, int mode) { return access(path.c_str(), mode) == 0 ? 0 : errno; }
-
-bool LacksSpace(const std::filesystem::path& folder, std::uint64_t bytesNeeded) {
-    struct statvfs space {};
-    if (statvfs(folder.c_str(), &space) != 0) return false;
-    return static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize < bytesNeeded;
-}
-#endif
 
 std::size_t WidthFromEnvironment() {
     const char* columns = std::getenv("COLUMNS");
@@ -85,12 +60,12 @@ std::filesystem::path PathFromUtf8(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-std::optional<std::u16string> PathForFlip(const std::filesystem::path& path) {
-    try {
-        return path.u16string();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+std::optional<std::string> LibraryPath(const std::filesystem::path& path) {
+#if defined(_WIN32)
+    return corvane::ConvertPath(path.c_str());
+#else
+    return path.native();
+#endif
 }
 
 FileHandle OpenFile(const std::filesystem::path& path, const char* mode) {
@@ -99,39 +74,6 @@ FileHandle OpenFile(const std::filesystem::path& path, const char* mode) {
     return FileHandle(_wfopen(path.c_str(), wideMode.c_str()));
 #else
     return FileHandle(std::fopen(path.c_str(), mode));
-#endif
-}
-
-bool FlipHoldsPictureWhole(const std::filesystem::path& input, const std::filesystem::path& output) {
-    std::error_code error;
-    if (!std::filesystem::equivalent(input, output, error) || error) return false;
-    // Links are followed: the folder that matters is the one the file is in.
-    const std::filesystem::path file = std::filesystem::canonical(output, error);
-    if (error) return false;
-#if defined(_WIN32)
-    return false;
-#else
-    struct stat fileStatus {};
-    if (stat(file.c_str(), &fileStatus) != 0 || !S_ISREG(fileStatus.st_mode)) return false;
-    return FolderRefusesReplacement(file, fileStatus);
-#endif
-}
-
-int OutputRefusal(const std::filesystem::path& output, std::uint64_t bytesNeeded) {
-    std::error_code error;
-    if (std::filesystem::is_directory(output, error)) return EISDIR;
-    const std::filesystem::path folder = FolderOf(output);
-    const auto folderStatus = std::filesystem::status(folder, error);
-    if (!std::filesystem::exists(folderStatus)) return ENOENT;
-    if (!std::filesystem::is_directory(folderStatus)) return ENOTDIR;
-#if defined(_WIN32)
-    (void)bytesNeeded;
-    return 0;
-#else
-    const bool exists = std::filesystem::exists(output, error);
-    const int refusal = exists ? AccessRefusal(output, W_OK) : AccessRefusal(folder, W_OK | X_OK);
-    if (refusal != 0) return refusal;
-    return LacksSpace(folder, bytesNeeded) ? ENOSPC : 0;
 #endif
 }
 
@@ -188,7 +130,7 @@ void EndForClosedPipe(int otherwiseStatus) {
     std::_Exit(otherwiseStatus);
 }
 
-std::optional<std::u16string> DirectStandardOutputPath() {
+std::optional<std::string> DirectStandardOutputPath() {
 #if defined(__linux__)
     struct stat status {};
     if (fstat(STDOUT_FILENO, &status) != 0) return std::nullopt;
@@ -199,7 +141,7 @@ std::optional<std::u16string> DirectStandardOutputPath() {
     const int reopened = open("/dev/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (reopened < 0) return std::nullopt;
     close(reopened);
-    return u"/dev/fd/1";
+    return "/dev/fd/1";
 #else
     return std::nullopt;
 #endif

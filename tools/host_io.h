@@ -16,8 +16,10 @@
 // A path given in UTF-8 (as bmpflip takes its arguments), as the host names it.
 std::filesystem::path PathFromUtf8(std::string_view text);
 
-// The path as BMPFlip takes it; none when it cannot be written in UTF-16.
-std::optional<std::u16string> PathForFlip(const std::filesystem::path& path);
+// The path as the library takes it, converted once here at the edge: the path's own bytes on POSIX
+// systems, the ANSI code page on Windows (as BMPFlip converts its wide paths). None when it cannot be
+// converted.
+std::optional<std::string> LibraryPath(const std::filesystem::path& path);
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -28,17 +30,6 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens the file at `path` with an fopen mode ("rb", "wb"), wide-character paths included.
 FileHandle OpenFile(const std::filesystem::path& path, const char* mode);
-
-// Whether BMPFlip would hold the whole picture in memory: it does so only to flip a file onto
-// itself where no temporary file can be made beside it (the folder is not writable by the caller,
-// or is sticky and neither the file nor the folder is the caller's). Every other flip reads and
-// writes a block of rows at a time.
-bool FlipHoldsPictureWhole(const std::filesystem::path& input, const std::filesystem::path& output);
-
-// Why an output cannot be written, as far as the file system tells before writing: a missing
-// folder, a folder in the way, no permission, no space for `bytesNeeded`. The system's error
-// number, or 0 when none applies.
-int OutputRefusal(const std::filesystem::path& output, std::uint64_t bytesNeeded);
 
 // ---- the standard streams ----
 
@@ -62,13 +53,13 @@ bool StandardOutputReaderGone();
 // `otherwiseStatus`.
 [[noreturn]] void EndForClosedPipe(int otherwiseStatus);
 
-// The path through which BMPFlip writes straight to the tool's standard output, as a plain write
+// The path through which the flip writes straight to the tool's standard output, as a plain write
 // would, in order with whatever else goes there: on Linux /dev/fd/1 when standard output is a pipe,
 // a FIFO or a device that this process may open again. None where the mirror must go through a
-// temporary file and be copied to the descriptor afterwards: a regular file (BMPFlip would replace
+// temporary file and be copied to the descriptor afterwards: a regular file (the flip would replace
 // it by name, losing what the shell wrote before and the position it writes at), a socket, a closed
 // descriptor, and every other system.
-std::optional<std::u16string> DirectStandardOutputPath();
+std::optional<std::string> DirectStandardOutputPath();
 
 // ---- terminal and processors ----
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <corvane/file_check.h>
+#include <corvane/flip.h>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,29 +20,22 @@
 // As INPUT, standard input; as OUTPUT, standard output.
 inline constexpr const char* kStandardStreamPath = "-";
 
-// Pictures of more pixels than this are refused by default where they would be held in memory
-// whole: 2^28 pixels, a 1 GiB pixel grid.
+// Pictures of more pixels than this are refused by default where the flip would hold them in
+// memory whole: 2^28 pixels, a 1 GiB pixel grid. Every other flip reads and writes a block of rows
+// at a time, whatever the picture's size. A limit the user gives with --max-pixels holds for every
+// picture.
 inline constexpr std::uint64_t kDefaultMaxPixels = std::uint64_t{1} << 28;
 
-// How many pixels bmpflip lets a picture have. The default limit protects memory, so it holds only
-// where BMPFlip holds the picture whole (a file flipped onto itself where no temporary file can be
-// made beside it): every other flip reads and writes a block of rows at a time, whatever the
-// picture's size. A limit the user gives with --max-pixels holds for every picture.
-struct PixelAllowance {
-    std::uint64_t maxPixels = kDefaultMaxPixels;  // 0: no limit
-    bool givenByUser = false;
-
-    bool Refuses(const corvane::FileCheck& check, bool heldWhole) const;
-};
+// The flip's options as bmpflip sets them by default.
+inline constexpr corvane::FlipOptions kDefaultFlipOptions{.maxPixels = 0, .maxPixelsHeldWhole = kDefaultMaxPixels};
 
 // ---- one file ----
 
 struct FlipRequest {
     std::string inputPath;   // UTF-8
     std::string outputPath;  // UTF-8
-    int direction = 0;
-    PixelAllowance allowance;
-    bool refuseCutShort = false;  // --strict: a file missing rows is refused, not filled in
+    corvane::FlipDirection direction = corvane::FlipDirection::TopToBottom;
+    corvane::FlipOptions options = kDefaultFlipOptions;  // --max-pixels, --strict
 };
 
 struct FlipOutcome {
@@ -50,8 +44,8 @@ struct FlipOutcome {
     std::string warning;                 // a line for standard error about a mirror that was written
 };
 
-// Flips one file through BMPFlip, refusing pictures beyond the pixel limit (and, when asked, files
-// cut short) first. Several threads may flip different files at once.
+// Flips one file through the library's flip, which refuses pictures beyond the pixel limit (and,
+// when asked, files cut short) before reading a row. Several threads may flip different files at once.
 FlipOutcome FlipOneFile(const FlipRequest& request);
 
 // ---- many files ----
@@ -59,10 +53,9 @@ FlipOutcome FlipOneFile(const FlipRequest& request);
 struct BatchRequest {
     std::vector<std::string> inputPaths;
     std::string outputFolder;  // empty: each input is replaced by its mirror
-    int direction = 0;
-    PixelAllowance allowance;
-    bool refuseCutShort = false;  // --strict
-    unsigned jobs = 1;            // files flipped at a time
+    corvane::FlipDirection direction = corvane::FlipDirection::TopToBottom;
+    corvane::FlipOptions options = kDefaultFlipOptions;
+    unsigned jobs = 1;  // files flipped at a time
 };
 
 // Flips every input, several at a time, reporting each failed file on standard error. Answers the
@@ -96,13 +89,8 @@ HeaderReport ReportHeaders(const std::string& path);
 
 // ---- parts of the jobs ----
 
-// The library's check of the file at `path`, opened as the tool opens files (wide-character paths
-// included): its layout or why it is refused, and the rows it lacks. BMPFlip, --info and the tool's
-// own refusals thus all go by the library's one reading of the headers.
-corvane::FileCheck CheckInput(const std::filesystem::path& path);
-
 // A stream's picture (standard input, a pipe, a FIFO, a device) copied into a temporary file that
-// BMPFlip can read as often as it needs.
+// the flip can read a block of rows at a time.
 struct StagedInput {
     std::optional<TemporaryFile> copy;   // set when the picture was copied
     std::optional<FlipFailure> failure;  // set when it was refused or could not be copied
@@ -115,12 +103,12 @@ struct StagedNames {
     std::string output;
 };
 
-// Reads the headers first and refuses at once, before anything is copied, what they refuse, what
-// the pixel limit refuses and a picture whose mirror would not fit a BMP file; then copies no more
+// Reads the headers first and refuses at once, before anything is copied, what the flip with
+// `options` would refuse of them (the library's own rule); then copies no more
 // than the headers say the picture takes, so an endless stream is never read to its end and what
 // follows the picture stays unread. A stream that ends early is copied as it is. `source` must not
 // have been read yet: it is made unbuffered, so that no byte beyond the picture is taken from it.
-StagedInput StagePicture(std::FILE* source, const PixelAllowance& allowance, const StagedNames& names);
+StagedInput StagePicture(std::FILE* source, const corvane::FlipOptions& options, const StagedNames& names);
 
 enum class CopyResult { Copied, ReadFailed, WriteFailed };
 

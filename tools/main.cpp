@@ -26,9 +26,8 @@ int RunFlip(const CommandLine& commandLine) {
     const bool toStandardOutput = commandLine.outputPath == kStandardStreamPath;
     if (toStandardOutput && StandardOutputIsTerminal()) return Complain(ReportTerminalOutput());
     if (toStandardOutput) SurviveClosedPipes();
-    const FlipOutcome outcome =
-        FlipOneFile(FlipRequest{commandLine.inputPath, commandLine.outputPath, commandLine.direction,
-                                commandLine.allowance, commandLine.refuseCutShort});
+    const FlipOutcome outcome = FlipOneFile(
+        FlipRequest{commandLine.inputPath, commandLine.outputPath, commandLine.direction, commandLine.options});
     std::fputs(outcome.warning.c_str(), stderr);
     if (!outcome.failure) return kExitWritten;
     if (toStandardOutput && outcome.failure->exitStatus == kExitCannotWrite && StandardOutputReaderGone()) {
@@ -48,7 +47,7 @@ int RunBatch(const CommandLine& commandLine) {
     }
     const unsigned jobs = commandLine.jobs > 0 ? commandLine.jobs : ProcessorsAvailable();
     return FlipBatch(BatchRequest{commandLine.batchPaths, commandLine.outputFolder, commandLine.direction,
-                                  commandLine.allowance, commandLine.refuseCutShort, jobs});
+                                  commandLine.options, jobs});
 }
 
 int ShowHeaders(const std::string& path) {

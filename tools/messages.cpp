@@ -29,15 +29,6 @@ FailureWording WordingOf(Failure failure) {
     return {kExitCannotWrite, "cannot flip"};
 }
 
-// "127 x 64", as the library's reasons write a size.
-std::string SizeOf(const corvane::StoredLayout& layout) {
-    return std::to_string(layout.width) + " x " + std::to_string(layout.height);
-}
-
-std::string RowsMissing(std::uint64_t missingRows, std::int32_t height) {
-    return "cut short: " + std::to_string(missingRows) + " of " + std::to_string(height) + " rows missing";
-}
-
 }  // namespace
 
 FlipFailure ReportFailure(Failure failure, const std::string& shownPath, const std::string& reason) {
@@ -46,10 +37,16 @@ FlipFailure ReportFailure(Failure failure, const std::string& shownPath, const s
     return {wording.exitStatus, std::string("bmpflip: ") + wording.text + ": " + shownPath + explanation + "\n"};
 }
 
-FlipFailure ReportPictureTooLarge(const corvane::FileCheck& check, std::uint64_t maxPixels,
-                                  const std::string& shownPath) {
-    return {kExitCannotRead, "bmpflip: picture too large: " + SizeOf(check.layout) + " pixels exceeds the limit of " +
-                                 std::to_string(maxPixels) + " (see --max-pixels): " + shownPath + "\n"};
+FlipFailure ReportFlipFailure(const corvane::FlipResult& result, const std::string& shownInput,
+                              const std::string& shownOutput) {
+    if (result.outcome == corvane::FlipOutcome::OutputFailed)
+        return ReportFailure(Failure::CannotWrite, shownOutput, result.reason);
+    if (result.refusal == corvane::LayoutRefusal::AbovePixelLimit)
+        return {kExitCannotRead,
+                "bmpflip: picture too large: " + result.reason + " (see --max-pixels): " + shownInput + "\n"};
+    if (result.refusal == corvane::LayoutRefusal::CutShort)
+        return ReportFailure(Failure::CannotRead, shownInput, result.reason + " (--strict)");
+    return ReportFailure(Failure::CannotRead, shownInput, result.reason);
 }
 
 FlipFailure ReportBadArguments(const std::string& error) {
@@ -75,12 +72,9 @@ int Complain(const FlipFailure& failure) {
     return failure.exitStatus;
 }
 
-FlipFailure ReportCutShort(const std::string& shownInput, std::uint64_t missingRows, std::int32_t height) {
-    return ReportFailure(Failure::CannotRead, shownInput, RowsMissing(missingRows, height) + " (--strict)");
-}
-
-std::string CutShortWarning(const std::string& shownInput, std::uint64_t missingRows, std::int32_t height) {
-    return "bmpflip: warning: " + shownInput + ": " + RowsMissing(missingRows, height) +
+std::string CutShortWarning(const std::string& shownInput, const corvane::FlipResult& result) {
+    return "bmpflip: warning: " + shownInput + ": " +
+           corvane::DescribeMissingRows(result.missingRows, result.layout.height) +
            ", filled in (--strict refuses it)\n";
 }
 
@@ -99,17 +93,3 @@ std::vector<std::string> ProgressParts(std::size_t filesDone, std::size_t totalF
 }
 
 std::string SystemReason(int errorNumber) { return std::generic_category().message(errorNumber); }
-
-std::string ReadFailureReason(const corvane::FileCheck& check) {
-    // Headers the library accepts leave only the pixel grid it could not allocate.
-    if (check.Accepted()) return "not enough memory for " + SizeOf(check.layout) + " pixels";
-    return check.reason;
-}
-
-std::string OversizeReason(const corvane::FileCheck& check) {
-    if (!check.Accepted()) return "";
-    const auto written = check.WrittenFileBytes();
-    if (written && *written <= std::numeric_limits<std::uint32_t>::max()) return "";
-    const std::string size = written ? std::to_string(*written) + " bytes" : "more than 2^64 bytes";
-    return "the mirror would take " + size + ", and a BMP file holds at most 4 GiB";
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <corvane/file_check.h>
+#include <corvane/flip.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,8 +36,10 @@ struct FlipFailure {
 // Every failure's message is made here: "bmpflip: WHAT: PATH", and ": REASON" after it when the
 // reason is known. `shownPath` is a name already quoted (QuoteName) or a stream's name.
 FlipFailure ReportFailure(Failure failure, const std::string& shownPath, const std::string& reason = "");
-FlipFailure ReportPictureTooLarge(const corvane::FileCheck& check, std::uint64_t maxPixels,
-                                  const std::string& shownPath);
+// A flip that failed, in the library's words: the input refused (too large, cut short with
+// --strict, or for the reason the library gives) or the output not written.
+FlipFailure ReportFlipFailure(const corvane::FlipResult& result, const std::string& shownInput,
+                              const std::string& shownOutput);
 // Arguments bmpflip does not take: why (the command line's complaint), then the usage.
 FlipFailure ReportBadArguments(const std::string& error);
 FlipFailure ReportPathsNotUtf8();
@@ -49,9 +52,8 @@ FlipFailure ReportUnexpected(const std::string& what);
 // Prints the failure's line on standard error and answers its exit status.
 int Complain(const FlipFailure& failure);
 
-// An input cut short in its rows: refused with --strict, else flipped with a warning line.
-FlipFailure ReportCutShort(const std::string& shownInput, std::uint64_t missingRows, std::int32_t height);
-std::string CutShortWarning(const std::string& shownInput, std::uint64_t missingRows, std::int32_t height);
+// An input cut short in its rows, flipped with its missing rows filled in: the warning line.
+std::string CutShortWarning(const std::string& shownInput, const corvane::FlipResult& result);
 
 // The parts of a batch's progress line, most important first ("bmpflip: 3 of 10 files", "1.2 s",
 // "2.5 files/s", "4.0 MiB/s"), for progress.h to fit to the terminal.
@@ -62,15 +64,6 @@ std::vector<std::string> ProgressParts(std::size_t filesDone, std::size_t totalF
 
 // The system's text for an error number ("No space left on device").
 std::string SystemReason(int errorNumber);
-
-// Why an input cannot be read: the check's reason (the system's text when it cannot be opened,
-// else what its headers say in the format's words); for headers the library accepts, the memory the
-// pixels need.
-std::string ReadFailureReason(const corvane::FileCheck& check);
-
-// Why the mirror of the checked picture cannot be written at all: a BMP file's size fields hold
-// 4 GiB at most. Empty for a refused picture, or one whose mirror fits.
-std::string OversizeReason(const corvane::FileCheck& check);
 
 // ---- names ----
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cerrno>
+#include <corvane/stream_reading.h>
 #include <vector>
 
 #include "host_io.h"
@@ -11,22 +12,6 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 
 int ErrorOr(int fallback) { return errno != 0 ? errno : fallback; }
 
-// Reads a signal keeps interrupting are given up after this many, as a failed read.
-constexpr int kInterruptedReadAttempts = 1000;
-
-// Reads up to `length` bytes, retrying reads a signal interrupted; after a short count,
-// std::ferror tells a read error from the end of the stream.
-std::size_t ReadAvailable(char* destination, std::size_t length, std::FILE* file) {
-    std::size_t arrived = 0;
-    for (int attempt = 0; arrived < length && attempt < kInterruptedReadAttempts; ++attempt) {
-        errno = 0;
-        arrived += std::fread(destination + arrived, 1, length - arrived, file);
-        if (arrived == length || !std::ferror(file) || errno != EINTR) break;
-        std::clearerr(file);
-    }
-    return arrived;
-}
-
 // The 54 header bytes as they arrived: every field of an accepted file was read whole, so storing
 // the fields again gives back the very bytes.
 bool WriteHeaders(const corvane::FileCheck& check, std::FILE* target) {
@@ -35,15 +20,12 @@ bool WriteHeaders(const corvane::FileCheck& check, std::FILE* target) {
     return std::fwrite(bytes, 1, sizeof bytes, target) == sizeof bytes;
 }
 
-std::optional<FlipFailure> RefusalOfHeaders(const corvane::FileCheck& check, const PixelAllowance& allowance,
+// The copy is flipped a block of rows at a time, never held whole.
+std::optional<FlipFailure> RefusalOfHeaders(const corvane::FileCheck& check, const corvane::FlipOptions& options,
                                             const StagedNames& names) {
-    if (check.systemError != 0) return ReportFailure(Failure::CannotRead, names.input, check.reason);
-    if (!check.Accepted()) return ReportFailure(Failure::CannotRead, names.input, ReadFailureReason(check));
-    // A copy is read a block of rows at a time, so only a limit the user gave holds here.
-    if (allowance.Refuses(check, false)) return ReportPictureTooLarge(check, allowance.maxPixels, names.input);
-    const std::string oversize = OversizeReason(check);
-    if (!oversize.empty()) return ReportFailure(Failure::CannotWrite, names.output, oversize);
-    return std::nullopt;
+    const corvane::FlipResult admitted = corvane::AdmitToFlip(check, options);
+    if (admitted) return std::nullopt;
+    return ReportFlipFailure(admitted, names.input, names.output);
 }
 
 // Copies the rest of the picture after its headers, up to the end of its top row.
@@ -75,12 +57,12 @@ std::optional<FlipFailure> CopyPicture(std::FILE* source, const corvane::FileChe
 
 }  // namespace
 
-StagedInput StagePicture(std::FILE* source, const PixelAllowance& allowance, const StagedNames& names) {
+StagedInput StagePicture(std::FILE* source, const corvane::FlipOptions& options, const StagedNames& names) {
     StagedInput staged;
     std::setvbuf(source, nullptr, _IONBF, 0);
     const corvane::FileCheck check = corvane::CheckStream(source);
     staged.bytesRead = check.headersComplete ? corvane::kHeadersBytes : 0;
-    staged.failure = RefusalOfHeaders(check, allowance, names);
+    staged.failure = RefusalOfHeaders(check, options, names);
     if (staged.failure) return staged;
     int errorNumber = 0;
     staged.copy = TemporaryFile::Create(errorNumber);
@@ -99,7 +81,7 @@ CopyResult CopyStream(std::FILE* from, std::FILE* to, std::uint64_t limit, std::
     while (copiedHere < limit) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), limit - copiedHere));
         errno = 0;
-        const std::size_t got = ReadAvailable(chunk.data(), wanted, from);
+        const std::size_t got = corvane::ReadAvailable(chunk.data(), wanted, from);
         if (got < wanted && std::ferror(from)) {
             errorNumber = errno != 0 ? errno : EIO;
             return CopyResult::ReadFailed;

@@ -24,7 +24,8 @@ enum class LayoutRefusal {
     TopDownRows,            // a negative height: rows stored top-down
     EmptyPicture,           // a width or height below 1
     RowTooLarge,            // a stored row beyond 2^31 - 1 bytes
-    AbovePixelLimit,        // more pixels than the library-wide pixel limit allows
+    AbovePixelLimit,        // more pixels than the library-wide pixel limit (or a flip's own) allows
+    CutShort,               // rows missing: refused only by a flip asked to refuse such files
 };
 
 // The header values below bitDepth..height are filled in for a refused file too, as far as its
@@ -55,6 +56,10 @@ StoredLayout DescribeStoredLayout(const BmpFileHeader& fileHeader, const BmpInfo
 // Why the file is refused, in the format's own words and with the header values concerned, e.g.
 // "run-length compression (RLE8)" or "depth of 2 bits per pixel"; empty for an accepted file.
 std::string DescribeRefusal(const StoredLayout& layout);
+
+// The rows a file cut short lacks, in the words every refusal and warning uses:
+// "cut short: 3 of 10 rows missing".
+std::string DescribeMissingRows(std::uint64_t missingRows, std::int32_t height);
 
 // What a check found out about a file.
 struct FileCheck {

@@ -2,7 +2,10 @@
 
 // Mirrors a BMP file into another (or onto itself), straight from its stored rows a block at a time
 // where the input is a regular file, else through the pixel grid; both ways write the same bytes.
+// Threads: concurrent flips of different files are safe; each call keeps its state on its own.
 
+#include <corvane/file_check.h>
+#include <cstdint>
 #include <string>
 
 namespace corvane {
@@ -15,8 +18,22 @@ enum class FlipDirection {
 
 enum class FlipOutcome {
     Flipped,       // the input was read and the mirrored file written
-    InputRefused,  // the input is missing, unreadable or not an accepted BMP file; nothing was written
+    InputRefused,  // the input is missing, unreadable, not an accepted BMP file or refused by the options;
+                   // nothing was written
     OutputFailed,  // the output could not be written completely, or would not fit a BMP file (4 GiB)
+};
+
+// What a flip refuses beyond what the library refuses anyway. Every limit is checked once the headers
+// were read, before any row is.
+struct FlipOptions {
+    // A picture of more pixels is refused (LayoutRefusal::AbovePixelLimit); 0: no limit.
+    std::uint64_t maxPixels = 0;
+    // The same, only where the flip must hold the whole picture in memory: an input that is not a
+    // regular file, or a file flipped onto itself where no temporary file can be had beside it.
+    std::uint64_t maxPixelsHeldWhole = 0;
+    // A file that does not hold all its rows is refused (LayoutRefusal::CutShort) instead of being
+    // flipped with the missing rows filled in as loading fills them.
+    bool refuseCutShort = false;
 };
 
 struct FlipResult {
@@ -24,6 +41,15 @@ struct FlipResult {
     // Why the input was refused or the output failed: the format's words ("run-length compression
     // (RLE8)") or the system's ("No such file or directory"); empty once flipped.
     std::string reason;
+    // The system's error number behind a failed open, read or write; 0 when the failure is not the
+    // system's (a refused file, a picture too large for the format).
+    int systemError = 0;
+    // Why the headers were refused; None when they were accepted (or never read).
+    LayoutRefusal refusal = LayoutRefusal::None;
+    // The input's layout as far as its headers were read.
+    StoredLayout layout;
+    // Rows the input does not hold whole, filled in by the flip (or the reason it was refused).
+    std::uint64_t missingRows = 0;
 
     explicit operator bool() const { return outcome == FlipOutcome::Flipped; }
 };
@@ -31,6 +57,13 @@ struct FlipResult {
 // Paths are the library's narrow paths, as Load and Save take them. An existing regular output is
 // replaced only once every byte was written; what a failed flip leaves of an output written in place
 // (a pipe, a device, a file whose folder takes no temporary file) is as Save describes.
-FlipResult FlipFile(const char* inputPath, const char* outputPath, FlipDirection direction) noexcept;
+FlipResult FlipFile(const char* inputPath, const char* outputPath, FlipDirection direction,
+                    const FlipOptions& options = {}) noexcept;
+
+// What a flip with `options` answers for a file of this check before it reads a row: Flipped when
+// the flip would go on, else the refusal (or the output that cannot be written) with its reason.
+// `heldWhole` says whether the flip would hold the picture in memory whole. A caller that must
+// refuse before it hands a file over (a stream copied first) refuses by the flip's own rule.
+FlipResult AdmitToFlip(const FileCheck& check, const FlipOptions& options, bool heldWhole = false) noexcept;
 
 }  // namespace corvane

@@ -14,4 +14,5 @@
 #include <corvane/pixel_copy.h>
 #include <corvane/pixel_limit.h>
 #include <corvane/rescale.h>
+#include <corvane/stream_reading.h>
 #include <corvane/warnings.h>

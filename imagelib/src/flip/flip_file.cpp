@@ -1,89 +1,137 @@
+// The flip of a file: open the input once, read its head once, admit it, then let the stored way
+// take it, or the pixel grid where that way declines.
 #include <cerrno>
 #include <corvane/flip.h>
-#include <cstdint>
-#include <limits>
 #include <system_error>
 
-#include "CorvaneBMPFlip.h"
 #include "bmp_layout.h"
-#include "checked_math.h"
 #include "file_handle.h"
-#include "flip_progress.h"
+#include "file_head.h"
+#include "flip_admission.h"
 #include "grid_flip.h"
 #include "stored_flip.h"
 #include "stream.h"
+#include "way_outcome.h"
 
 namespace corvane {
 
 namespace {
 
-int DirectionCode(FlipDirection direction) {
-    switch (direction) {
-        case FlipDirection::TopToBottom: return FlipVertical;
-        case FlipDirection::LeftToRight: return FlipHorizontal;
-        case FlipDirection::Unmirrored: break;
+int ErrorOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+FlipResult SystemFailure(FlipOutcome outcome, int errorNumber, const StoredLayout& layout = {}) {
+    FlipResult result;
+    result.outcome = outcome;
+    result.systemError = errorNumber;
+    result.layout = layout;
+    result.reason = std::generic_category().message(errorNumber);
+    return result;
+}
+
+FlipResult HeadRefusal(const StoredHeaders& headers) {
+    FlipResult result;
+    result.outcome = FlipOutcome::InputRefused;
+    result.refusal = headers.layout.refusal;
+    result.layout = headers.layout;
+    result.reason = DescribeRefusal(headers.layout);
+    return result;
+}
+
+// Why a way failed. A read that failed gives the input's error; a picture the grid could not be
+// allocated for, the memory it needed; a write, the error it left.
+FlipResult WayFailure(WayOutcome outcome, std::FILE* input, int errorNumber, const FlipResult& admitted) {
+    if (outcome == WayOutcome::InputRefused && (input == nullptr || !std::ferror(input))) {
+        FlipResult result = SystemFailure(FlipOutcome::InputRefused, ENOMEM, admitted.layout);
+        result.reason = "not enough memory for " + std::to_string(admitted.layout.width) + " x " +
+                        std::to_string(admitted.layout.height) + " pixels";
+        result.missingRows = admitted.missingRows;
+        return result;
     }
-    return FlipHorizontal + 1;
+    const FlipOutcome failed =
+        outcome == WayOutcome::InputRefused ? FlipOutcome::InputRefused : FlipOutcome::OutputFailed;
+    FlipResult result = errorNumber != 0 ? SystemFailure(failed, errorNumber, admitted.layout) : FlipResult{};
+    result.outcome = failed;
+    result.layout = admitted.layout;
+    result.missingRows = admitted.missingRows;
+    return result;
 }
 
-// Regular files are flipped straight from their stored rows, a block at a time, complete or cut
-// short; a pipe as input, a file flipped onto itself where no temporary file can be had, and memory
-// refused for the blocks go through the pixel grid. Both ways write the same bytes.
-int FlipOpenFile(FileHandle& file, const char* outputPath, int direction, FlipProgress& progress) {
-    UseLargeStreamBuffer(file.get());
-    if (const auto result = FlipStoredRows(file, outputPath, direction, &progress)) return *result;
-    if (RegularFileLength(file.get())) std::rewind(file.get());
-    progress = FlipProgress{};
-    return FlipThroughGrid(file, outputPath, direction, &progress);
-}
+class InputFlip {
+public:
+    InputFlip(const char* outputFilePath, FlipDirection flipDirection, const FlipOptions& flipOptions)
+        : outputPath(outputFilePath), direction(flipDirection), options(flipOptions) {}
 
-std::string SystemText(int errorNumber) { return std::generic_category().message(errorNumber); }
-
-// `readError` is the error of a read that failed, 0 when none did.
-std::string InputReason(const StoredLayout& layout, int readError) {
-    if (readError != 0) return SystemText(readError);
-    if (!layout.Accepted()) return DescribeRefusal(layout);
-    return "not enough memory for " + std::to_string(layout.width) + " x " + std::to_string(layout.height) + " pixels";
-}
-
-std::string OutputReason(const StoredLayout& layout, int writeError) {
-    if (layout.Accepted()) {
-        const auto pixelBytes = CheckedMultiply(layout.rowBytes, static_cast<std::uint64_t>(layout.height));
-        const auto written =
-            pixelBytes ? CheckedAdd(kHeadersBytes + WrittenTableBytes(layout.bitDepth), *pixelBytes) : std::nullopt;
-        if (!written || *written > std::numeric_limits<std::uint32_t>::max()) {
-            const std::string size = written ? std::to_string(*written) + " bytes" : "more than 2^64 bytes";
-            return "the mirror would take " + size + ", and a BMP file holds at most 4 GiB";
+    FlipResult Run(const char* inputPath) {
+        errno = 0;
+        input = OpenForReading(inputPath);
+        if (!input) return SystemFailure(FlipOutcome::InputRefused, NamesNoFile(inputPath) ? ENOENT : ErrorOr(ENOENT));
+        UseLargeStreamBuffer(input.get());
+        fileLength = RegularFileLength(input.get());
+        // A regular file's whole head is read for the stored way; a stream's headers alone, which the
+        // grid goes on from.
+        errno = 0;
+        const HeadReading reading =
+            fileLength ? ReadFileHead(input.get(), *fileLength, head) : ReadHeadersOnly(input.get(), head);
+        const StoredHeaders& headers = head.headers;
+        if (headers.readFailed) return SystemFailure(FlipOutcome::InputRefused, ErrorOr(EIO), headers.layout);
+        if (!headers.layout.Accepted()) return HeadRefusal(headers);
+        const std::uint64_t missingRows = MissingRows(headers.layout, fileLength);
+        FlipResult admitted = Admit(headers.layout, missingRows, options, !fileLength);
+        if (!admitted) return admitted;
+        if (reading == HeadReading::ReadFailed)
+            return SystemFailure(FlipOutcome::InputRefused, ErrorOr(EIO), headers.layout);
+        WayOutcome outcome = WayOutcome::Declined;
+        outputTouched = true;
+        if (fileLength && reading == HeadReading::Read) {
+            outcome = FlipStoredRows(input, head, *fileLength, outputPath, direction);
         }
+        if (outcome == WayOutcome::Declined) {
+            admitted = Admit(headers.layout, missingRows, options, true);
+            if (!admitted) return admitted;
+            outcome = FlipWholePicture();
+        }
+        if (outcome == WayOutcome::Flipped) return admitted;
+        return WayFailure(outcome, input.get(), errno, admitted);
     }
-    return writeError != 0 ? SystemText(writeError) : "the output cannot be written";
-}
+
+    bool OutputTouched() const { return outputTouched; }
+
+private:
+    static HeadReading ReadHeadersOnly(std::FILE* file, FileHead& fileHead) {
+        fileHead.headers = ReadStoredHeaders(file);
+        return fileHead.headers.layout.Accepted() ? HeadReading::Read : HeadReading::Refused;
+    }
+
+    // The grid goes on from the end of the 54 header bytes, where a stream's headers left it.
+    WayOutcome FlipWholePicture() {
+        errno = 0;
+        if (fileLength && !SeekTo(input.get(), kHeadersBytes)) return WayOutcome::InputRefused;
+        return FlipThroughGrid(input, head.headers, outputPath, direction);
+    }
+
+    const char* outputPath;
+    FlipDirection direction;
+    const FlipOptions& options;
+    FileHandle input;
+    std::optional<std::uint64_t> fileLength;
+    FileHead head;
+    bool outputTouched = false;
+};
 
 }  // namespace
 
-FlipResult FlipFile(const char* inputPath, const char* outputPath, FlipDirection direction) noexcept {
-    FlipResult answer;
-    FlipProgress progress;
-    int code = FlipLoadFailed;
-    int readError = 0;
-    errno = 0;
-    FileHandle file(inputPath != nullptr && *inputPath != '\0' ? std::fopen(inputPath, "rb") : nullptr);
-    if (!file) {
-        readError = errno != 0 ? errno : ENOENT;
-    } else {
-        code = FlipOpenFile(file, outputPath, DirectionCode(direction), progress);
-        if (code == FlipLoadFailed && file && std::ferror(file.get())) readError = errno != 0 ? errno : EIO;
-    }
-    const int lastError = errno;
-    if (code == FlipFinished) return answer;
-    answer.outcome = code == FlipLoadFailed ? FlipOutcome::InputRefused : FlipOutcome::OutputFailed;
+FlipResult FlipFile(const char* inputPath, const char* outputPath, FlipDirection direction,
+                    const FlipOptions& options) noexcept {
+    InputFlip flip(outputPath, direction, options);
     try {
-        answer.reason = answer.outcome == FlipOutcome::InputRefused ? InputReason(progress.layout, readError)
-                                                                    : OutputReason(progress.layout, lastError);
+        return flip.Run(inputPath);
     } catch (...) {
-        // The outcome stands without its words when even they cannot be had.
+        // Only the words can fail for memory; the ways allocate without throwing.
+        FlipResult result;
+        result.outcome = flip.OutputTouched() ? FlipOutcome::OutputFailed : FlipOutcome::InputRefused;
+        result.systemError = ENOMEM;
+        return result;
     }
-    return answer;
 }
 
 }  // namespace corvane

@@ -1,16 +1,18 @@
 #pragma once
 
-#include <cstdio>
+#include <corvane/flip.h>
 
 #include "file_handle.h"
-#include "flip_progress.h"
+#include "file_head.h"
+#include "way_outcome.h"
 
 namespace corvane {
 
-// Loads the open input file into the pixel grid, closes it, mirrors the picture and saves it to
-// `outputPath` (null when the path could not be converted); the input is closed before the output
-// replaces it, which Windows requires when both are the same file. Answers the BMPFlip result code;
-// `progress`, when given, learns when the input was read.
-int FlipThroughGrid(FileHandle& input, const char* outputPath, int direction, FlipProgress* progress = nullptr);
+// Loads the rest of the open input, whose accepted `headers` were read and which stands right after
+// its 54 header bytes, into the pixel grid; closes it, mirrors the picture and saves it to
+// `outputPath`. The input is closed before the output replaces it, which Windows requires when both
+// are the same file.
+WayOutcome FlipThroughGrid(FileHandle& input, const StoredHeaders& headers, const char* outputPath,
+                           FlipDirection direction);
 
 }  // namespace corvane

@@ -10,7 +10,6 @@
 
 #include <corvane/file_check.h>
 
-#include "CorvaneBMPFlip.h"
 #include "allocation.h"
 #include "bmp_layout.h"
 #include "byte_io.h"
@@ -22,6 +21,7 @@
 #include "stored_row_reader.h"
 #include "stored_rows.h"
 #include "stream.h"
+#include "way_outcome.h"
 
 namespace corvane {
 
@@ -51,17 +51,17 @@ private:
     std::unique_ptr<std::uint8_t[]> bytes;
 };
 
-// Writes the output's stored rows, a block of whole rows at a time. Answers the result code:
-// `readFailure` when a row cannot be read, FlipSaveFailed when a write fails.
+// Writes the output's stored rows, a block of whole rows at a time. Answers `readFailure` when a row
+// cannot be read, OutputFailed when a write fails.
 class RowFlipper {
 public:
     RowFlipper(StoredRowReader& rowReader, const StoredLayout& fileLayout, StoredRowConverter& rowConverter,
-               int direction, std::uint64_t blockBytes)
+               FlipDirection direction, std::uint64_t blockBytes)
         : reader(rowReader),
           layout(fileLayout),
           converter(rowConverter),
-          vertical(direction == FlipVertical),
-          mirrored(direction == FlipHorizontal),
+          vertical(direction == FlipDirection::TopToBottom),
+          mirrored(direction == FlipDirection::LeftToRight),
           rowsPerBlock(static_cast<int>(std::clamp<std::uint64_t>(blockBytes / fileLayout.rowBytes, 1,
                                                                   static_cast<std::uint64_t>(fileLayout.height)))),
           colorRows(rowReader, fileLayout, rowsPerBlock),
@@ -72,7 +72,7 @@ public:
 
     // `rowsOffset` is where the rows start in the output; a target that can seek lets a 32-bit
     // vertical flip read each row once.
-    int WriteRows(std::FILE* target, std::uint64_t rowsOffset, bool targetCanSeek, int readFailure) {
+    WayOutcome WriteRows(std::FILE* target, std::uint64_t rowsOffset, bool targetCanSeek, WayOutcome readFailure) {
         if (KeepsAlphaApart() && targetCanSeek) return WriteMirroredPairs(target, rowsOffset, readFailure);
         for (int firstRow = 0; firstRow < layout.height; firstRow += rowsPerBlock) {
             const int count = std::min(rowsPerBlock, layout.height - firstRow);
@@ -87,9 +87,9 @@ public:
                 const std::uint8_t* color = colorRows.Row(colorIndex);
                 converter.Convert(color, KeepsAlphaApart() ? alphaRows.Row(row) : color, mirrored, OutputRow(row));
             }
-            if (!WriteBlock(target, count)) return FlipSaveFailed;
+            if (!WriteBlock(target, count)) return WayOutcome::OutputFailed;
         }
-        return FlipFinished;
+        return WayOutcome::Flipped;
     }
 
 private:
@@ -108,7 +108,7 @@ private:
     // Output rows r and height - 1 - r are made of the same two input rows: a block from the bottom
     // and its mirror block from the top are read once and give both output blocks. In the middle the
     // two blocks may share a row, which is then written twice, the same both times.
-    int WriteMirroredPairs(std::FILE* target, std::uint64_t rowsOffset, int readFailure) {
+    WayOutcome WriteMirroredPairs(std::FILE* target, std::uint64_t rowsOffset, WayOutcome readFailure) {
         // Each block gives one output block its colours and the other its alpha bytes.
         RowSource& bottomBlock = colorRows;
         RowSource& topBlock = alphaRows;
@@ -118,12 +118,12 @@ private:
             if (!bottomBlock.Read(bottom, count) || !topBlock.Read(top, count)) return readFailure;
             for (int row = 0; row < count; ++row)
                 converter.Convert(topBlock.Row(count - 1 - row), bottomBlock.Row(row), false, OutputRow(row));
-            if (!WriteBlockAt(target, rowsOffset, bottom, count)) return FlipSaveFailed;
+            if (!WriteBlockAt(target, rowsOffset, bottom, count)) return WayOutcome::OutputFailed;
             for (int row = 0; row < count; ++row)
                 converter.Convert(bottomBlock.Row(count - 1 - row), topBlock.Row(row), false, OutputRow(row));
-            if (!WriteBlockAt(target, rowsOffset, top, count)) return FlipSaveFailed;
+            if (!WriteBlockAt(target, rowsOffset, top, count)) return WayOutcome::OutputFailed;
         }
-        return FlipFinished;
+        return WayOutcome::Flipped;
     }
 
     bool WriteBlock(std::FILE* target, int count) {
@@ -162,12 +162,12 @@ std::size_t PiecePixels(const StoredLayout& layout, std::uint64_t blockBytes) {
 class PieceFlipper {
 public:
     PieceFlipper(StoredRowReader& rowReader, const StoredLayout& fileLayout, StoredRowConverter& rowConverter,
-                 int direction, std::size_t piecePixels)
+                 FlipDirection direction, std::size_t piecePixels)
         : reader(rowReader),
           layout(fileLayout),
           converter(rowConverter),
-          vertical(direction == FlipVertical),
-          mirrored(direction == FlipHorizontal),
+          vertical(direction == FlipDirection::TopToBottom),
+          mirrored(direction == FlipDirection::LeftToRight),
           pixelsPerPiece(piecePixels),
           color(TryAllocateArray<std::uint8_t>(PieceBytes(piecePixels) + 4)),
           alpha(layout.bitDepth == 32 ? TryAllocateArray<std::uint8_t>(PieceBytes(piecePixels)) : nullptr),
@@ -175,7 +175,7 @@ public:
 
     bool Allocated() const { return color && output && (alpha || layout.bitDepth != 32); }
 
-    int WriteRows(std::FILE* target, int readFailure) {
+    WayOutcome WriteRows(std::FILE* target, WayOutcome readFailure) {
         const auto width = static_cast<std::size_t>(layout.width);
         const std::size_t dataBytes = PieceBytes(width);
         const std::uint8_t padding[4] = {0, 0, 0, 0};
@@ -186,11 +186,11 @@ public:
                 const std::size_t count = std::min(pixelsPerPiece, width - firstPixel);
                 if (!ConvertPiece(colorRow, row, firstPixel, count)) return readFailure;
                 const std::size_t length = PieceBytes(count);
-                if (std::fwrite(output.get(), 1, length, target) != length) return FlipSaveFailed;
+                if (std::fwrite(output.get(), 1, length, target) != length) return WayOutcome::OutputFailed;
             }
-            if (std::fwrite(padding, 1, paddingBytes, target) != paddingBytes) return FlipSaveFailed;
+            if (std::fwrite(padding, 1, paddingBytes, target) != paddingBytes) return WayOutcome::OutputFailed;
         }
-        return FlipFinished;
+        return WayOutcome::Flipped;
     }
 
 private:
@@ -260,66 +260,57 @@ std::optional<FileReplacement> BeginOutput(std::FILE* input, const char* outputP
 
 }  // namespace
 
-std::optional<int> FlipStoredRows(FileHandle& inputFile, const char* outputPath, int direction, FlipProgress* progress,
-                                  const StoredFlipOptions& options) {
+WayOutcome FlipStoredRows(FileHandle& inputFile, const FileHead& head, std::uint64_t fileLength, const char* outputPath,
+                          FlipDirection direction, const StoredFlipOptions& options) {
     std::FILE* input = inputFile.get();
-    const auto fileLength = input ? RegularFileLength(input) : std::nullopt;
-    if (!fileLength) return std::nullopt;
-    FileHead head;
-    const HeadReading reading = ReadFileHead(input, *fileLength, head);
-    if (progress) progress->layout = head.headers.layout;
-    if (reading == HeadReading::NoMemory) return std::nullopt;
-    if (reading != HeadReading::Read) return FlipLoadFailed;
     const StoredLayout& layout = head.headers.layout;
-    StoredRowReader reader(input, layout, *fileLength);
-    if (!reader.ReadRepeatedWord()) return FlipLoadFailed;
-    if (progress) progress->inputRead = true;
-
-    std::uint8_t headers[kHeadersBytes];
-    const BmpInfoHeader& infoHeader = head.headers.infoHeader;
-    if (!StoreWrittenHeaders(layout.width, layout.height, layout.bitDepth, infoHeader.biXPelsPerMeter,
-                             infoHeader.biYPelsPerMeter, headers)) {
-        return FlipSaveFailed;
-    }
-    if (outputPath == nullptr || *outputPath == '\0') return FlipSaveFailed;
+    StoredRowReader reader(input, layout, fileLength);
+    if (!reader.ReadRepeatedWord()) return WayOutcome::InputRefused;
+    if (NamesNoFile(outputPath)) return WayOutcome::OutputFailed;
 
     const std::uint64_t blockBytes = std::max<std::uint64_t>(options.blockBytes, 1);
     const bool inPieces = layout.rowBytes > blockBytes;
     const std::size_t piecePixels = PiecePixels(layout, blockBytes);
     auto converter = StoredRowConverter::Create(layout, head.palette, head.masks, piecePixels);
-    if (!converter) return std::nullopt;
+    if (!converter) return WayOutcome::Declined;
     std::optional<RowFlipper> rowFlipper;
     std::optional<PieceFlipper> pieceFlipper;
     if (inPieces) {
         pieceFlipper.emplace(reader, layout, *converter, direction, piecePixels);
-        if (!pieceFlipper->Allocated()) return std::nullopt;
+        if (!pieceFlipper->Allocated()) return WayOutcome::Declined;
     } else {
         rowFlipper.emplace(reader, layout, *converter, direction, blockBytes);
-        if (!rowFlipper->Allocated()) return std::nullopt;
+        if (!rowFlipper->Allocated()) return WayOutcome::Declined;
     }
     bool declinedAsInput = false;
     auto replacement = BeginOutput(input, outputPath, declinedAsInput);
-    if (!replacement) return declinedAsInput ? std::nullopt : std::optional<int>(FlipSaveFailed);
+    if (!replacement) return declinedAsInput ? WayOutcome::Declined : WayOutcome::OutputFailed;
 
     const std::uint64_t rowsOffset = kHeadersBytes + WrittenTableBytes(layout.bitDepth);
-    // The headers checked that the whole output fits the 32-bit size fields.
-    const std::uint64_t outputLength = rowsOffset + layout.rowBytes * static_cast<std::uint64_t>(layout.height);
+    // The flip admitted only a picture whose whole output fits the 32-bit size fields.
+    const std::uint64_t outputLength = WrittenFileBytes(layout.width, layout.height, layout.bitDepth).value_or(0);
+    std::uint8_t headers[kHeadersBytes];
+    const BmpInfoHeader& infoHeader = head.headers.infoHeader;
+    if (!StoreWrittenHeaders(layout.width, layout.height, layout.bitDepth, infoHeader.biXPelsPerMeter,
+                             infoHeader.biYPelsPerMeter, headers)) {
+        return WayOutcome::OutputFailed;
+    }
     // An existing file written in place gets room for all of it before its first byte changes.
-    if (!replacement->ReserveLength(outputLength)) return FlipSaveFailed;
+    if (!replacement->ReserveLength(outputLength)) return WayOutcome::OutputFailed;
     // A row that cannot be read fails the input, unless bytes already went to an output written
     // directly: they cannot be taken back, and the save has failed.
-    const int readFailure = replacement->WritesDirectly() ? FlipSaveFailed : FlipLoadFailed;
+    const WayOutcome readFailure = replacement->WritesDirectly() ? WayOutcome::OutputFailed : WayOutcome::InputRefused;
     std::FILE* target = replacement->Stream();
-    if (!WriteFileHead(target, headers, layout.bitDepth, head.palette.Entries())) return FlipSaveFailed;
-    const bool copied = !inPieces && direction == FlipVertical && !replacement->WritesDirectly() &&
+    if (!WriteFileHead(target, headers, layout.bitDepth, head.palette.Entries())) return WayOutcome::OutputFailed;
+    const bool copied = !inPieces && direction == FlipDirection::TopToBottom && !replacement->WritesDirectly() &&
                         converter->WritesRowsUnchanged() && CopyRowsTopFirst(input, layout, target, rowsOffset);
-    const int result = copied ? FlipFinished
-                       : inPieces
-                           ? pieceFlipper->WriteRows(target, readFailure)
-                           : rowFlipper->WriteRows(target, rowsOffset, !replacement->WritesDirectly(), readFailure);
-    if (result != FlipFinished) return result;
+    const WayOutcome result =
+        copied     ? WayOutcome::Flipped
+        : inPieces ? pieceFlipper->WriteRows(target, readFailure)
+                   : rowFlipper->WriteRows(target, rowsOffset, !replacement->WritesDirectly(), readFailure);
+    if (result != WayOutcome::Flipped) return result;
     inputFile.reset();
-    return replacement->Commit() ? FlipFinished : FlipSaveFailed;
+    return replacement->Commit() ? WayOutcome::Flipped : WayOutcome::OutputFailed;
 }
 
 }  // namespace corvane

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <corvane/bmp_headers.h>
+#include <corvane/file_check.h>
 #include <cstdint>
+#include <optional>
+
+#include "checked_math.h"
 
 namespace corvane {
 
@@ -24,5 +29,18 @@ inline std::uint64_t WrittenTableBytes(std::int32_t bitDepth) {
         default: return 0u;
     }
 }
+
+// The length of the file a save or flip writes for a picture of this size and depth: the 54 header
+// bytes, the depth's whole colour table or masks, and the rows. None beyond 64 bits; a BMP file
+// holds at most 2^32 - 1 bytes, so a longer one cannot be written.
+inline std::optional<std::uint64_t> WrittenFileBytes(std::int32_t width, std::int32_t height, std::int32_t bitDepth) {
+    const auto pixelBytes = CheckedMultiply(StoredRowBytes(width, bitDepth), static_cast<std::uint64_t>(height));
+    if (!pixelBytes) return std::nullopt;
+    return CheckedAdd(kHeadersBytes + WrittenTableBytes(bitDepth), *pixelBytes);
+}
+
+// Rows the headers promise that a file of `fileLength` bytes from the picture's start does not hold
+// whole; 0 for a refused layout or an unknown length.
+std::uint64_t MissingRows(const StoredLayout& layout, std::optional<std::uint64_t> fileLength);
 
 }  // namespace corvane

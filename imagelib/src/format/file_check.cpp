@@ -17,14 +17,6 @@ namespace {
 
 int ErrorOr(int fallback) { return errno != 0 ? errno : fallback; }
 
-// Rows the headers promise that the file does not hold whole; 0 when its length is unknown.
-std::uint64_t MissingRows(const StoredLayout& layout, std::optional<std::uint64_t> fileLength) {
-    if (!layout.Accepted() || !fileLength || layout.rowBytes == 0) return 0;
-    const auto height = static_cast<std::uint64_t>(layout.height);
-    const std::uint64_t rowsBytes = *fileLength > layout.pixelOffset ? *fileLength - layout.pixelOffset : 0;
-    return height - std::min(height, rowsBytes / layout.rowBytes);
-}
-
 bool IsDirectory(const char* path) noexcept {
     try {
         std::error_code error;
@@ -49,6 +41,17 @@ void DescribeReason(FileCheck& check) noexcept {
 
 }  // namespace
 
+std::uint64_t MissingRows(const StoredLayout& layout, std::optional<std::uint64_t> fileLength) {
+    if (!layout.Accepted() || !fileLength || layout.rowBytes == 0) return 0;
+    const auto height = static_cast<std::uint64_t>(layout.height);
+    const std::uint64_t rowsBytes = *fileLength > layout.pixelOffset ? *fileLength - layout.pixelOffset : 0;
+    return height - std::min(height, rowsBytes / layout.rowBytes);
+}
+
+std::string DescribeMissingRows(std::uint64_t missingRows, std::int32_t height) {
+    return "cut short: " + std::to_string(missingRows) + " of " + std::to_string(height) + " rows missing";
+}
+
 std::uint64_t FileCheck::Pixels() const {
     if (!Accepted()) return 0;
     return static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(layout.height);
@@ -56,9 +59,7 @@ std::uint64_t FileCheck::Pixels() const {
 
 std::optional<std::uint64_t> FileCheck::WrittenFileBytes() const {
     if (!Accepted()) return std::nullopt;
-    const auto pixelBytes = CheckedMultiply(layout.rowBytes, static_cast<std::uint64_t>(layout.height));
-    if (!pixelBytes) return std::nullopt;
-    return CheckedAdd(kHeadersBytes + WrittenTableBytes(layout.bitDepth), *pixelBytes);
+    return corvane::WrittenFileBytes(layout.width, layout.height, layout.bitDepth);
 }
 
 void FileCheck::StoreHeaderBytes(std::uint8_t (&bytes)[kHeadersBytes]) const {
@@ -86,13 +87,13 @@ FileCheck CheckStream(std::FILE* file) noexcept {
 
 FileCheck CheckFile(const char* path) noexcept {
     FileCheck check;
-    if (path == nullptr || *path == '\0') {
+    if (NamesNoFile(path)) {
         check.systemError = ENOENT;
     } else if (IsDirectory(path)) {
         check.systemError = EISDIR;
     } else {
         errno = 0;
-        const FileHandle file(std::fopen(path, "rb"));
+        const FileHandle file = OpenForReading(path);
         if (file) return CheckStream(file.get());
         check.systemError = ErrorOr(ENOENT);
     }

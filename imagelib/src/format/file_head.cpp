@@ -36,13 +36,10 @@ struct WrittenSizes {
 };
 
 std::optional<WrittenSizes> ComputeWrittenSizes(std::int32_t width, std::int32_t height, std::int32_t bitDepth) {
-    const std::uint64_t rowBytes = StoredRowBytes(width, bitDepth);
-    const auto pixelBytes = CheckedMultiply(rowBytes, static_cast<std::uint64_t>(height));
-    if (!pixelBytes || !FitsInt32(rowBytes)) return std::nullopt;
+    const auto fileSize = WrittenFileBytes(width, height, bitDepth);
+    if (!fileSize || !FitsUint32(*fileSize) || !FitsInt32(StoredRowBytes(width, bitDepth))) return std::nullopt;
     const std::uint64_t offBits = WrittenTableBytes(bitDepth) + kHeadersBytes;
-    const auto fileSize = CheckedAdd(offBits, *pixelBytes);
-    if (!fileSize || !FitsUint32(*fileSize)) return std::nullopt;
-    return WrittenSizes{static_cast<std::uint32_t>(*pixelBytes), static_cast<std::uint32_t>(offBits),
+    return WrittenSizes{static_cast<std::uint32_t>(*fileSize - offBits), static_cast<std::uint32_t>(offBits),
                         static_cast<std::uint32_t>(*fileSize)};
 }
 

@@ -143,6 +143,7 @@ std::string DescribeRefusal(const StoredLayout& layout) {
         case LayoutRefusal::EmptyPicture: return "a width or height below 1 (" + size + ")";
         case LayoutRefusal::RowTooLarge: return "stored rows larger than 2 GiB (" + size + ")";
         case LayoutRefusal::AbovePixelLimit: return "more pixels than the pixel limit allows (" + size + ")";
+        case LayoutRefusal::CutShort: return "rows missing";
     }
     return "";
 }

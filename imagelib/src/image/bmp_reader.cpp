@@ -99,7 +99,7 @@ bool ReadPixels(std::FILE* file, const SixteenBitMasks& masks, BmpImage& image) 
 }  // namespace
 
 bool BmpImage::Load(const char* path) {
-    FileHandle file(path == nullptr || *path == '\0' ? nullptr : std::fopen(path, "rb"));
+    FileHandle file = OpenForReading(path);
     if (!file) {
         ResetToFallback(*this);
         return false;

@@ -14,7 +14,7 @@
 namespace corvane {
 
 bool BmpImage::Save(const char* path) {
-    if (path == nullptr || *path == '\0') return false;
+    if (NamesNoFile(path)) return false;
     const auto fileLength = WrittenFileLength(width, height, bitDepth);
     if (!fileLength) return false;
     auto replacement = FileReplacement::Begin(path);

@@ -1,16 +1,12 @@
 #pragma once
 
 #include <bit>
+#include <corvane/stream_reading.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace corvane {
-
-// Reads up to `length` bytes, as many as the stream has. A read interrupted by a signal is tried
-// again, so that a short count means the stream's end, or a failure that `std::ferror` then reports:
-// callers tell the two apart with it, and only the end may be taken as a file cut short.
-std::size_t ReadAvailable(void* destination, std::size_t length, std::FILE* file);
 
 // The guarded read: answers false at once, leaving `destination` untouched, when the stream's
 // end-of-file indicator is already set; otherwise reads and answers whether all items arrived.

@@ -12,4 +12,13 @@ struct FileCloser {
 // An open stream, closed when the handle goes.
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
+// A null or empty path names no file: nothing is opened, created or replaced for it.
+inline bool NamesNoFile(const char* path) { return path == nullptr || *path == '\0'; }
+
+// The file at `path` opened for reading ("rb"); null for a path that names no file, with errno as
+// the open left it.
+inline FileHandle OpenForReading(const char* path) {
+    return FileHandle(NamesNoFile(path) ? nullptr : std::fopen(path, "rb"));
+}
+
 }  // namespace corvane

@@ -90,7 +90,7 @@ bool IsRegularFile(int descriptor) {
 
 std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath, DirectWrite directWrite,
                                                       bool* inPlaceDeclined) {
-    if (targetPath == nullptr || *targetPath == '\0') return std::nullopt;
+    if (NamesNoFile(targetPath)) return std::nullopt;
     try {
 #if !defined(_WIN32)
         if (const SystemPath system = DescribeSystemPath(targetPath); system.inSystemFolder)

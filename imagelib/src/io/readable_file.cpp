@@ -15,8 +15,7 @@ bool FirstReadSucceeds(std::FILE* file) {
 }  // namespace
 
 FileHandle OpenReadableFile(const char* path) {
-    if (path == nullptr || *path == '\0') return nullptr;
-    FileHandle file(std::fopen(path, "rb"));
+    FileHandle file = OpenForReading(path);
     if (!file || !FirstReadSucceeds(file.get())) return nullptr;
     return file;
 }

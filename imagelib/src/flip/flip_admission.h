@@ -1,0 +1,14 @@
+#pragma once
+
+#include <corvane/flip.h>
+#include <cstdint>
+
+namespace corvane {
+
+// The flip's own refusals of a picture whose headers the library accepts, checked before any row is
+// read: the options' pixel limits (`heldWhole` when the picture would be held in memory whole),
+// a mirror too large for a BMP file, and, when the options ask, a file cut short. Answers Flipped
+// when the flip may go on; else the outcome with its refusal and reason.
+FlipResult Admit(const StoredLayout& layout, std::uint64_t missingRows, const FlipOptions& options, bool heldWhole);
+
+}  // namespace corvane

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace corvane {
+
+// What one way of flipping a file answers. A way that declines has written nothing and left the
+// input open where its headers end, so another way can take the file.
+enum class WayOutcome {
+    Flipped,
+    InputRefused,
+    OutputFailed,
+    Declined,
+};
+
+}  // namespace corvane
