@@ -8,6 +8,7 @@
 #include "bmp_image.h"
 #include "bmp_layout.h"
 #include "byte_io.h"
+#include "codec_columns.h"
 #include "file_handle.h"
 #include "file_head.h"
 #include "header_fields.h"
@@ -58,13 +59,15 @@ std::optional<int> ReadRows(std::FILE* file, BmpImage& image, const SixteenBitMa
     const SixteenBitDecoder decoder(masks);
     RowBlockBuffer buffer(static_cast<std::size_t>(StoredRowBytes(image.Width(), depth)), image.Height());
     if (!buffer.Allocated()) return std::nullopt;
+    const CodecTable table(image);
+    const GridColumns grid = ColumnsOf(image, table);
     std::optional<std::uint16_t> lastWord;
     for (int row = image.Height() - 1; row >= 0;) {
         const int wanted = std::min(row + 1, buffer.RowsPerBlock());
         std::size_t partialBytes = 0;
         const int completeRows = buffer.ReadRows(file, wanted, partialBytes);
         if (completeRows > 0) {
-            DecodeRowBlock(image, depth, buffer.Bytes(), buffer.Block(row, completeRows), decoder,
+            DecodeRowBlock(grid, depth, buffer.Bytes(), buffer.Block(row, completeRows), decoder,
                            TrueColorAlpha::SetToZero);
             if (depth == 16)
                 lastWord =

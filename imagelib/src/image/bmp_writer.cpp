@@ -5,6 +5,7 @@
 
 #include "bmp_image.h"
 #include "bmp_layout.h"
+#include "codec_columns.h"
 #include "file_head.h"
 #include "file_replacement.h"
 #include "nearest_index_memo.h"
@@ -31,10 +32,12 @@ bool WriteRows(std::FILE* file, const BmpImage& image) {
     const int depth = image.BitDepth();
     RowBlockBuffer buffer(static_cast<std::size_t>(StoredRowBytes(image.Width(), depth)), image.Height());
     if (!buffer.Allocated()) return false;
-    NearestIndexMemo memo(image);
+    const CodecTable table(image);
+    const ConstGridColumns grid = ColumnsOf(image, table);
+    NearestIndexMemo memo(table.Entries());
     for (int row = image.Height() - 1; row >= 0;) {
         const int rowCount = std::min(row + 1, buffer.RowsPerBlock());
-        EncodeRowBlock(image, depth, buffer.Bytes(), buffer.Block(row, rowCount), &memo);
+        EncodeRowBlock(grid, depth, buffer.Bytes(), buffer.Block(row, rowCount), &memo);
         if (!buffer.WriteRows(file, rowCount)) return false;
         row -= rowCount;
     }

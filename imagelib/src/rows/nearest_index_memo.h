@@ -2,19 +2,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "pixel.h"
 
 namespace corvane {
-
-class BmpImage;
 
 // Remembers, for the span of one save, the table index that the nearest-colour search gave each
 // colour, so repeated colours are not searched again. The answer only depends on blue, green and
 // red and on the table, which does not change while the image is saved.
 class NearestIndexMemo {
 public:
-    explicit NearestIndexMemo(const BmpImage& image);
+    // `table` must outlive the memo; with no entries every colour is index 0.
+    explicit NearestIndexMemo(std::span<const Pixel> table);
 
     std::uint8_t IndexOf(const Pixel& color) {
         const std::uint32_t key = KeyOf(color);
@@ -34,7 +34,7 @@ private:
 
     std::uint32_t lastKey = 0;
     std::uint8_t lastIndex = 0;
-    const BmpImage& image;
+    std::span<const Pixel> table;
     std::unique_ptr<std::uint32_t[]> slotColors;  // colour + 1 << 24 for a filled slot, 0 for empty
     std::unique_ptr<std::uint8_t[]> slotIndexes;
 };

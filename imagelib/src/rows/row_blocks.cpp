@@ -4,13 +4,14 @@
 // depth. Load and Save move many rows a block; the public row members move one.
 #include "row_blocks.h"
 
+#include <algorithm>
 #include <array>
 
 #include "allocation.h"
 #include "block_sizes.h"
-#include "bmp_image.h"
 #include "byte_io.h"
 #include "nearest_index_memo.h"
+#include "palette.h"
 #include "sixteen_bit_pixels.h"
 
 namespace corvane {
@@ -103,7 +104,7 @@ void PackFour24(std::uint8_t* target, const Pixel& first, const Pixel& second, c
     StoreLittleEndian32(target + 8, ((pixel2 >> 16) & 0xFFu) | (pixel3 << 8));
 }
 
-using Palette = std::array<Pixel, 256>;
+using IndexColors = std::array<Pixel, 256>;
 
 // Index k of a packed row at `bitsPerPixel` bits, the first pixel in the highest bits of a byte.
 template <int bitsPerPixel>
@@ -160,11 +161,12 @@ bool RowBlockBuffer::WriteRows(std::FILE* file, int rowCount) const {
 namespace {
 
 template <int bitsPerPixel>
-void DecodeIndexedBlock(BmpImage& image, const std::uint8_t* bytes, const StoredRowBlock& block) {
-    Palette palette{};
-    for (int index = 0; index < 256; ++index) palette[static_cast<std::size_t>(index)] = image.GetColor(index);
-    const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
-    ForEachPixelOfBlock(image.Width(), columnAt, bytes, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
+void DecodeIndexedBlock(const GridColumns& image, const std::uint8_t* bytes, const StoredRowBlock& block) {
+    IndexColors palette;
+    palette.fill(kWhite);
+    std::copy_n(image.table.begin(), std::min(image.table.size(), palette.size()), palette.begin());
+    const auto columnAt = [&image](int column) { return image.Column(column); };
+    ForEachPixelOfBlock(image.width, columnAt, bytes, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
         if constexpr (bitsPerPixel == 8) {
             pixel = palette[row[column]];
         } else {
@@ -174,48 +176,48 @@ void DecodeIndexedBlock(BmpImage& image, const std::uint8_t* bytes, const Stored
 }
 
 // Four 24-bit pixels at a time as three little-endian words.
-void DecodeTrueColor24Block(BmpImage& image, const std::uint8_t* bytes, const StoredRowBlock& block,
+void DecodeTrueColor24Block(const GridColumns& image, const std::uint8_t* bytes, const StoredRowBlock& block,
                             TrueColorAlpha alpha) {
-    const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
+    const auto columnAt = [&image](int column) { return image.Column(column); };
     const auto decodeOne = [alpha](const std::uint8_t* row, int column, Pixel& pixel) {
         const std::uint8_t* source = row + 3 * column;
         pixel =
             Pixel{source[0], source[1], source[2], alpha == TrueColorAlpha::SetToZero ? std::uint8_t{0} : pixel.alpha};
     };
     if (alpha == TrueColorAlpha::Kept) {
-        ForEachPixelOfBlock(image.Width(), columnAt, bytes, block, decodeOne);
+        ForEachPixelOfBlock(image.width, columnAt, bytes, block, decodeOne);
         return;
     }
     ForEachPixelOfBlock<4>(
-        image.Width(), columnAt, bytes, block,
+        image.width, columnAt, bytes, block,
         [](const std::uint8_t* row, int column, const auto& group, int offset) {
             UnpackFour24(row + 3 * column, group[0][offset], group[1][offset], group[2][offset], group[3][offset]);
         },
         decodeOne);
 }
 
-void DecodeTrueColor32Block(BmpImage& image, const std::uint8_t* bytes, const StoredRowBlock& block) {
-    const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
-    ForEachPixelOfBlock(image.Width(), columnAt, bytes, block, [](const std::uint8_t* row, int column, Pixel& pixel) {
+void DecodeTrueColor32Block(const GridColumns& image, const std::uint8_t* bytes, const StoredRowBlock& block) {
+    const auto columnAt = [&image](int column) { return image.Column(column); };
+    ForEachPixelOfBlock(image.width, columnAt, bytes, block, [](const std::uint8_t* row, int column, Pixel& pixel) {
         const std::uint8_t* source = row + 4 * column;
         pixel = Pixel{source[0], source[1], source[2], source[3]};
     });
 }
 
-void DecodeSixteenBitBlock(BmpImage& image, const std::uint8_t* bytes, const StoredRowBlock& block,
+void DecodeSixteenBitBlock(const GridColumns& image, const std::uint8_t* bytes, const StoredRowBlock& block,
                            const SixteenBitDecoder& decoder) {
-    const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
-    ForEachPixelOfBlock<1>(image.Width(), columnAt, bytes, block,
-                           [&](const std::uint8_t* row, int column, Pixel& pixel) {
-                               pixel.alpha = 0;  // as a new grid has it
-                               decoder.Apply(LoadLittleEndian16(row + 2 * column), pixel);
-                           });
+    const auto columnAt = [&image](int column) { return image.Column(column); };
+    ForEachPixelOfBlock<1>(image.width, columnAt, bytes, block, [&](const std::uint8_t* row, int column, Pixel& pixel) {
+        pixel.alpha = 0;  // as a new grid has it
+        decoder.Apply(LoadLittleEndian16(row + 2 * column), pixel);
+    });
 }
 
 template <int bitsPerPixel, typename IndexOf>
-void EncodeIndexedBlock(const BmpImage& image, std::uint8_t* bytes, const StoredRowBlock& block, IndexOf indexOf) {
-    const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
-    ForEachPixelOfBlock<bitsPerPixel == 8 ? 4 : 1>(image.Width(), columnAt, bytes, block,
+void EncodeIndexedBlock(const ConstGridColumns& image, std::uint8_t* bytes, const StoredRowBlock& block,
+                        IndexOf indexOf) {
+    const auto columnAt = [&image](int column) { return image.Column(column); };
+    ForEachPixelOfBlock<bitsPerPixel == 8 ? 4 : 1>(image.width, columnAt, bytes, block,
                                                    [&](std::uint8_t* row, int column, const Pixel& pixel) {
                                                        if constexpr (bitsPerPixel == 8) {
                                                            row[column] = indexOf(pixel);
@@ -225,17 +227,17 @@ void EncodeIndexedBlock(const BmpImage& image, std::uint8_t* bytes, const Stored
                                                    });
 }
 
-void EncodeSixteenBitBlock(const BmpImage& image, std::uint8_t* bytes, const StoredRowBlock& block) {
-    const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
-    ForEachPixelOfBlock(image.Width(), columnAt, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
+void EncodeSixteenBitBlock(const ConstGridColumns& image, std::uint8_t* bytes, const StoredRowBlock& block) {
+    const auto columnAt = [&image](int column) { return image.Column(column); };
+    ForEachPixelOfBlock(image.width, columnAt, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
         StoreLittleEndian16(row + 2 * column, PackWord565(pixel));
     });
 }
 
-void EncodeTrueColor24Block(const BmpImage& image, std::uint8_t* bytes, const StoredRowBlock& block) {
-    const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
+void EncodeTrueColor24Block(const ConstGridColumns& image, std::uint8_t* bytes, const StoredRowBlock& block) {
+    const auto columnAt = [&image](int column) { return image.Column(column); };
     ForEachPixelOfBlock<4>(
-        image.Width(), columnAt, bytes, block,
+        image.width, columnAt, bytes, block,
         [](std::uint8_t* row, int column, const auto& group, int offset) {
             PackFour24(row + 3 * column, group[0][offset], group[1][offset], group[2][offset], group[3][offset]);
         },
@@ -247,9 +249,9 @@ void EncodeTrueColor24Block(const BmpImage& image, std::uint8_t* bytes, const St
         });
 }
 
-void EncodeTrueColor32Block(const BmpImage& image, std::uint8_t* bytes, const StoredRowBlock& block) {
-    const auto columnAt = [&image](int column) { return image.ColumnPixels(column); };
-    ForEachPixelOfBlock(image.Width(), columnAt, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
+void EncodeTrueColor32Block(const ConstGridColumns& image, std::uint8_t* bytes, const StoredRowBlock& block) {
+    const auto columnAt = [&image](int column) { return image.Column(column); };
+    ForEachPixelOfBlock(image.width, columnAt, bytes, block, [](std::uint8_t* row, int column, const Pixel& pixel) {
         std::uint8_t* target = row + 4 * column;
         target[0] = pixel.blue;
         target[1] = pixel.green;
@@ -260,7 +262,7 @@ void EncodeTrueColor32Block(const BmpImage& image, std::uint8_t* bytes, const St
 
 }  // namespace
 
-void DecodeRowBlock(BmpImage& image, int depth, const std::uint8_t* bytes, const StoredRowBlock& block,
+void DecodeRowBlock(const GridColumns& image, int depth, const std::uint8_t* bytes, const StoredRowBlock& block,
                     const SixteenBitDecoder& decoder, TrueColorAlpha alpha) {
     switch (depth) {
         case 1: DecodeIndexedBlock<1>(image, bytes, block); break;
@@ -276,7 +278,7 @@ void DecodeRowBlock(BmpImage& image, int depth, const std::uint8_t* bytes, const
 namespace {
 
 template <typename IndexOf>
-void EncodeAnyIndexedBlock(const BmpImage& image, int depth, std::uint8_t* bytes, const StoredRowBlock& block,
+void EncodeAnyIndexedBlock(const ConstGridColumns& image, int depth, std::uint8_t* bytes, const StoredRowBlock& block,
                            IndexOf indexOf) {
     switch (depth) {
         case 1: EncodeIndexedBlock<1>(image, bytes, block, indexOf); break;
@@ -287,7 +289,7 @@ void EncodeAnyIndexedBlock(const BmpImage& image, int depth, std::uint8_t* bytes
 
 }  // namespace
 
-void EncodeRowBlock(const BmpImage& image, int depth, std::uint8_t* bytes, const StoredRowBlock& block,
+void EncodeRowBlock(const ConstGridColumns& image, int depth, std::uint8_t* bytes, const StoredRowBlock& block,
                     NearestIndexMemo* memo) {
     switch (depth) {
         case 1:
@@ -298,7 +300,7 @@ void EncodeRowBlock(const BmpImage& image, int depth, std::uint8_t* bytes, const
                                       [memo](const Pixel& pixel) { return memo->IndexOf(pixel); });
             } else {
                 EncodeAnyIndexedBlock(image, depth, bytes, block,
-                                      [&image](const Pixel& pixel) { return image.NearestColorIndex(pixel); });
+                                      [&image](const Pixel& pixel) { return NearestTableIndex(image.table, pixel); });
             }
             break;
         case 16: EncodeSixteenBitBlock(image, bytes, block); break;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "grid_columns.h"
+
 namespace corvane {
 
 // Consecutive stored rows in one buffer. Files store rows bottom-up, so the first stored row is
@@ -42,7 +44,6 @@ private:
     std::unique_ptr<std::uint8_t[]> bytes;
 };
 
-class BmpImage;
 class NearestIndexMemo;
 struct SixteenBitDecoder;
 
@@ -50,15 +51,15 @@ struct SixteenBitDecoder;
 // grid has it; the public row member keeps the alpha a pixel already has.
 enum class TrueColorAlpha { SetToZero, Kept };
 
-// Decodes a block of stored rows at `depth` into the image's grid: indices through the image's
-// colour table, 16-bit words through `decoder`.
-void DecodeRowBlock(BmpImage& image, int depth, const std::uint8_t* bytes, const StoredRowBlock& block,
+// Decodes a block of stored rows at `depth` into the grid: indices through its colour table,
+// 16-bit words through `decoder`.
+void DecodeRowBlock(const GridColumns& grid, int depth, const std::uint8_t* bytes, const StoredRowBlock& block,
                     const SixteenBitDecoder& decoder, TrueColorAlpha alpha);
 
-// Encodes a block of the image's rows at `depth`; indices of the nearest table colour through
+// Encodes a block of the grid's rows at `depth`; indices of the nearest table colour through
 // `memo`, or searched afresh for each pixel when `memo` is null. Only bytes that carry pixels are
 // written: padding keeps what the buffer held.
-void EncodeRowBlock(const BmpImage& image, int depth, std::uint8_t* bytes, const StoredRowBlock& block,
+void EncodeRowBlock(const ConstGridColumns& grid, int depth, std::uint8_t* bytes, const StoredRowBlock& block,
                     NearestIndexMemo* memo);
 
 }  // namespace corvane

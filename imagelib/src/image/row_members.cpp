@@ -4,6 +4,7 @@
 
 #include "bmp_image.h"
 #include "bmp_layout.h"
+#include "codec_columns.h"
 #include "row_blocks.h"
 #include "sixteen_bit_pixels.h"
 
@@ -25,13 +26,15 @@ bool DecodeRow(BmpImage& image, int depth, const std::uint8_t* buffer, int buffe
     if (depth > 8 && !RowInRange(image, row)) return false;
     const SixteenBitDecoder unusedDecoder{SixteenBitMasks{}};
     const int nearestRow = std::clamp(row, 0, image.Height() - 1);
-    DecodeRowBlock(image, depth, buffer, OneRow(nearestRow), unusedDecoder, TrueColorAlpha::Kept);
+    const CodecTable table(image);
+    DecodeRowBlock(ColumnsOf(image, table), depth, buffer, OneRow(nearestRow), unusedDecoder, TrueColorAlpha::Kept);
     return true;
 }
 
 bool EncodeRow(const BmpImage& image, int depth, std::uint8_t* buffer, int bufferSize, int row) {
     if (!RowInRange(image, row) || !BufferHolds(bufferSize, image.Width(), depth)) return false;
-    EncodeRowBlock(image, depth, buffer, OneRow(row), nullptr);
+    const CodecTable table(image);
+    EncodeRowBlock(ColumnsOf(image, table), depth, buffer, OneRow(row), nullptr);
     return true;
 }
 
