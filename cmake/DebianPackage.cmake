@@ -92,10 +92,10 @@ set(CPACK_PROJECT_CONFIG_FILE ${made}/DebianCPackOptions.cmake)
 
 # The library's symbols and shlibs files tell dpkg-shlibdeps, for programs built against it, which
 # package and version they need; its trigger has ldconfig run once it is installed. The packages' own
-# dependencies on libc and libstdc++ come from dpkg-shlibdeps; the two others name the library
-# package at the very same version, and nothing else of it: the tool's dpkg-shlibdeps run leaves the
-# library package out (DebianCPackOptions), or it would add a second entry on machines where the
-# library package is installed.
+# dependencies on libc and libstdc++ come from dpkg-shlibdeps; the development package also names the
+# library package at the very same version. The tool holds the image library itself and loads no
+# library of ours: its dpkg-shlibdeps run leaves the library package out (DebianCPackOptions), so a
+# machine where that package is installed gives the tool no dependency on it either.
 #
 # cpack writes ldconfig calls into postinst and postrm of a package with a library in /usr/lib
 # unless the package brings scripts of those names: the two names below stand for scripts the
@@ -111,7 +111,6 @@ set(CPACK_DEBIAN_TOOL_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
-set(CPACK_COMPONENT_TOOL_DEPENDS runtime)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${runtime_package})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)

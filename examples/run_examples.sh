@@ -233,12 +233,14 @@ for package in libcorvanebmpflip1 libcorvanebmpflip-dev bmpflip; do
   ! listing "$package" | grep -E '^usr/include/|\.a$|\.so$|\.pc$' || fail "$package holds development files"
 done
 version=$(dpkg-deb --field "$(package_file bmpflip)" Version)
-for package in libcorvanebmpflip-dev bmpflip; do
-  depends=$(dpkg-deb --field "$(package_file "$package")" Depends)
-  echo "$package: Depends: $depends"
-  [[ ", $depends," == *", libcorvanebmpflip1 (= $version),"* ]] || fail "$package does not need libcorvanebmpflip1 $version"
-  [ "$(tr ',' '\n' <<<"$depends" | grep -c libcorvanebmpflip)" -eq 1 ] || fail "$package names the library more than once"
-done
+depends=$(dpkg-deb --field "$(package_file libcorvanebmpflip-dev)" Depends)
+echo "libcorvanebmpflip-dev: Depends: $depends"
+[[ ", $depends," == *", libcorvanebmpflip1 (= $version),"* ]] || fail "libcorvanebmpflip-dev does not need libcorvanebmpflip1 $version"
+[ "$(tr ',' '\n' <<<"$depends" | grep -c libcorvanebmpflip)" -eq 1 ] || fail "libcorvanebmpflip-dev names the library more than once"
+# The tool holds the image library itself: one copy of it in its process, no library of ours loaded.
+depends=$(dpkg-deb --field "$(package_file bmpflip)" Depends)
+echo "bmpflip: Depends: $depends"
+! grep -q libcorvanebmpflip <<<"$depends" || fail "bmpflip depends on the library package, which it does not load"
 control_files=$(dpkg-deb --ctrl-tarfile "$(package_file libcorvanebmpflip1)" | tar -tf -)
 grep -x './symbols' <<<"$control_files" >/dev/null || fail "libcorvanebmpflip1 has no symbols file"
 # ldconfig runs through the trigger alone: no maintainer script.
