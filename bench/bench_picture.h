@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
 
 // A picture with smooth gradients and a few flat areas, at the given depth; at 1, 4 and 8 bits
 // every colour is a table entry, as in a picture that was read from an indexed file. The table is

@@ -1,9 +1,10 @@
 // Checks a BMP file and flips it with the image library's own call, saying why when it cannot.
 //
 //   flip_file INPUT OUTPUT [--horizontal]
-#include <corvane/image_library.h>
 #include <cstdio>
 #include <cstring>
+
+#include <corvane/image_library.h>
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "--horizontal") != 0)) {

@@ -3,10 +3,11 @@
 //   rescale INPUT OUTPUT [PERCENT]
 //
 // PERCENT (default 50) scales both sides; the result is a 24-bit picture.
-#include <corvane/bmp_image.h>
-#include <corvane/rescale.h>
 #include <cstdio>
 #include <cstdlib>
+
+#include <corvane/bmp_image.h>
+#include <corvane/rescale.h>
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) {

@@ -7,11 +7,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "bmp_headers.h"
+#include <corvane/bmp_headers.h>
+#include <corvane/header_probes.h>
+
 #include "file_handle.h"
 #include "fuzz_target.h"
 #include "header_fields.h"
-#include "header_probes.h"
 #include "memory_stream.h"
 
 using namespace corvane;

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
+
 #include "fuzz_target.h"
 #include "image_mirror.h"
 #include "memory_stream.h"

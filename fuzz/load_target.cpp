@@ -1,7 +1,8 @@
 // Any bytes handed to the loader: it answers true or false, never reads or writes out of bounds,
 // and what it accepts is a picture within the pixel limit.
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
+
 #include "fuzz_target.h"
 #include "memory_stream.h"
 

@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
+
 #include "file_handle.h"
 
 namespace corvane {

@@ -12,9 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include <corvane/pixel_limit.h>
+
 #include "file_handle.h"
 #include "fuzz_target.h"
-#include "pixel_limit.h"
 #include "row_kernels.h"
 #include "way_runner.h"
 

@@ -4,9 +4,10 @@
 #include <filesystem>
 #include <optional>
 
+#include <corvane/bmp_image.h>
+
 #include "CorvaneBMPFlip.h"
 #include "bmp_builder.h"
-#include "bmp_image.h"
 #include "corpus_manifest.h"
 #include "flip_helpers.h"
 #include "temp_dir.h"

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <corvane/bmp_image.h>
+
 #include "bmp_builder.h"
-#include "bmp_image.h"
 #include "load_helpers.h"
 #include "temp_dir.h"
 

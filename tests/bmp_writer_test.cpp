@@ -14,8 +14,9 @@
 #include "child_process.h"
 #endif
 
+#include <corvane/bmp_image.h>
+
 #include "bmp_builder.h"
-#include "bmp_image.h"
 #include "load_helpers.h"
 #include "temp_dir.h"
 

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <corvane/bmp_image.h>
+
 #include "bmp_builder.h"
-#include "bmp_image.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 

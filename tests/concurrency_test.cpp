@@ -11,15 +11,16 @@
 #include <thread>
 #include <vector>
 
+#include <corvane/bmp_image.h>
+#include <corvane/pixel_limit.h>
+#include <corvane/rescale.h>
+#include <corvane/warnings.h>
+
 #include "CorvaneBMPFlip.h"
 #include "bmp_builder.h"
-#include "bmp_image.h"
 #include "corpus_manifest.h"
 #include "flip_helpers.h"
-#include "pixel_limit.h"
-#include "rescale.h"
 #include "temp_dir.h"
-#include "warnings.h"
 
 using namespace testing_support;
 

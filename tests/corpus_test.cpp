@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <set>
 
+#include <corvane/bmp_image.h>
+
 #include "bmp_builder.h"
-#include "bmp_image.h"
 #include "corpus_manifest.h"
 #include "pam_reader.h"
 

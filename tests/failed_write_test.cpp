@@ -8,9 +8,10 @@
 #include <functional>
 #include <string>
 
+#include <corvane/bmp_image.h>
+
 #include "CorvaneBMPFlip.h"
 #include "bmp_builder.h"
-#include "bmp_image.h"
 #include "child_process.h"
 #include "flip_helpers.h"
 #include "temp_dir.h"

@@ -1,5 +1,3 @@
-#include "header_probes.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <corvane/bmp_image.h>
+#include <corvane/header_probes.h>
+
 #include "bmp_builder.h"
-#include "bmp_image.h"
 #include "load_helpers.h"
 #include "temp_dir.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
 
 using corvane::BmpImage;
 using corvane::Pixel;

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
 
 using corvane::BmpImage;
 using corvane::Pixel;

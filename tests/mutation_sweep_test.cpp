@@ -9,8 +9,9 @@
 #include <optional>
 #include <string>
 
+#include <corvane/bmp_image.h>
+
 #include "bmp_builder.h"
-#include "bmp_image.h"
 #include "corpus_manifest.h"
 #include "cut_down.h"
 #include "image_mirror.h"

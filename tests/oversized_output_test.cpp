@@ -6,12 +6,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <corvane/flip.h>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+
+#include <corvane/flip.h>
 
 #include "CorvaneBMPFlip.h"
 #include "bmp_builder.h"

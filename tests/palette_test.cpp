@@ -9,8 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include <corvane/bmp_image.h>
+
 #include "bmp_builder.h"
-#include "bmp_image.h"
 #include "file_handle.h"
 #include "file_head.h"
 #include "temp_dir.h"

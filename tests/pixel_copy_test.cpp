@@ -1,12 +1,11 @@
-#include "pixel_copy.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 #include <vector>
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
+#include <corvane/pixel_copy.h>
 
 using corvane::BmpImage;
 using corvane::Pixel;

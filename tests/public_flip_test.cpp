@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <corvane/image_library.h>
 #include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
+
+#include <corvane/image_library.h>
 
 #include "bmp_builder.h"
 #include "temp_dir.h"

@@ -9,8 +9,9 @@
 #include <ostream>
 #include <string>
 
+#include <corvane/bmp_image.h>
+
 #include "bmp_builder.h"
-#include "bmp_image.h"
 #include "failing_stream.h"
 #include "file_handle.h"
 #include "temp_dir.h"

@@ -1,12 +1,11 @@
-#include "rescale.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 #include <vector>
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
+#include <corvane/rescale.h>
 
 using corvane::BmpImage;
 using corvane::Pixel;

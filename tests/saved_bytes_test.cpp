@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include <corvane/bmp_image.h>
+
 #include "bmp_builder.h"
-#include "bmp_image.h"
 #include "load_helpers.h"
 #include "temp_dir.h"
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <corvane/bmp_image.h>
+
 #include "bmp_builder.h"
-#include "bmp_image.h"
 #include "load_helpers.h"
 #include "temp_dir.h"
 

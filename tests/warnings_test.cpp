@@ -1,12 +1,11 @@
-#include "warnings.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "bmp_image.h"
-#include "rescale.h"
+#include <corvane/bmp_image.h>
+#include <corvane/rescale.h>
+#include <corvane/warnings.h>
 
 using corvane::BmpImage;
 using corvane::Rescale;

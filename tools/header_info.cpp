@@ -1,9 +1,10 @@
 #include <cerrno>
-#include <corvane/bmp_headers.h>
-#include <corvane/file_check.h>
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
+
+#include <corvane/bmp_headers.h>
+#include <corvane/file_check.h>
 
 #include "host_io.h"
 #include "jobs.h"

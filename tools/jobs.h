@@ -1,7 +1,5 @@
 #pragma once
 
-#include <corvane/file_check.h>
-#include <corvane/flip.h>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +7,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <corvane/file_check.h>
+#include <corvane/flip.h>
 
 #include "messages.h"
 #include "temporary_file.h"

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <corvane/file_check.h>
-#include <corvane/flip.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <corvane/file_check.h>
+#include <corvane/flip.h>
 
 // Everything bmpflip says on standard error, and every exit status, is worded here; progress.h only
 // draws the batch's progress line around these lines.

@@ -1,7 +1,8 @@
 #include <algorithm>
 #include <cerrno>
-#include <corvane/stream_reading.h>
 #include <vector>
+
+#include <corvane/stream_reading.h>
 
 #include "host_io.h"
 #include "jobs.h"

@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include <corvane/bmp_image.h>
+
 #include "bmp_builder.h"
-#include "bmp_image.h"
 #include "temp_dir.h"
 
 namespace testing_support {

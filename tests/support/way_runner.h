@@ -4,10 +4,11 @@
 // head read from the start, then the open file handed to the way. Only library headers, so the fuzz
 // targets use it too.
 
-#include <corvane/flip.h>
 #include <cstdio>
 #include <ostream>
 #include <string>
+
+#include <corvane/flip.h>
 
 #include "file_handle.h"
 #include "file_head.h"

@@ -7,12 +7,13 @@
 // Operations answer booleans and never throw. One image belongs to one thread at a time (even the
 // dots-per-inch queries may write to it); different images share nothing.
 
-#include <corvane/bmp_headers.h>
-#include <corvane/pixel.h>
-#include <corvane/pixel_limit.h>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+
+#include <corvane/bmp_headers.h>
+#include <corvane/pixel.h>
+#include <corvane/pixel_limit.h>
 
 namespace corvane {
 

@@ -4,11 +4,12 @@
 // and its pixel rows lie, or why it is refused, in the format's own words. Loading, the flip and
 // the check all read the headers through DescribeStoredLayout, so they cannot disagree about a file.
 
-#include <corvane/bmp_headers.h>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+
+#include <corvane/bmp_headers.h>
 
 namespace corvane {
 

@@ -4,9 +4,10 @@
 // where the input is a regular file, else through the pixel grid; both ways write the same bytes.
 // Threads: concurrent flips of different files are safe; each call keeps its state on its own.
 
-#include <corvane/file_check.h>
 #include <cstdint>
 #include <string>
+
+#include <corvane/file_check.h>
 
 namespace corvane {
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <corvane/flip.h>
 #include <cstdint>
+
+#include <corvane/flip.h>
 
 namespace corvane {
 

@@ -1,8 +1,9 @@
 // The flip of a file: open the input once, read its head once, admit it, then let the stored way
 // take it, or the pixel grid where that way declines.
 #include <cerrno>
-#include <corvane/flip.h>
 #include <system_error>
+
+#include <corvane/flip.h>
 
 #include "bmp_layout.h"
 #include "file_handle.h"

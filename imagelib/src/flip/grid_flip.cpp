@@ -1,6 +1,7 @@
 #include "grid_flip.h"
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
+
 #include "image_mirror.h"
 
 namespace corvane {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
 
 namespace corvane {
 

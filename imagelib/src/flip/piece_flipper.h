@@ -1,11 +1,12 @@
 #pragma once
 
-#include <corvane/file_check.h>
-#include <corvane/flip.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+
+#include <corvane/file_check.h>
+#include <corvane/flip.h>
 
 #include "stored_row_reader.h"
 #include "stored_rows.h"

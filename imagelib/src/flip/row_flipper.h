@@ -1,10 +1,11 @@
 #pragma once
 
-#include <corvane/file_check.h>
-#include <corvane/flip.h>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+
+#include <corvane/file_check.h>
+#include <corvane/flip.h>
 
 #include "stored_row_reader.h"
 #include "stored_rows.h"

@@ -1,9 +1,10 @@
 #include "stored_flip.h"
 
 #include <algorithm>
-#include <corvane/file_check.h>
 #include <cstdint>
 #include <optional>
+
+#include <corvane/file_check.h>
 
 #include "bmp_layout.h"
 #include "byte_io.h"

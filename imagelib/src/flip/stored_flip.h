@@ -1,8 +1,9 @@
 #pragma once
 
-#include <corvane/flip.h>
 #include <cstdint>
 #include <cstdio>
+
+#include <corvane/flip.h>
 
 #include "block_sizes.h"
 #include "file_handle.h"

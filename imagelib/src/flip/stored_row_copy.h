@@ -1,8 +1,9 @@
 #pragma once
 
-#include <corvane/file_check.h>
 #include <cstdint>
 #include <cstdio>
+
+#include <corvane/file_check.h>
 
 namespace corvane {
 

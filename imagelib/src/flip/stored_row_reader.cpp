@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include <corvane/pixel.h>
+
 #include "byte_io.h"
-#include "pixel.h"
 #include "stream.h"
 
 namespace corvane {

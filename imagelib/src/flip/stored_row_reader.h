@@ -1,10 +1,11 @@
 #pragma once
 
 #include <array>
-#include <corvane/file_check.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+
+#include <corvane/file_check.h>
 
 namespace corvane {
 

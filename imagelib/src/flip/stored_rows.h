@@ -1,11 +1,12 @@
 #pragma once
 
 #include <array>
-#include <corvane/file_check.h>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+
+#include <corvane/file_check.h>
 
 #include "palette.h"
 #include "row_kernels.h"

@@ -1,4 +1,4 @@
-#include "bmp_headers.h"
+#include <corvane/bmp_headers.h>
 
 #include "byte_io.h"
 #include "header_fields.h"

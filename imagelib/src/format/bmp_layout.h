@@ -1,9 +1,10 @@
 #pragma once
 
-#include <corvane/bmp_headers.h>
-#include <corvane/file_check.h>
 #include <cstdint>
 #include <optional>
+
+#include <corvane/bmp_headers.h>
+#include <corvane/file_check.h>
 
 #include "checked_math.h"
 

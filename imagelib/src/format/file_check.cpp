@@ -1,8 +1,9 @@
 #include <algorithm>
 #include <cerrno>
-#include <corvane/file_check.h>
 #include <filesystem>
 #include <system_error>
+
+#include <corvane/file_check.h>
 
 #include "bmp_layout.h"
 #include "checked_math.h"

@@ -4,11 +4,12 @@
 // table and the 16-bit masks. One function reads it and one writes it; Load, Save and the flip that
 // works on stored rows all use them, so every way reads and gives the same bytes.
 
-#include <corvane/bmp_headers.h>
-#include <corvane/file_check.h>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+
+#include <corvane/bmp_headers.h>
+#include <corvane/file_check.h>
 
 #include "palette.h"
 #include "sixteen_bit_pixels.h"

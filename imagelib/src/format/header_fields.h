@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "bmp_headers.h"
+#include <corvane/bmp_headers.h>
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
-#include "header_probes.h"
-
 #include <cstdint>
+
+#include <corvane/header_probes.h>
 
 #include "byte_io.h"
 #include "header_fields.h"

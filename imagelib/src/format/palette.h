@@ -3,11 +3,12 @@
 // The colour table of a 1-, 4- or 8-bit picture, apart from any picture: what a file's head holds
 // between the headers and the rows, and what the image keeps as its own table.
 
-#include <corvane/pixel.h>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <utility>
+
+#include <corvane/pixel.h>
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
-#include "pixel_limit.h"
-
 #include <atomic>
+
+#include <corvane/pixel_limit.h>
 
 namespace corvane {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "pixel.h"
+#include <corvane/pixel.h>
 
 namespace corvane {
 

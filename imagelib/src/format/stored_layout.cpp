@@ -1,9 +1,10 @@
 #include <algorithm>
+
 #include <corvane/file_check.h>
+#include <corvane/pixel_limit.h>
 
 #include "bmp_layout.h"
 #include "checked_math.h"
-#include "pixel_limit.h"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
-#include "bmp_image.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include <corvane/bmp_image.h>
 
 #include "allocation.h"
 #include "grid_memory.h"

@@ -1,11 +1,12 @@
 // Reading a BMP file in the order of the file: headers, colour table or masks, then the rows,
 // bottom-up, a block at a time.
 #include <algorithm>
-#include <corvane/file_check.h>
 #include <cstdint>
 #include <optional>
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
+#include <corvane/file_check.h>
+
 #include "bmp_layout.h"
 #include "byte_io.h"
 #include "codec_columns.h"

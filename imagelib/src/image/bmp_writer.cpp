@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
+
 #include "bmp_layout.h"
 #include "codec_columns.h"
 #include "file_head.h"

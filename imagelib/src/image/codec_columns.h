@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <span>
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
+
 #include "grid_columns.h"
 
 namespace corvane {

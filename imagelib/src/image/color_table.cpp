@@ -1,6 +1,7 @@
 #include <cstdint>
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
+
 #include "palette.h"
 
 namespace corvane {

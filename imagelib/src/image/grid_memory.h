@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
-#include "pixel_copy.h"
-
 #include <algorithm>
 #include <cstdint>
+
+#include <corvane/pixel_copy.h>
 
 namespace corvane {
 

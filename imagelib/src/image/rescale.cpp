@@ -1,5 +1,3 @@
-#include "rescale.h"
-
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -7,7 +5,8 @@
 #include <limits>
 #include <optional>
 
-#include "warnings.h"
+#include <corvane/rescale.h>
+#include <corvane/warnings.h>
 
 // Every double operation below is done one at a time in the order written, so results are the same
 // bit for bit on every host; the build keeps the compiler from fusing multiplies and adds here.

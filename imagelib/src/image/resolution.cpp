@@ -1,6 +1,6 @@
 #include <limits>
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
 
 namespace corvane {
 

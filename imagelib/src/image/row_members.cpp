@@ -2,7 +2,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "bmp_image.h"
+#include <corvane/bmp_image.h>
+
 #include "bmp_layout.h"
 #include "codec_columns.h"
 #include "row_blocks.h"

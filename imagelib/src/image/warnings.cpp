@@ -1,6 +1,6 @@
-#include "warnings.h"
-
 #include <atomic>
+
+#include <corvane/warnings.h>
 
 namespace corvane {
 

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <bit>
-#include <corvane/stream_reading.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include <corvane/stream_reading.h>
 
 namespace corvane {
 

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "pixel.h"
+#include <corvane/pixel.h>
 
 namespace corvane {
 

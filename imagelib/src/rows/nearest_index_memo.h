@@ -4,7 +4,7 @@
 #include <memory>
 #include <span>
 
-#include "pixel.h"
+#include <corvane/pixel.h>
 
 namespace corvane {
 
