@@ -8,12 +8,12 @@
 namespace corvane {
 
 // Writes a complete file's stored rows into `target` top row first, as a vertical flip of rows that
-// need no conversion writes them: windows of the input are mapped and their rows written in reverse
-// order straight from the mapping, so that the bytes never pass through a buffer of this process.
+// need no conversion writes them: a block of rows read with one read at its offset, then written
+// with one gathered write whose pieces take the rows in reverse order.
 // `target` is a regular file written from its start, whose headers went out through the stream;
 // its rows start at `rowsOffset`. True with the stream at the end of the rows; false with the
-// stream at the start of the rows where the files cannot be mapped or written so (not Linux, not
-// regular files, the input cut short meanwhile, a failed write): the rows are then to be written
+// stream at the start of the rows where the files cannot be read or written so (not Linux, not
+// regular files, no memory for the block, the input cut short meanwhile, a failed read or write): the rows are then to be written
 // as usual, which also finds out what failed.
 bool CopyRowsTopFirst(std::FILE* input, const StoredLayout& layout, std::FILE* target, std::uint64_t rowsOffset);
 
