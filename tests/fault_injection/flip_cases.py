@@ -108,6 +108,8 @@ def _case_table():
         _case("tool", "8bit", "horizontal", "stdout-pipe"),
         _case("tool", "32bit", "vertical", "stdout-pipe", "stdin-pipe"),
         _case("tool", "big24", "horizontal", "stdout-pipe", "stdin-pipe"),
+        _case("tool", "big24", "vertical", "stdout-pipe"),
+        _case("tool", "big24", "horizontal", "new", "stdin-pipe"),
         _case("tool", "cut24", "vertical", "new"),
         _case("tool", "cut24", "horizontal", "existing"),
         _case("tool", "cut24", "vertical", "in-place"),
