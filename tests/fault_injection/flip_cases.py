@@ -1,8 +1,9 @@
 """The flips the fault-injection drivers try, how each one's folder is laid out, how it is run, and
 what must hold afterwards: either the fault-free bytes, or a failure that left every existing
-target as it was and no temporary file behind."""
+target as it was and no temporary file behind, and that the tool put in the right words."""
 
 import dataclasses
+import errno
 import os
 import pwd
 import re
@@ -17,6 +18,8 @@ EXIT_CANNOT_READ = 1
 EXIT_CANNOT_WRITE = 3
 
 STDOUT_FILE = "out/stdout.bin"
+STANDARD_INPUT_NAME = "standard input"  # how the tool names '-' in its messages
+STANDARD_OUTPUT_NAME = "standard output"
 EARLIER_OUTPUT = b"earlier output\n"  # what the file given as standard output already holds
 
 
@@ -108,6 +111,8 @@ def _case_table():
         _case("tool", "8bit", "horizontal", "stdout-pipe"),
         _case("tool", "32bit", "vertical", "stdout-pipe", "stdin-pipe"),
         _case("tool", "big24", "horizontal", "stdout-pipe", "stdin-pipe"),
+        _case("tool", "big24", "vertical", "stdout-pipe"),
+        _case("tool", "big24", "horizontal", "new", "stdin-pipe"),
         _case("tool", "cut24", "vertical", "new"),
         _case("tool", "cut24", "horizontal", "existing"),
         _case("tool", "cut24", "vertical", "in-place"),
@@ -143,6 +148,9 @@ class Layout:
     capture_stdout: bool = False
     user: tuple = None  # (uid, gid) to run as
     earlier_stdout: bytes = b""
+    # The input and the output as the tool names them in its messages; None where it flips several.
+    shown_input: str = None
+    shown_output: str = None
 
     def path(self, relative):
         return os.path.join(self.root, relative)
@@ -213,6 +221,9 @@ def lay_out(case, root, programs):
         if before is not None:
             layout.target_modes[path] = _mode_and_owner(layout.path(path))
     layout.argv = _command(case, programs, names, source, output)
+    if case.program == "tool" and len(names) == 1 and case.target not in ("batch", "output-dir"):
+        layout.shown_input = STANDARD_INPUT_NAME if source == "-" else source
+        layout.shown_output = STANDARD_OUTPUT_NAME if output == "-" else output
     layout.folders = {folder: _listing(layout.path(folder)) for folder in (".", "in", "out", "tmp")}
     return layout
 
@@ -453,6 +464,55 @@ def check(layout, reference, outcome, read_must_succeed=False, leftovers_allowed
     if left and not leftovers_allowed:
         problems.append("left behind: " + ", ".join(left))
     return problems
+
+
+# ---- what the flip must say ----------------------------------------------------------------------
+
+# Whose call failed, and the words the tool puts before that file's name.
+FAILURE_WORDS = {
+    "input": "cannot read BMP file",  # the input, or the copy of a stream's picture it flips from
+    "copy": "cannot copy the input to a temporary file",  # the copy of a stream's picture, being made
+    "output": "cannot write BMP file",  # the output, its temporary file, or the mirror on its way to it
+}
+
+
+def _shown(layout, role):
+    return layout.shown_output if role == "output" else layout.shown_input
+
+
+def _system_reason(error_name):
+    return os.strerror(getattr(errno, error_name))
+
+
+def expected_message(layout, role, error_name):
+    """The one line a flip must print when the call that failed with `error_name` was `role`'s."""
+    return f"bmpflip: {FAILURE_WORDS[role]}: {_shown(layout, role)}: {_system_reason(error_name)}"
+
+
+def _what_is_wrong_with(said, layout, role, error_name):
+    if "memory" in said:
+        return f"a memory reason for a failed {role} call"
+    if said.endswith((f": {layout.shown_input}", f": {layout.shown_output}")):
+        return "no reason"
+    if not said.endswith(f": {_system_reason(error_name)}"):
+        return f"a reason other than the system's ({_system_reason(error_name)})"
+    for other, words in FAILURE_WORDS.items():
+        if other != role and said.startswith(f"bmpflip: {words}:"):
+            return f"the words of a failed {other} call for a failed {role} call"
+    return f"a name other than the {role}'s ({_shown(layout, role)})"
+
+
+def message_problems(layout, outcome, role, error_name):
+    """What is wrong with the words of a flip that failed because a call of `role` (input, copy,
+    output) failed with `error_name`: it must name that file and give the system's reason, no other.
+    Nothing to say of a flip that got over the fault, or of one that flips several files."""
+    if outcome.status not in (EXIT_CANNOT_READ, EXIT_CANNOT_WRITE) or layout.shown_input is None:
+        return []
+    said = outcome.stderr.decode(errors="replace").strip()
+    expected = expected_message(layout, role, error_name)
+    if said == expected:
+        return []
+    return [f"the message should be {expected!r}: it gave {_what_is_wrong_with(said, layout, role, error_name)}"]
 
 
 def select_cases(pattern):

@@ -14,6 +14,11 @@ seek, sync, truncation or close of that very target fails: once its bytes are be
 such a failure can leave it incomplete, and the flip must then answer 3. Every earlier fault
 (opening, reserving the space, reading) must leave it untouched.
 
+A flip that fails because a read or a write failed with EIO or ENOSPC must also say so in words:
+one line naming the file whose call failed ("standard input" or "standard output" for '-') with the
+system's reason, never another reason, none at all, or a read's words for a failed write and the
+other way round. A read of the copy a stream's picture is flipped from is a read of the input.
+
 Where strace is installed, some cases (--strace-cases) are also failed one system call at a time
 on their input and existing targets (kinds sys:NAME): glibc's own reads beneath fread, the stat
 and fcntl calls, which the shim does not see.
@@ -50,6 +55,17 @@ KINDS = ("open", "read", "write", "seek", "tell", "flush", "close", "allocate", 
          "chmod", "chown", "sync", "unlink")
 ERRNOS = ("EIO", "ENOSPC", "EINTR")
 SKIPPED = 77
+# Failed reads and writes of these errors must come out in words: the file whose call failed and the
+# system's reason, nothing else. A multi-block flip of each kind of input and output has every such
+# call failed, not only a spread of them.
+WORDED_KINDS = ("read", "write")
+WORDED_SYSTEM_CALLS = {"sys:read": "read", "sys:pread64": "read", "sys:readv": "read", "sys:preadv": "read",
+                       "sys:write": "write", "sys:pwrite64": "write", "sys:writev": "write", "sys:pwritev": "write"}
+WORDED_ERRNOS = ("EIO", "ENOSPC")
+EVERY_CALL_CASES = ("tool-big24-horizontal-existing", "tool-big24-vertical-stdout-pipe",
+                    "tool-big24-horizontal-new-stdin-pipe", "tool-big24-horizontal-stdout-pipe-stdin-pipe")
+# Where a call the shim failed worked: "... on fd 3 in/big24.bmp (pid 7)" or "... on out/x.bmp (pid 7)".
+FAILED_CALL_FILE = re.compile(r" on (?:fd (\d+) )?(.*) \(pid \d+\)$")
 # The cases whose system calls strace fails too: both ways of flipping, in place, a target written
 # in place, the host program.
 STRACE_CASES = (r"^(tool-(1bit|32bit)-vertical-new|tool-8bit-vertical-(existing|in-place)|tool-big(24|32)-.*-existing|"
@@ -191,6 +207,9 @@ def run_fault(options, fault, reference, base, serial):
         fault.kind in IN_PLACE_WRITE_KINDS and any(f" {target} (pid" in fired for target in layout.targets)))
     problems = flip_cases.check(layout, reference.outcome, outcome, read_must_succeed=read_interrupted,
                                 leftovers_allowed=fault.kind == "unlink", damage_allowed=damage_allowed)
+    role = failed_role(fault, layout, fired) if fault.errno in WORDED_ERRNOS else None
+    if role:
+        problems += flip_cases.message_problems(layout, outcome, role, fault.errno)
     notes = flip_cases.leftovers(layout, outcome) if fault.kind == "unlink" else []
     message = outcome.stderr.decode(errors="replace").strip()
     if problems and message:
@@ -201,6 +220,33 @@ def run_fault(options, fault, reference, base, serial):
     else:
         flip_cases.remove_tree(layout.root)
     return result
+
+
+def failed_role(fault, layout, fired):
+    """Whose call the fault failed, as the tool must name it: "input", "copy" (the copy of a
+    stream's picture being made), "output"; None when it cannot be told."""
+    if fault.kind in WORDED_SYSTEM_CALLS:
+        # strace fails calls on the input and the existing targets only.
+        return "input" if WORDED_SYSTEM_CALLS[fault.kind] == "read" else "output"
+    match = FAILED_CALL_FILE.search(fired)
+    if fault.kind not in WORDED_KINDS or not match:
+        return None
+    descriptor, where = match.groups()
+    stream_input = fault.case.source != "path"
+    if descriptor == "0":
+        return "input"
+    if descriptor == "1" or where.startswith("out/"):
+        return "output"
+    if where.startswith("in/"):
+        # The input itself; written in place, or a temporary file beside it, the output.
+        return "input" if fault.kind == "read" else "output"
+    if where.startswith("tmp/"):
+        # A stream's picture is copied there and flipped from; a mirror bound for standard output
+        # that cannot take it directly is written there and read back.
+        if stream_input:
+            return "input" if fault.kind == "read" else "copy"
+        return "output"
+    return None
 
 
 def reproduce_command(options, fault):
@@ -303,8 +349,10 @@ def main():
             chosen += [kind for kind in system_kinds if "sys" in kinds or kind in kinds]
             for kind in chosen:
                 count = reference.counts.get(kind, 0)
-                numbers = [int(n) for n in options.n.split(",")] if options.n else call_numbers(
-                    count, options.all_n_up_to, options.spread)
+                every_call = kind in WORDED_KINDS and case.name in EVERY_CALL_CASES
+                numbers = ([int(n) for n in options.n.split(",")] if options.n
+                           else list(range(1, count + 1)) if every_call
+                           else call_numbers(count, options.all_n_up_to, options.spread))
                 faults += [Fault(case, kind, n, errno) for n in numbers for errno in errnos]
         futures = [pool.submit(run_fault, options, fault, references[fault.case][0], base, serial)
                    for serial, fault in enumerate(faults)]
