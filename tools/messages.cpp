@@ -39,6 +39,12 @@ FlipFailure ReportFailure(Failure failure, const std::string& shownPath, const s
 
 FlipFailure ReportFlipFailure(const corvane::FlipResult& result, const std::string& shownInput,
                               const std::string& shownOutput) {
+    if (result.outcome == corvane::FlipOutcome::OutputFailed && result.inputReadFailed) {
+        // The output already took bytes it cannot give back: a failed save, though the read failed.
+        FlipFailure failure = ReportFailure(Failure::CannotRead, shownInput, result.reason);
+        failure.exitStatus = kExitCannotWrite;
+        return failure;
+    }
     if (result.outcome == corvane::FlipOutcome::OutputFailed)
         return ReportFailure(Failure::CannotWrite, shownOutput, result.reason);
     if (result.refusal == corvane::LayoutRefusal::AbovePixelLimit)

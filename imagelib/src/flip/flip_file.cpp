@@ -29,6 +29,12 @@ FlipResult SystemFailure(FlipOutcome outcome, int errorNumber, const StoredLayou
     return result;
 }
 
+FlipResult ReadFailure(int errorNumber, const StoredLayout& layout) {
+    FlipResult result = SystemFailure(FlipOutcome::InputRefused, errorNumber, layout);
+    result.inputReadFailed = true;
+    return result;
+}
+
 FlipResult HeadRefusal(const StoredHeaders& headers) {
     FlipResult result;
     result.outcome = FlipOutcome::InputRefused;
@@ -52,6 +58,7 @@ FlipResult WayFailure(WayOutcome outcome, std::FILE* input, int errorNumber, con
         outcome == WayOutcome::InputRefused ? FlipOutcome::InputRefused : FlipOutcome::OutputFailed;
     FlipResult result = errorNumber != 0 ? SystemFailure(failed, errorNumber, admitted.layout) : FlipResult{};
     result.outcome = failed;
+    result.inputReadFailed = input != nullptr && std::ferror(input);
     result.layout = admitted.layout;
     result.missingRows = admitted.missingRows;
     return result;
@@ -74,7 +81,7 @@ public:
         const HeadReading reading =
             fileLength ? ReadFileHead(input.get(), *fileLength, head) : ReadHeadersOnly(input.get(), head);
         const StoredHeaders& headers = head.headers;
-        if (headers.readFailed) return SystemFailure(FlipOutcome::InputRefused, ErrorOr(EIO), headers.layout);
+        if (headers.readFailed) return ReadFailure(ErrorOr(EIO), headers.layout);
         if (!headers.layout.Accepted()) return HeadRefusal(headers);
         const std::uint64_t missingRows = MissingRows(headers.layout, fileLength);
         FlipResult admitted = Admit(headers.layout, missingRows, options, !fileLength);

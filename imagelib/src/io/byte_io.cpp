@@ -26,7 +26,7 @@ std::size_t ReadAvailable(void* destination, std::size_t length, std::FILE* file
 }
 
 bool ReadFully(void* destination, int itemSize, int itemCount, std::FILE* file) {
-    if (std::feof(file)) return false;
+    if (std::feof(file) || std::ferror(file)) return false;
     if (itemSize <= 0 || itemCount <= 0) return true;
     const std::size_t length = static_cast<std::size_t>(itemSize) * static_cast<std::size_t>(itemCount);
     return ReadAvailable(destination, length, file) == length;

@@ -10,7 +10,8 @@
 namespace corvane {
 
 // The guarded read: answers false at once, leaving `destination` untouched, when the stream's
-// end-of-file indicator is already set; otherwise reads and answers whether all items arrived.
+// end-of-file or error indicator is already set (a failed read's errno then stays as it left it);
+// otherwise reads and answers whether all items arrived.
 bool ReadFully(void* destination, int itemSize, int itemCount, std::FILE* file);
 
 // One little-endian field through ReadFully. The value changes only when all its bytes arrived.
