@@ -34,7 +34,7 @@ struct StoredLayout {
     LayoutRefusal refusal = LayoutRefusal::None;
     std::uint32_t infoHeaderSize = 0;  // as the file gives it (12 for OS/2 1.x files)
     int bitDepth = 0;
-    std::uint32_t compression = BI_RGB;
+    std::uint32_t compression = kCompressionRgb;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint64_t rowBytes = 0;             // stored row size, padding included
