@@ -16,13 +16,6 @@
 
 namespace corvane {
 
-// Frees the memory of a pixel grid (allocated aligned, so that large grids may use large pages).
-struct GridMemoryRelease {
-    void operator()(Pixel* pixels) const;
-};
-
-struct StoredHeaders;
-
 // base to the power exponent by repeated 32-bit multiplication that wraps; 1 for exponent <= 0.
 int IntPower(int base, int exponent);
 
@@ -117,8 +110,9 @@ public:
     bool EncodeRow32(std::uint8_t* buffer, int bufferSize, int row) const;
 
 private:
-    // Loading after the headers were read; the flip reads them first to answer for them itself.
-    friend bool LoadAfterHeaders(std::FILE* file, const StoredHeaders& headers, BmpImage& image);
+    // The library's own reader fills a new grid, the file's table and resolution through this;
+    // it is defined inside the library only.
+    friend struct BmpImageAccess;
 
     int ClampColumn(int column) const {
         if (column >= width) column = width - 1;
@@ -136,13 +130,16 @@ private:
     std::int32_t bitDepth = 24;
     std::int32_t width = 1;
     std::int32_t height = 1;
-    Pixel** columns = &initialColumn;                        // `width` pointers, one per column, top row first
-    std::unique_ptr<Pixel*[]> columnTable;                   // owns `columns` once a grid was allocated
-    std::unique_ptr<Pixel[], GridMemoryRelease> pixelBlock;  // width x height pixels, column after column
-    std::unique_ptr<Pixel[]> colorTable;                     // ColorCount() entries at 1, 4, 8 bits; null otherwise
+    Pixel** columns = &initialColumn;       // `width` pointers, one per column, top row first
+    std::unique_ptr<Pixel*[]> columnTable;  // owns `columns` once a grid was allocated
+    Pixel* pixelBlock = nullptr;  // width x height pixels, column after column; freed by ~BmpImage and ReplaceGrid
+    std::unique_ptr<Pixel[]> colorTable;  // ColorCount() entries at 1, 4, 8 bits; null otherwise
     std::int32_t xPelsPerMeter = 0;
     std::int32_t yPelsPerMeter = 0;
-    std::unique_ptr<std::uint8_t[]> extraData1;  // attached blocks: never filled by this library
+    // Two attached blocks of bytes. The image owns what they point to and frees it when destroyed.
+    // This library never fills or reads them: they stay null in every image it makes, Load leaves
+    // them as they are, and a copy starts without them.
+    std::unique_ptr<std::uint8_t[]> extraData1;
     std::int32_t extraData1Size = 0;
     std::unique_ptr<std::uint8_t[]> extraData2;
     std::int32_t extraData2Size = 0;
