@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+// Threads: the records are plain values. A record's SwapByteOrder changes that record alone; the
+// swaps of values keep no state.
+
 namespace corvane {
 
 inline constexpr std::uint16_t kBmpSignature = 19778;  // the bytes "BM"

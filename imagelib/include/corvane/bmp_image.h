@@ -4,8 +4,12 @@
 // optional colour table and a resolution, read from and written to uncompressed BMP files of 1, 4,
 // 8, 16, 24 and 32 bits per pixel.
 //
-// Operations answer booleans and never throw. One image belongs to one thread at a time (even the
-// dots-per-inch queries may write to it); different images share nothing.
+// Operations answer booleans and never throw.
+// Threads: different images share nothing, so calls on them may run at once on different threads.
+// One image takes one call at a time, with one exception: const members only read, so several
+// threads may call them on an image no thread is changing. Copying from an image, the dots-per-inch
+// queries and SaveToStream are not const and may write to it. Load and SetSize read the
+// library-wide pixel limit (pixel_limit.h), which any thread may change meanwhile.
 
 #include <corvane/bmp_headers.h>
 #include <corvane/pixel.h>
@@ -78,12 +82,15 @@ public:
     // The lowest-index table entry nearest to the colour (squared distance, alpha ignored).
     std::uint8_t NearestColorIndex(const Pixel& color) const;
 
-    // Reads a BMP file. False for a file that cannot be opened or is not an accepted BMP file;
-    // the image is then 1 by 1 white at depth 1 (untouched when the file does not start with "BM").
+    // Reads a BMP file, which it opens and closes itself. False for a file that cannot be opened or
+    // is not an accepted BMP file; the image is then 1 by 1 white at depth 1 (untouched when the
+    // file does not start with "BM").
     // A file that ends early still loads: rows not read stay white. A read that fails (an error
     // the stream reports, not its end) refuses the file.
     bool Load(const char* path);
-    // The same, from an open stream positioned at the start of the file.
+    // The same, from an open stream positioned at the start of the file. It reads forward only (a
+    // pipe will do) and neither seeks, nor closes the stream: the stream stays the caller's, open,
+    // standing where the reading stopped.
     bool LoadFromStream(std::FILE* file);
     // Writes a BMP file. False when the file cannot be created or written completely; the target
     // is then left as it was, except one written in place: a pipe, a device or a path through /dev
@@ -92,8 +99,9 @@ public:
     // only after an I/O error midway (or a full disk where the file system cannot reserve room).
     // True once every byte was written and the file replaced.
     bool Save(const char* path);
-    // Writes the file form to an open stream; false when the image is too large for a BMP file or
-    // a write fails.
+    // Writes the file form to an open stream, from where it stands; false when the image is too large
+    // for a BMP file or a write fails. It neither flushes nor closes the stream: the caller does both,
+    // and a write failure the stream's buffer held back shows only then (std::fflush, std::fclose).
     bool SaveToStream(std::FILE* file);
 
     // Row codecs: one stored row between `buffer` and image row `row`. Each answers false,
