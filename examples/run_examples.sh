@@ -126,12 +126,13 @@ check_examples() {
   check_same_as_tool "$out/$label-python-flipped-ÿ€.bmp" 0
 }
 
-# The installed headers are the public ones alone, and each compiles on its own.
+# The installed headers are the public ones alone (those of the sources and the version header the
+# build writes), and each compiles on its own.
 check_public_headers() {
   local include=$1/include expected
-  expected=$(cd "$source_root/imagelib/include" && find corvane -name '*.h' | sort)
+  expected=$({ cd "$source_root/imagelib/include" && find corvane -name '*.h' && echo corvane/version.h; } | sort)
   [ "$(cd "$include" && find corvane -name '*.h' | sort)" = "$expected" ] \
-    || fail "$include/corvane does not hold exactly the public headers of imagelib/include/corvane"
+    || fail "$include/corvane does not hold exactly the public headers of imagelib/include/corvane and version.h"
   local header
   for header in CorvaneBMPFlip.h $expected; do
     printf '#include <%s>\n' "$header" | c++ -std=c++20 $strict_flags -I"$include" -x c++ -fsyntax-only - \

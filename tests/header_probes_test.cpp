@@ -151,7 +151,7 @@ TEST(HeaderProbes, FileThatCannotBeOpenedAnswersDefaultsWithTypeZero) {
         EXPECT_EQ(fileHeader.bfOffBits, 0u) << label;
         const BmpInfoHeader infoHeader = ReadInfoHeader(path);
         EXPECT_EQ(infoHeader.biPlanes, 1) << label;
-        EXPECT_EQ(infoHeader.biCompression, corvane::BI_RGB) << label;
+        EXPECT_EQ(infoHeader.biCompression, corvane::kCompressionRgb) << label;
         EXPECT_EQ(infoHeader.biXPelsPerMeter, 3780) << label;
         EXPECT_EQ(infoHeader.biYPelsPerMeter, 3780) << label;
         EXPECT_EQ(infoHeader.biClrUsed, 0u) << label;

@@ -15,10 +15,10 @@ constexpr std::uint32_t kCoreHeaderBytes = 12;
 
 const char* CompressionName(std::uint32_t compression) {
     switch (compression) {
-        case corvane::BI_RGB: return "BI_RGB";
-        case corvane::BI_RLE8: return "BI_RLE8";
-        case corvane::BI_RLE4: return "BI_RLE4";
-        case corvane::BI_BITFIELDS: return "BI_BITFIELDS";
+        case corvane::kCompressionRgb: return "BI_RGB";
+        case corvane::kCompressionRle8: return "BI_RLE8";
+        case corvane::kCompressionRle4: return "BI_RLE4";
+        case corvane::kCompressionBitFields: return "BI_BITFIELDS";
         default: return nullptr;
     }
 }

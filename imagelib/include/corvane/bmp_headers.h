@@ -2,13 +2,19 @@
 
 #include <cstdint>
 
+// Threads: the records are plain values. A record's SwapByteOrder changes that record alone; the
+// swaps of values keep no state.
+
 namespace corvane {
 
 inline constexpr std::uint16_t kBmpSignature = 19778;  // the bytes "BM"
-inline constexpr std::uint32_t BI_RGB = 0;
-inline constexpr std::uint32_t BI_RLE8 = 1;
-inline constexpr std::uint32_t BI_RLE4 = 2;
-inline constexpr std::uint32_t BI_BITFIELDS = 3;
+
+// The values of biCompression, as the file stores them, each with the format's own name for it.
+// <windows.h> defines those names as macros, so the constants here are named differently.
+inline constexpr std::uint32_t kCompressionRgb = 0;        // BI_RGB: uncompressed rows
+inline constexpr std::uint32_t kCompressionRle8 = 1;       // BI_RLE8: run-length, 8 bits per pixel
+inline constexpr std::uint32_t kCompressionRle4 = 2;       // BI_RLE4: run-length, 4 bits per pixel
+inline constexpr std::uint32_t kCompressionBitFields = 3;  // BI_BITFIELDS: colour masks follow the header
 
 inline constexpr int kFileHeaderBytes = 14;
 inline constexpr int kInfoHeaderBytes = 40;
@@ -34,7 +40,7 @@ struct BmpInfoHeader {
     std::int32_t biHeight = 0;
     std::uint16_t biPlanes = 1;
     std::uint16_t biBitCount = 0;
-    std::uint32_t biCompression = BI_RGB;
+    std::uint32_t biCompression = kCompressionRgb;  // the file's value: one of kCompression*, or another
     std::uint32_t biSizeImage = 0;
     std::int32_t biXPelsPerMeter = kDefaultPelsPerMeter;
     std::int32_t biYPelsPerMeter = kDefaultPelsPerMeter;

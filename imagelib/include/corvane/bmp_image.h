@@ -4,8 +4,12 @@
 // optional colour table and a resolution, read from and written to uncompressed BMP files of 1, 4,
 // 8, 16, 24 and 32 bits per pixel.
 //
-// Operations answer booleans and never throw. One image belongs to one thread at a time (even the
-// dots-per-inch queries may write to it); different images share nothing.
+// Operations answer booleans and never throw.
+// Threads: different images share nothing, so calls on them may run at once on different threads.
+// One image takes one call at a time, with one exception: const members only read, so several
+// threads may call them on an image no thread is changing. Copying from an image, the dots-per-inch
+// queries and SaveToStream are not const and may write to it. Load and SetSize read the
+// library-wide pixel limit (pixel_limit.h), which any thread may change meanwhile.
 
 #include <cstdint>
 #include <cstdio>
@@ -16,13 +20,6 @@
 #include <corvane/pixel_limit.h>
 
 namespace corvane {
-
-// Frees the memory of a pixel grid (allocated aligned, so that large grids may use large pages).
-struct GridMemoryRelease {
-    void operator()(Pixel* pixels) const;
-};
-
-struct StoredHeaders;
 
 // base to the power exponent by repeated 32-bit multiplication that wraps; 1 for exponent <= 0.
 int IntPower(int base, int exponent);
@@ -86,12 +83,15 @@ public:
     // The lowest-index table entry nearest to the colour (squared distance, alpha ignored).
     std::uint8_t NearestColorIndex(const Pixel& color) const;
 
-    // Reads a BMP file. False for a file that cannot be opened or is not an accepted BMP file;
-    // the image is then 1 by 1 white at depth 1 (untouched when the file does not start with "BM").
+    // Reads a BMP file, which it opens and closes itself. False for a file that cannot be opened or
+    // is not an accepted BMP file; the image is then 1 by 1 white at depth 1 (untouched when the
+    // file does not start with "BM").
     // A file that ends early still loads: rows not read stay white. A read that fails (an error
     // the stream reports, not its end) refuses the file.
     bool Load(const char* path);
-    // The same, from an open stream positioned at the start of the file.
+    // The same, from an open stream positioned at the start of the file. It reads forward only (a
+    // pipe will do) and neither seeks, nor closes the stream: the stream stays the caller's, open,
+    // standing where the reading stopped.
     bool LoadFromStream(std::FILE* file);
     // Writes a BMP file. False when the file cannot be created or written completely; the target
     // is then left as it was, except one written in place: a pipe, a device or a path through /dev
@@ -100,8 +100,9 @@ public:
     // only after an I/O error midway (or a full disk where the file system cannot reserve room).
     // True once every byte was written and the file replaced.
     bool Save(const char* path);
-    // Writes the file form to an open stream; false when the image is too large for a BMP file or
-    // a write fails.
+    // Writes the file form to an open stream, from where it stands; false when the image is too large
+    // for a BMP file or a write fails. It neither flushes nor closes the stream: the caller does both,
+    // and a write failure the stream's buffer held back shows only then (std::fflush, std::fclose).
     bool SaveToStream(std::FILE* file);
 
     // Row codecs: one stored row between `buffer` and image row `row`. Each answers false,
@@ -118,8 +119,9 @@ public:
     bool EncodeRow32(std::uint8_t* buffer, int bufferSize, int row) const;
 
 private:
-    // Loading after the headers were read; the flip reads them first to answer for them itself.
-    friend bool LoadAfterHeaders(std::FILE* file, const StoredHeaders& headers, BmpImage& image);
+    // The library's own reader fills a new grid, the file's table and resolution through this;
+    // it is defined inside the library only.
+    friend struct BmpImageAccess;
 
     int ClampColumn(int column) const {
         if (column >= width) column = width - 1;
@@ -137,13 +139,16 @@ private:
     std::int32_t bitDepth = 24;
     std::int32_t width = 1;
     std::int32_t height = 1;
-    Pixel** columns = &initialColumn;                        // `width` pointers, one per column, top row first
-    std::unique_ptr<Pixel*[]> columnTable;                   // owns `columns` once a grid was allocated
-    std::unique_ptr<Pixel[], GridMemoryRelease> pixelBlock;  // width x height pixels, column after column
-    std::unique_ptr<Pixel[]> colorTable;                     // ColorCount() entries at 1, 4, 8 bits; null otherwise
+    Pixel** columns = &initialColumn;       // `width` pointers, one per column, top row first
+    std::unique_ptr<Pixel*[]> columnTable;  // owns `columns` once a grid was allocated
+    Pixel* pixelBlock = nullptr;  // width x height pixels, column after column; freed by ~BmpImage and ReplaceGrid
+    std::unique_ptr<Pixel[]> colorTable;  // ColorCount() entries at 1, 4, 8 bits; null otherwise
     std::int32_t xPelsPerMeter = 0;
     std::int32_t yPelsPerMeter = 0;
-    std::unique_ptr<std::uint8_t[]> extraData1;  // attached blocks: never filled by this library
+    // Two attached blocks of bytes. The image owns what they point to and frees it when destroyed.
+    // This library never fills or reads them: they stay null in every image it makes, Load leaves
+    // them as they are, and a copy starts without them.
+    std::unique_ptr<std::uint8_t[]> extraData1;
     std::int32_t extraData1Size = 0;
     std::unique_ptr<std::uint8_t[]> extraData2;
     std::int32_t extraData2Size = 0;

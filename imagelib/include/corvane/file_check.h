@@ -3,6 +3,8 @@
 // The check of a file: whether the library accepts it, and where its colour table, its 16-bit masks
 // and its pixel rows lie, or why it is refused, in the format's own words. Loading, the flip and
 // the check all read the headers through DescribeStoredLayout, so they cannot disagree about a file.
+// Threads: checks keep no state between calls, so checks of different files or streams may run at
+// once. A check reads the library-wide pixel limit (pixel_limit.h) as it stands at that moment.
 
 #include <cstdint>
 #include <cstdio>
@@ -35,7 +37,7 @@ struct StoredLayout {
     LayoutRefusal refusal = LayoutRefusal::None;
     std::uint32_t infoHeaderSize = 0;  // as the file gives it (12 for OS/2 1.x files)
     int bitDepth = 0;
-    std::uint32_t compression = BI_RGB;
+    std::uint32_t compression = kCompressionRgb;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint64_t rowBytes = 0;             // stored row size, padding included
@@ -84,13 +86,14 @@ struct FileCheck {
     void StoreHeaderBytes(std::uint8_t (&bytes)[kHeadersBytes]) const;
 };
 
-// Checks the file at `path` (the library's narrow path, as Load takes it). A directory, a missing
-// or unreadable file answers the system's error.
+// Checks the file at `path` (the library's narrow path, as Load takes it), which it opens and closes
+// itself. A directory, a missing or unreadable file answers the system's error.
 FileCheck CheckFile(const char* path) noexcept;
 
 // Checks an open stream, reading the headers from its current position and no further; the picture
 // is taken to start there (for a regular file, its length is what remains from there). A read that
-// fails answers the system's error (EIO when it gives none).
+// fails answers the system's error (EIO when it gives none). The stream stays the caller's, open,
+// standing after the header bytes read: the check neither seeks nor closes it.
 FileCheck CheckStream(std::FILE* file) noexcept;
 
 }  // namespace corvane

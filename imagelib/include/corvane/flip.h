@@ -2,7 +2,9 @@
 
 // Mirrors a BMP file into another (or onto itself), straight from its stored rows a block at a time
 // where the input is a regular file, else through the pixel grid; both ways write the same bytes.
-// Threads: concurrent flips of different files are safe; each call keeps its state on its own.
+// Threads: concurrent flips of different files are safe; each call keeps its state on its own and
+// opens and closes its own files. Any thread may change the library-wide pixel limit meanwhile; a
+// flip reads it as it stands when it checks.
 
 #include <cstdint>
 #include <string>

@@ -2,6 +2,7 @@
 
 // Looking into a BMP file without loading its pixels. Each probe opens the file, reads, closes it
 // and keeps nothing; none checks what it reads.
+// Threads: probes keep no state, so any number may run at once on any threads.
 
 #include <corvane/bmp_headers.h>
 

@@ -4,6 +4,8 @@
 
 namespace corvane {
 
+// Threads: a Pixel is a plain value, and kWhite a constant.
+
 // One colour (`Pixel{}` is black with alpha 0): the byte order of a BMP colour-table entry (blue, green, red, reserved), so one record
 // serves as pixel and as colour-table entry.
 struct Pixel {

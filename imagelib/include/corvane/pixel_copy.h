@@ -3,6 +3,8 @@
 // Copying pixels between images (or within one). Copies move all four bytes of a pixel and never
 // change an image's size, depth or colour table. Nothing is reported: coordinates outside an image
 // address its nearest edge pixel, and rectangles are clipped.
+// Threads: a copy writes the destination and only reads the source, so it may run alongside other
+// copies from the same source, but alongside no other call on its destination (bmp_image.h).
 
 #include <corvane/bmp_image.h>
 

@@ -2,6 +2,10 @@
 
 #include <corvane/bmp_image.h>
 
+// Threads: rescaling changes the image, so it takes the image alone, as every call that changes an
+// image does (bmp_image.h); different images may be rescaled at once. Its warning goes through the
+// process-wide switch and handler (warnings.h).
+
 namespace corvane {
 
 // Resamples the image in place, bilinearly, into a 24-bit image without colour table. `mode`

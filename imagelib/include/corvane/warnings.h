@@ -2,6 +2,8 @@
 
 // The library-wide warnings switch and the place warning text goes. Both are shared by every image
 // and every thread of the process; changing them from several threads at once is safe.
+// Threads: the handler may be called on several threads at once, and a warning raised while
+// another thread replaces it may still reach the handler it replaces.
 
 namespace corvane {
 

@@ -118,7 +118,7 @@ bool StoreWrittenHeaders(std::int32_t width, std::int32_t height, std::int32_t b
     infoHeader.biWidth = width;
     infoHeader.biHeight = height;
     infoHeader.biBitCount = static_cast<std::uint16_t>(bitDepth);
-    infoHeader.biCompression = bitDepth == 16 ? BI_BITFIELDS : BI_RGB;
+    infoHeader.biCompression = bitDepth == 16 ? kCompressionBitFields : kCompressionRgb;
     infoHeader.biSizeImage = sizes->pixelBytes;
     infoHeader.biXPelsPerMeter = WrittenPelsPerMeter(xPelsPerMeter);
     infoHeader.biYPelsPerMeter = WrittenPelsPerMeter(yPelsPerMeter);

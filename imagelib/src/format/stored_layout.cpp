@@ -15,9 +15,11 @@ bool IsSupportedDepth(int depth) {
 }
 
 LayoutRefusal CompressionRefusal(const BmpInfoHeader& info) {
-    if (info.biCompression == BI_RLE8 || info.biCompression == BI_RLE4) return LayoutRefusal::RunLengthCompression;
-    if (info.biCompression > BI_BITFIELDS) return LayoutRefusal::UnknownCompression;
-    if (info.biCompression == BI_BITFIELDS && info.biBitCount != 16) return LayoutRefusal::BitFieldsAtOtherDepth;
+    if (info.biCompression == kCompressionRle8 || info.biCompression == kCompressionRle4)
+        return LayoutRefusal::RunLengthCompression;
+    if (info.biCompression > kCompressionBitFields) return LayoutRefusal::UnknownCompression;
+    if (info.biCompression == kCompressionBitFields && info.biBitCount != 16)
+        return LayoutRefusal::BitFieldsAtOtherDepth;
     return LayoutRefusal::None;
 }
 
@@ -64,7 +66,7 @@ void PlaceRows(const BmpFileHeader& fileHeader, const BmpInfoHeader& infoHeader,
     if (layout.bitDepth <= 8) {
         PlaceColorTable(fileHeader, infoHeader, layout);
     } else {
-        layout.hasMasks = layout.compression == BI_BITFIELDS;
+        layout.hasMasks = layout.compression == kCompressionBitFields;
         const std::int64_t afterMasks = kHeadersBytes + (layout.hasMasks ? 12 : 0);
         layout.pixelOffset = static_cast<std::uint64_t>(std::max(afterMasks, SignedOffBits(fileHeader)));
     }
@@ -106,7 +108,7 @@ std::string DescribeShortInfoHeader(std::uint32_t size) {
 std::string DescribeOtherCompression(const StoredLayout& layout) {
     const std::string value = " (compression " + std::to_string(layout.compression) + ")";
     const bool os2Header = layout.infoHeaderSize == kOs2LongHeaderBytes;
-    if (os2Header && layout.compression == BI_BITFIELDS) return "OS/2 Huffman 1D compression" + value;
+    if (os2Header && layout.compression == kCompressionBitFields) return "OS/2 Huffman 1D compression" + value;
     if (os2Header && layout.compression == 4) return "OS/2 24-bit run-length compression (RLE24)" + value;
     if (layout.compression == 4) return "embedded JPEG picture" + value;
     if (layout.compression == 5) return "embedded PNG picture" + value;
@@ -134,7 +136,8 @@ std::string DescribeRefusal(const StoredLayout& layout) {
         case LayoutRefusal::NoSignature: return "no BM signature";
         case LayoutRefusal::HeadersCutShort: return "headers cut short";
         case LayoutRefusal::RunLengthCompression:
-            return std::string("run-length compression (") + (layout.compression == BI_RLE8 ? "RLE8" : "RLE4") + ")";
+            return std::string("run-length compression (") +
+                   (layout.compression == kCompressionRle8 ? "RLE8" : "RLE4") + ")";
         case LayoutRefusal::UnknownCompression: return DescribeOtherCompression(layout);
         case LayoutRefusal::BitFieldsAtOtherDepth:
             return "bit fields at " + std::to_string(layout.bitDepth) + " bits per pixel (read at 16 bits only)";

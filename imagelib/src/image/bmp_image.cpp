@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <corvane/bmp_image.h>
 
@@ -20,7 +21,7 @@ BmpImage::BmpImage(BmpImage& source) : BmpImage() {
     std::memcpy(columns[0], source.columns[0], pixelCount * sizeof(Pixel));  // both grids are one block
 }
 
-BmpImage::~BmpImage() = default;
+BmpImage::~BmpImage() { GridMemoryRelease{}(pixelBlock); }
 
 bool BmpImage::SetPixel(int column, int row, Pixel pixel) {
     if (column < 0 || column >= width || !RowInRange(row)) return false;
@@ -66,7 +67,7 @@ bool BmpImage::ReplaceGrid(int newWidth, int newHeight) {
     for (int column = 0; column < newWidth; ++column) {
         newColumns[column] = newBlock.get() + static_cast<std::size_t>(column) * static_cast<std::size_t>(newHeight);
     }
-    pixelBlock = std::move(newBlock);
+    const GridMemory oldBlock(std::exchange(pixelBlock, newBlock.release()));  // freed on return
     columnTable = std::move(newColumns);
     columns = columnTable.get();
     width = newWidth;

@@ -7,6 +7,7 @@
 #include <corvane/bmp_image.h>
 #include <corvane/file_check.h>
 
+#include "bmp_image_access.h"
 #include "bmp_layout.h"
 #include "byte_io.h"
 #include "codec_columns.h"
@@ -118,19 +119,21 @@ bool BmpImage::LoadFromStream(std::FILE* file) { return LoadAfterHeaders(file, R
 bool LoadAfterHeaders(std::FILE* file, const StoredHeaders& headers, BmpImage& image) {
     if (headers.layout.refusal == LayoutRefusal::NoSignature && !headers.readFailed) return false;
     if (headers.complete) {
-        image.xPelsPerMeter = headers.infoHeader.biXPelsPerMeter;
-        image.yPelsPerMeter = headers.infoHeader.biYPelsPerMeter;
+        BmpImageAccess::SetStoredResolution(image, headers.infoHeader.biXPelsPerMeter,
+                                            headers.infoHeader.biYPelsPerMeter);
     }
     const StoredLayout& layout = headers.layout;
     Palette palette;
     SixteenBitMasks masks;
     // Every pixel is white until the file sets it; the grid is whitened only where it does not.
     if (headers.readFailed || !layout.Accepted() || !image.SetBitDepth(layout.bitDepth) ||
-        !image.ReplaceGrid(layout.width, layout.height) || !ReadTableAndSkipToRows(file, layout, palette, masks)) {
+        !BmpImageAccess::ReplaceGrid(image, layout.width, layout.height) ||
+        !ReadTableAndSkipToRows(file, layout, palette, masks)) {
         ResetToFallback(image);
         return false;
     }
-    image.colorTable = palette.TakeEntries();  // the depth's standard colours, as far as the file sets none
+    // The depth's standard colours, as far as the file sets none.
+    BmpImageAccess::AdoptColorTable(image, palette.TakeEntries());
     if (!ReadPixels(file, masks, image)) {
         ResetToFallback(image);
         return false;

@@ -7,6 +7,11 @@
 
 namespace corvane {
 
+// Frees the memory of a pixel grid (allocated aligned, so that large grids may use large pages).
+struct GridMemoryRelease {
+    void operator()(Pixel* pixels) const;
+};
+
 // The memory of one pixel grid, freed by GridMemoryRelease.
 using GridMemory = std::unique_ptr<Pixel[], GridMemoryRelease>;
 
