@@ -12,7 +12,10 @@
  *   CORVANE_FAULT_ERRNO    EIO, ENOSPC, EINTR, EFBIG, EACCES or a number (default EIO)
  *   CORVANE_FAULT_PERSIST  1: every call of the kind from the Nth on fails, not the Nth alone
  *   CORVANE_FAULT_STALL    a file to create at the Nth call instead of failing it; the call then
- *                          waits (up to a minute, or until a signal handler returns) and goes on
+ *                          waits (up to a minute, or until a signal handler returns, or until a
+ *                          signal is pending that the process holds back) and goes on
+ *   CORVANE_FAULT_NO_UNNAMED  1: every open of an unnamed file (O_TMPFILE) fails with EOPNOTSUPP,
+ *                          as on a file system that takes none; such opens are not counted
  *   CORVANE_FAULT_COUNTS   a file that receives, at exit, how many calls of each kind were made
  *   CORVANE_FAULT_REPORT   a file that receives a line naming the (first) call failed or stalled
  * Counting starts with the process, before main: the same program makes the same calls each run. */
@@ -32,6 +35,7 @@
 #include <unistd.h>
 
 #include <errno.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <time.h>
 
@@ -72,6 +76,7 @@ struct FaultPlan {
     int error;
     int persistent;
     const char* stallMarker;
+    int noUnnamed;
     const char* countsFile;
     const char* reportFile;
 };
@@ -112,6 +117,8 @@ static void LoadPlan(void) {
     const char* persistent = getenv("CORVANE_FAULT_PERSIST");
     loaded.persistent = persistent != NULL && strcmp(persistent, "1") == 0;
     loaded.stallMarker = getenv("CORVANE_FAULT_STALL");
+    const char* noUnnamed = getenv("CORVANE_FAULT_NO_UNNAMED");
+    loaded.noUnnamed = noUnnamed != NULL && strcmp(noUnnamed, "1") == 0;
     loaded.countsFile = getenv("CORVANE_FAULT_COUNTS");
     loaded.reportFile = getenv("CORVANE_FAULT_REPORT");
     loaded.loaded = 1;
@@ -179,11 +186,17 @@ static void Report(const char* what, enum CallKind kind, unsigned long number, c
     WriteWhole(plan.reportFile, line, O_APPEND);
 }
 
-/* Waits where the plan stalls: a signal whose handler returns ends the wait early. */
+/* Waits where the plan stalls. A signal whose handler returns ends the wait early, and so does a
+ * signal the process holds back (blocked, so pending): it is delivered once the process lets it
+ * through, which the stalled call may have to come first. */
 static void Stall(void) {
     WriteWhole(plan.stallMarker, "stalled\n", O_TRUNC);
-    struct timespec wait = {60, 0};
-    nanosleep(&wait, NULL);
+    for (int waitedMilliseconds = 0; waitedMilliseconds < 60000; waitedMilliseconds += 5) {
+        sigset_t pending;
+        if (sigpending(&pending) == 0 && !sigisemptyset(&pending)) return;
+        struct timespec wait = {0, 5 * 1000 * 1000};
+        if (nanosleep(&wait, NULL) != 0 && errno == EINTR) return;
+    }
 }
 
 /* Counts a call and answers 0 to go on with it, or the error number it must fail with. */
@@ -236,6 +249,13 @@ __attribute__((destructor)) static void WriteCounts(void) {
 
 static int TakesMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
 
+/* An unnamed file refused as by a file system that takes none (CORVANE_FAULT_NO_UNNAMED). */
+static int RefusedUnnamed(int flags) {
+    if ((flags & O_TMPFILE) != O_TMPFILE) return 0;
+    LoadPlan();
+    return plan.noUnnamed;
+}
+
 #define DEFINE_FOPEN(name)                                      \
     FILE* name(const char* path, const char* mode) {            \
         REAL(name);                                             \
@@ -284,6 +304,10 @@ FILE* fdopen(int descriptor, const char* mode) {
             mode = (mode_t)va_arg(arguments, int);              \
             va_end(arguments);                                  \
         }                                                       \
+        if (RefusedUnnamed(flags)) {                            \
+            errno = EOPNOTSUPP;                                 \
+            return -1;                                          \
+        }                                                       \
         const int error = FaultFor(KIND_OPEN, #name, -1, path); \
         if (error) {                                            \
             errno = error;                                      \
@@ -303,6 +327,10 @@ DEFINE_OPEN(open64)
             va_start(arguments, flags);                         \
             mode = (mode_t)va_arg(arguments, int);              \
             va_end(arguments);                                  \
+        }                                                       \
+        if (RefusedUnnamed(flags)) {                            \
+            errno = EOPNOTSUPP;                                 \
+            return -1;                                          \
         }                                                       \
         const int error = FaultFor(KIND_OPEN, #name, -1, path); \
         if (error) {                                            \

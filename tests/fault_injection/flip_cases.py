@@ -81,10 +81,14 @@ class Case:
         return self.as_nobody or self.target == "foreign"
 
 
-def _case(program, picture, direction, target, source="path"):
+def make_case(program, picture, direction, target, source="path"):
+    """A case named after its parts: program-pictures-direction-target[-source]."""
     pictures = picture if isinstance(picture, tuple) else (picture,)
     parts = [program, "+".join(pictures), direction, target] + ([source] if source != "path" else [])
     return Case("-".join(parts), pictures, target, direction, source, program)
+
+
+_case = make_case
 
 
 def _case_table():

@@ -2,30 +2,37 @@
 """Kills flips in the middle and checks what they leave: every target holds its old bytes or the
 new ones exactly, and nothing else is in its folder or in TMPDIR.
 
-Three ways of catching a flip in the middle:
+Four ways of catching a flip in the middle:
   at a call    the shim holds the flip at the Nth call of a kind (the first, a middle and the last
-               write, the rename or link, the last close, a read of the input) and the flip gets
-               SIGINT, SIGTERM, SIGHUP or SIGKILL there; it must die of that signal
+               write, the link and the rename, the last close, a read of the input) and the flip
+               gets SIGINT, SIGTERM, SIGHUP or SIGKILL there; it must die of that signal
+  by strace    strace sends SIGINT, SIGTERM or SIGHUP as the flip enters the first, a middle or the
+               last write to a target written in place, or the link that names a finished
+               temporary file: the library holds the signal back until the file is whole (the new
+               picture in its place), and only then may it end the flip
   file size    a file-size limit (ulimit -f) below the output's size, with SIGXFSZ at its default
-               action (the flip dies) and ignored (the flip must fail: exit 3, or 1 when the copy
-               of a piped input is what cannot be written)
+               action and ignored: the flip must fail (exit 3, or 1 when the copy of a piped input is
+               what cannot be written); the tool may also die of SIGXFSZ where it copies a piped
+               input, BMPFlip's host never: the library refuses the output before its first byte
   in time      a big flip (hundreds of MB), a slow FIFO input and an in-place batch, signalled
                part-way through their fault-free time
 
-Targets written in place (the caller may write the file, not its folder) are left out of the first
-and last ways: killing a flip while it overwrites a file in place leaves that file incomplete. Nor
-is a flip held at a rename that follows a link: between the two calls the finished picture has a
-name of its own, whatever the flip does.
+Targets written in place (the caller may write the file, not its folder) get only SIGINT, SIGTERM
+and SIGHUP, which the library holds back while such a file is rewritten: SIGKILL cannot be held, and
+killing a flip while it overwrites a file in place leaves that file incomplete. Nor does SIGKILL
+stop a flip at a rename that follows a link: between the two calls the finished picture has a name
+of its own, whatever the flip does; the other three signals wait there.
 
 Exit status: 0 when every interruption held, 1 when any did not, 77 when the shim cannot work here.
 
   run_interruptions.py --tool build/bin/bmpflip --host build/bin/fault_flip_host \\
-                       --shim build/lib/fault_shim.so [--only calls,size,time] [--case REGEX] [--keep]
+                       --shim build/lib/fault_shim.so [--only calls,strace,size,time] [--case REGEX] [--keep]
 """
 
 import argparse
 import hashlib
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -36,19 +43,54 @@ import time
 sys.dont_write_bytecode = True  # the source tree stays free of __pycache__
 
 import flip_cases
+import strace_faults
 from bmp_pictures import make_big_bmp
 
 SKIPPED = 77
-SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGKILL)
+HELD_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)  # the library holds these back
+SIGNALS = HELD_SIGNALS + (signal.SIGKILL,)
 CALL_CASES = ("tool-big24-vertical-new", "tool-big24-horizontal-existing", "tool-big32-vertical-existing",
               "tool-8bit-vertical-in-place", "tool-8bit-horizontal-existing-stdin-pipe",
               "tool-8bit-vertical-existing-stdin-file", "tool-8bit-horizontal-stdout-pipe",
               "tool-8bit+24bit-vertical-batch", "tool-cut24-horizontal-existing",
-              "host-big24-vertical-existing", "host-32bit-vertical-in-place")
-SIZE_CASES = ("tool-big24-horizontal-existing", "tool-big24-vertical-new",
-              "tool-8bit-horizontal-existing-stdin-pipe", "tool-big24-vertical-direct-in-place",
-              "host-big24-vertical-existing")
+              "tool-24bit-vertical-direct", "tool-big24-vertical-direct-in-place",
+              "host-big24-vertical-existing", "host-32bit-vertical-in-place", "host-16bit-565-vertical-direct",
+              "host-big24-vertical-direct-in-place")
+# Signals by strace: at writes of a target written in place, and at the link of a temporary file.
+STRACE_WRITE_CASES = ("tool-big24-vertical-direct-in-place", "tool-24bit-vertical-direct",
+                      "host-16bit-565-vertical-direct", "host-big24-vertical-direct-in-place",
+                      "host-big24-horizontal-direct")
+STRACE_LINK_CASES = ("tool-big24-horizontal-existing", "tool-8bit-vertical-in-place", "host-big24-vertical-existing",
+                     "host-32bit-vertical-in-place")
+# (case, no unnamed files): the second runs with every unnamed temporary file refused, as by a file
+# system that takes none, so that a named one would be what is left behind.
+SIZE_CASES = (("tool-big24-horizontal-existing", False), ("tool-big24-vertical-new", False),
+              ("tool-8bit-horizontal-existing-stdin-pipe", False), ("tool-big24-vertical-direct-in-place", False),
+              ("host-big24-vertical-existing", False), ("host-big24-vertical-existing", True),
+              ("host-big24-horizontal-new", False), ("host-big24-horizontal-new", True),
+              ("host-big24-vertical-direct-in-place", False), ("host-big24-horizontal-direct", False))
+# Cases of these drivers alone, beside flip_cases.CASES (which the fault matrix runs every call of).
+EXTRA_CASES = (flip_cases.make_case("host", "big24", "vertical", "direct-in-place"),
+               flip_cases.make_case("host", "big24", "horizontal", "direct"),
+               flip_cases.make_case("host", "big24", "horizontal", "new"))
 STALL_WAIT_SECONDS = 20
+
+
+def case_named(name):
+    return next(case for case in (*flip_cases.CASES, *EXTRA_CASES) if case.name == name)
+
+
+def chosen(options, case):
+    """Whether --case lets the case run."""
+    return not options.case or re.search(options.case, case.name)
+
+
+def runs_here(case):
+    """Cases that switch to user nobody or give a file away need root."""
+    if case.needs_root and os.geteuid() != 0:
+        print(f"skipped (switching to user nobody needs root): {case.name}")
+        return False
+    return True
 
 
 class Tally:
@@ -75,7 +117,7 @@ class Tally:
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     flip_cases.add_program_arguments(parser)
-    parser.add_argument("--only", default="calls,size,time", help="comma-separated: calls, size, time")
+    parser.add_argument("--only", default="calls,strace,size,time", help="comma-separated: calls, strace, size, time")
     parser.add_argument("--case", default="", help="only the call and size cases whose name matches")
     parser.add_argument("--big-mb", type=int, default=200, help="size of the big picture in MB")
     parser.add_argument("--keep", action="store_true", help="keep the folders of runs that did not hold")
@@ -130,19 +172,23 @@ def read_counts(layout):
     return counts
 
 
-def stop_points(counts):
-    """(kind, N) places to hold a flip at: reading, writing from first to last, naming, closing."""
+def stop_points(counts, written_in_place):
+    """(kind, N, signals) places to hold a flip at and the signals to send there: reading, writing
+    from first to last, naming, closing. A target written in place gets only the signals the library
+    holds back while it is rewritten."""
+    signals = HELD_SIGNALS if written_in_place else SIGNALS
     points = [("read", 1), ("read", max(1, counts.get("read", 0) // 2))]
     writes = counts.get("write", 0)
     points += [("write", n) for n in sorted({1, max(1, writes // 2), writes}) if writes]
-    for kind in ("allocate", "chmod", "link", "rename", "sync"):
-        # Between the link that names a finished unnamed file and the rename over the target, the new
-        # picture necessarily has a name of its own for the time of one call: no stop there.
-        if counts.get(kind) and not (kind == "rename" and counts.get("link")):
-            points.append((kind, counts[kind]))
+    points += [(kind, counts[kind]) for kind in ("allocate", "chmod", "link", "sync") if counts.get(kind)]
     if counts.get("close"):
         points.append(("close", counts["close"]))
-    return list(dict.fromkeys(points))
+    placed = [(kind, n, signals) for kind, n in dict.fromkeys(points)]
+    # Between the link that names a finished unnamed file and the rename over the target, the new
+    # picture has a name of its own: SIGKILL there leaves it, the held signals wait for the rename.
+    if counts.get("rename"):
+        placed.append(("rename", counts["rename"], HELD_SIGNALS if counts.get("link") else signals))
+    return placed
 
 
 def communicate_in_background(layout, process):
@@ -198,8 +244,8 @@ def run_held(options, case, reference, kind, n, number, base, serial):
 def interrupt_at_calls(options, base, tally):
     serial = 0
     for name in CALL_CASES:
-        case = next(case for case in flip_cases.CASES if case.name == name)
-        if options.case and not flip_cases.select_cases(options.case).count(case):
+        case = case_named(name)
+        if not chosen(options, case) or not runs_here(case):
             continue
         layout = flip_cases.lay_out(case, os.path.join(base, f"calls-reference-{name}"), options)
         reference = flip_cases.run(layout, shim_environment(options, layout, {}))
@@ -208,32 +254,36 @@ def interrupt_at_calls(options, base, tally):
             continue
         counts = read_counts(layout)
         flip_cases.remove_tree(layout.root)
-        points = stop_points(counts)
-        for kind, n in points:
-            for number in SIGNALS:
+        points = stop_points(counts, case.as_nobody)
+        for kind, n, numbers in points:
+            for number in numbers:
                 serial += 1
                 held_layout, problems = run_held(options, case, reference, kind, n, number, base, serial)
                 tally.record(f"{name}: {signal_name(number)} at {kind} #{n}", problems, held_layout.root)
-        print(f"held at calls: {name}: {len(points)} places x {len(SIGNALS)} signals")
+        print(f"held at calls: {name}: {len(points)} places")
 
 
 # ---- file-size limit -----------------------------------------------------------------------------
 
-def run_size_limited(options, case, reference, ignore, base, serial):
+def run_size_limited(options, case, reference, ignore, no_unnamed, base, serial):
     layout = flip_cases.lay_out(case, os.path.join(base, f"size-{serial}"), options)
     output_bytes = max(len(data) for data in reference.files.values() if data is not None) if any(
         reference.files.values()) else len(reference.stdout)
     limit_blocks = max(1, output_bytes // 1024 // 2)
     trap = "trap '' XFSZ; " if ignore else ""
     layout.argv = ["/bin/sh", "-c", f'{trap}ulimit -f {limit_blocks} && exec "$@"', "sh", *layout.argv]
-    outcome = flip_cases.run(layout, flip_cases.child_environment(layout, {}))
+    shim = {"LD_PRELOAD": options.shim, "CORVANE_FAULT_NO_UNNAMED": "1"} if no_unnamed else {}
+    outcome = flip_cases.run(layout, flip_cases.child_environment(layout, shim))
     problems = []
     failed = (flip_cases.EXIT_CANNOT_READ, flip_cases.EXIT_CANNOT_WRITE)
-    if ignore and outcome.status not in failed:
+    if case.program == "host":
+        # BMPFlip checks the output's whole length against the limit before its first byte.
+        if outcome.status != flip_cases.EXIT_CANNOT_WRITE:
+            problems.append(f"{flip_cases.describe_status(outcome.status)} instead of 333 (exit 3)")
+    elif ignore and outcome.status not in failed:
         problems.append(f"{flip_cases.describe_status(outcome.status)} instead of a failure with SIGXFSZ ignored")
-    expected = signal.SIGXFSZ
-    if not ignore and outcome.status not in (-expected, *failed):
-        problems.append(f"{flip_cases.describe_status(outcome.status)} instead of dying of SIGXFSZ")
+    elif not ignore and outcome.status not in (-signal.SIGXFSZ, *failed):
+        problems.append(f"{flip_cases.describe_status(outcome.status)} instead of a failure or death by SIGXFSZ")
     # Neither way can finish: every target must hold its old bytes.
     for path, before in layout.targets.items():
         if outcome.files.get(path) != before:
@@ -249,22 +299,115 @@ def run_size_limited(options, case, reference, ignore, base, serial):
 
 def interrupt_by_file_size(options, base, tally):
     serial = 0
-    for name in SIZE_CASES:
-        case = next(case for case in flip_cases.CASES if case.name == name)
-        if options.case and not flip_cases.select_cases(options.case).count(case):
+    for name, no_unnamed in SIZE_CASES:
+        case = case_named(name)
+        if not chosen(options, case) or not runs_here(case):
             continue
-        if case.needs_root and os.geteuid() != 0:
-            print(f"skipped (switching to user nobody needs root): {name}")
-            continue
-        layout = flip_cases.lay_out(case, os.path.join(base, f"size-reference-{name}"), options)
+        serial += 1
+        layout = flip_cases.lay_out(case, os.path.join(base, f"size-reference-{serial}"), options)
         reference = flip_cases.run(layout, flip_cases.child_environment(layout, {}))
         flip_cases.remove_tree(layout.root)
         for ignore in (False, True):
             serial += 1
-            limited_layout, problems = run_size_limited(options, case, reference, ignore, base, serial)
+            limited_layout, problems = run_size_limited(options, case, reference, ignore, no_unnamed, base, serial)
             disposition = "ignored" if ignore else "default"
-            tally.record(f"{name}: ulimit -f below the output, SIGXFSZ {disposition}", problems, limited_layout.root)
+            files = ", no unnamed files" if no_unnamed else ""
+            tally.record(f"{name}: ulimit -f below the output, SIGXFSZ {disposition}{files}", problems,
+                         limited_layout.root)
     print("file-size limits done")
+
+
+# ---- by strace -----------------------------------------------------------------------------------
+
+def strace_signal_argv(strace, layout, trace_file, syscall, number, n, watched):
+    """The case's command under strace, which sends signal `number` as the flip enters the Nth call of
+    `syscall` (on `watched` only, when given)."""
+    paths = ["-P", watched] if watched else []
+    return [strace, "-f", "-qq", "-o", trace_file, *paths, "-e", f"trace={syscall}", "-e",
+            f"inject={syscall}:signal={signal_name(number)}:when={n}", "--", *layout.argv]
+
+
+def signal_sent(trace_file, number):
+    """Whether the trace shows the signal reaching the flip."""
+    try:
+        with open(trace_file) as file:
+            return any(f"--- {signal_name(number)} " in line for line in file)
+    except OSError:
+        return False
+
+
+def count_target_writes(strace, case, options, base):
+    """How many writes the fault-free flip makes to its target written in place."""
+    layout = flip_cases.lay_out(case, os.path.join(base, f"strace-count-{case.name}"), options)
+    target = next(iter(layout.targets))
+    trace = layout.path("shim/trace")
+    layout.argv = [strace, "-f", "-qq", "-o", trace, "-P", layout.path(target), "-e", "trace=write,pwrite64", "--",
+                   *layout.argv]
+    outcome = flip_cases.run(layout, flip_cases.child_environment(layout, {}))
+    counts = strace_faults.count_calls(trace)
+    flip_cases.remove_tree(layout.root)
+    return outcome.status, counts.get("sys:write", 0)
+
+
+def signalled_by_strace(options, strace, case, reference, syscall, number, n, base, serial):
+    layout = flip_cases.lay_out(case, os.path.join(base, f"strace-{serial}"), options)
+    watched = layout.path(next(iter(layout.targets))) if syscall == "write" else None
+    trace = layout.path("shim/trace")
+    layout.argv = strace_signal_argv(strace, layout, trace, syscall, number, n, watched)
+    outcome = flip_cases.run(layout, flip_cases.child_environment(layout, {}))
+    problems = []
+    if not signal_sent(trace, number):
+        problems.append(f"strace never reached {syscall} #{n}")
+    # The signal came while the file was being rewritten or named: held back, it may end the flip
+    # only once the new picture is whole in its place.
+    if outcome.status != -number:
+        problems.append(f"{flip_cases.describe_status(outcome.status)} instead of dying of {signal_name(number)} "
+                        "once the file was whole")
+    for path in layout.targets:
+        now = outcome.files.get(path)
+        if now != reference.files.get(path):
+            problems.append(f"{path} is not the new picture: "
+                            f"{flip_cases.describe_difference(reference.files.get(path), now)}")
+    left = flip_cases.leftovers(layout, outcome)
+    if left:
+        problems.append("left behind: " + ", ".join(left))
+    return layout, problems
+
+
+def interrupt_by_strace(options, base, tally):
+    strace = strace_faults.find_strace()
+    if not strace:
+        print("strace not found: no signals sent by strace")
+        return
+    serial = 0
+    plans = [(name, "write") for name in STRACE_WRITE_CASES] + [(name, "linkat") for name in STRACE_LINK_CASES]
+    for name, syscall in plans:
+        case = case_named(name)
+        if not chosen(options, case) or not runs_here(case):
+            continue
+        layout = flip_cases.lay_out(case, os.path.join(base, f"strace-reference-{name}"), options)
+        reference = flip_cases.run(layout, flip_cases.child_environment(layout, {}))
+        flip_cases.remove_tree(layout.root)
+        if reference.status != flip_cases.EXIT_WRITTEN:
+            tally.record(f"{name}: the fault-free flip gave {flip_cases.describe_status(reference.status)}", ["-"])
+            continue
+        if syscall == "write":
+            status, writes = count_target_writes(strace, case, options, base)
+            if status != flip_cases.EXIT_WRITTEN or writes == 0:
+                tally.record(f"{name}: counting its writes gave {flip_cases.describe_status(status)}, "
+                             f"{writes} writes", ["-"])
+                continue
+            numbers = sorted({1, max(1, writes // 2), writes})
+        else:
+            numbers = [1]
+        for n in numbers:
+            for number in HELD_SIGNALS if syscall == "write" else (signal.SIGTERM, signal.SIGINT):
+                serial += 1
+                held_layout, problems = signalled_by_strace(options, strace, case, reference, syscall, number, n,
+                                                            base, serial)
+                tally.record(f"{name}: {signal_name(number)} by strace at {syscall} #{n}", problems,
+                             held_layout.root)
+        print(f"signals by strace: {name}: {syscall} #{', #'.join(map(str, numbers))}")
 
 
 # ---- in time -------------------------------------------------------------------------------------
@@ -384,9 +527,11 @@ def timed_run(scene, before, after_reference, delay, number, limit_blocks=None):
     if feeder:
         feeder.join(5)
     problems = []
+    # Under a file-size limit the library refuses the output before its first byte (exit 3).
+    allowed_statuses = (-number, flip_cases.EXIT_CANNOT_WRITE) if limit_blocks else (-number, 0)
     if status is None:
         problems.append("hung after the signal")
-    elif status not in (-number, 0):
+    elif status not in allowed_statuses:
         problems.append(f"{flip_cases.describe_status(status)} instead of dying of {signal_name(number)}")
     for target, digest in scene.state().items():
         allowed = (before[target], after_reference[target])
@@ -477,6 +622,8 @@ def main():
     parts = options.only.split(",")
     if "calls" in parts:
         interrupt_at_calls(options, base, tally)
+    if "strace" in parts:
+        interrupt_by_strace(options, base, tally)
     if "size" in parts:
         interrupt_by_file_size(options, base, tally)
     if "time" in parts:

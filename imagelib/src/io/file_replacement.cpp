@@ -1,9 +1,11 @@
 #include "file_replacement.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <new>
 #include <utility>
 
+#include "file_lock.h"
 #include "length_reservation.h"
 #include "stream.h"
 #include "system_paths.h"
@@ -84,7 +86,31 @@ bool IsRegularFile(int descriptor) {
     struct stat status {};
     return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
 }
+
+// Where writes through a descriptor of this process begin in the regular file it is open on: its
+// end when it appends, else its position. None for a file that is not regular, which no file-size
+// limit applies to.
+std::optional<std::uint64_t> StartOfWrites(int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags >= 0 && (flags & O_APPEND) != 0) return static_cast<std::uint64_t>(status.st_size);
+    const off_t position = lseek(descriptor, 0, SEEK_CUR);
+    return static_cast<std::uint64_t>(position > 0 ? position : 0);
+}
 #endif
+
+// Keeps errno as it was for the life of the object: cleaning up after a failure leaves its cause.
+class ErrnoKept {
+public:
+    ErrnoKept() : saved(errno) {}
+    ~ErrnoKept() { errno = saved; }
+    ErrnoKept(const ErrnoKept&) = delete;
+    ErrnoKept& operator=(const ErrnoKept&) = delete;
+
+private:
+    int saved;
+};
 
 }  // namespace
 
@@ -120,7 +146,9 @@ std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath, Di
 std::optional<FileReplacement> FileReplacement::BeginDirect(const std::string& target, const TargetInfo& info) {
     FileHandle direct = StreamFromDescriptor(OpenExistingForWriting(target));
     if (!direct) return std::nullopt;
-    return FileReplacement(std::move(direct), Destination{target, {}, true, info.regular, info});
+    FileReplacement replacement(std::move(direct), Destination{target, {}, true, info.regular, info});
+    if (info.regular) replacement.HoldForWritingInPlace();
+    return replacement;
 }
 
 std::optional<FileReplacement> FileReplacement::BeginBeside(const TemporaryBeside& temporary, const std::string& target,
@@ -153,7 +181,9 @@ std::optional<FileReplacement> FileReplacement::BeginInSystemFolder(const char* 
     }
     // Through a descriptor of this process the file is written at that descriptor's position.
     const bool fromFirstByte = regular && ownDescriptor < 0;
-    return FileReplacement(std::move(direct), Destination{targetPath, {}, true, fromFirstByte, {}});
+    FileReplacement replacement(std::move(direct), Destination{targetPath, {}, true, fromFirstByte, {}});
+    if (fromFirstByte) replacement.HoldForWritingInPlace();
+    return replacement;
 #endif
 }
 
@@ -163,14 +193,47 @@ FileReplacement::FileReplacement(FileHandle openStream, Destination destination)
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept
     : stream(std::move(other.stream)),
       place(std::move(other.place)),
-      lengthBeforeReservation(other.lengthBeforeReservation) {
+      lengthBeforeReservation(other.lengthBeforeReservation),
+      locked(other.locked),
+      signalHold(std::move(other.signalHold)) {
     other.place.temporaryPath.clear();
+    other.locked = false;
+    other.signalHold.reset();
 }
 
 FileReplacement::~FileReplacement() { Discard(); }
 
+// The file is this writer's alone before its first byte changes: a second writer waits here until
+// the first has closed it. Only then are the signals held back, so that the wait itself can be
+// interrupted (nothing has changed yet).
+void FileReplacement::HoldForWritingInPlace() {
+    locked = LockWholeFile(DescriptorOf(stream.get()));
+    signalHold.emplace();
+}
+
+bool FileReplacement::FitsFileSizeLimit(std::uint64_t finalLength) const {
+#if defined(_WIN32)
+    (void)finalLength;
+    return true;
+#else
+    std::uint64_t start = 0;
+    if (place.writesDirectly && !place.existingRegular) {
+        const std::optional<std::uint64_t> position = StartOfWrites(DescriptorOf(stream.get()));
+        if (!position) return true;
+        start = *position;
+    }
+    return finalLength <= UINT64_MAX - start && WithinFileSizeLimit(start + finalLength);
+#endif
+}
+
 bool FileReplacement::ReserveLength(std::uint64_t finalLength) {
     if (!stream) return false;
+    // A write past the process's file-size limit would fail midway, or end the process by SIGXFSZ
+    // (a named temporary file left behind, a file written in place cut off): refused before any byte.
+    if (!FitsFileSizeLimit(finalLength)) {
+        errno = EFBIG;
+        return false;
+    }
     if (!place.writesDirectly || !place.existingRegular) return true;
     const std::optional<std::uint64_t> before = RegularFileLength(stream.get());
     if (!before) return false;
@@ -193,13 +256,16 @@ bool FileReplacement::CommitDirect(bool flushed) {
         written = length && SetFileLength(DescriptorOf(stream.get()), *length);
     }
     lengthBeforeReservation.reset();
+    if (locked) ReleaseFileLock(DescriptorOf(stream.get()));
+    locked = false;
     const bool closed = std::fclose(stream.release()) == 0;
+    signalHold.reset();
     return written && closed;
 }
 
 // The complete file gets its final owner and permissions, and only then a name and its place.
 bool FileReplacement::CommitTemporary(bool flushed) {
-    if (!flushed || !GiveFinalOwnershipAndPermissions(DescriptorOf(stream.get()), place.info)) {
+    if (!flushed || !GiveFinalOwnershipAndPermissions(DescriptorOf(stream.get()), place.target, place.info)) {
         Discard();
         return false;
     }
@@ -211,6 +277,9 @@ bool FileReplacement::CommitTemporary(bool flushed) {
     TemporaryBeside temporary{unnamed ? DuplicateDescriptor(DescriptorOf(stream.get())) : -1, place.temporaryPath,
                               false};
     const bool closed = std::fclose(stream.release()) == 0;
+    // From the name given to the finished file until it has replaced the target (or been removed
+    // again), SIGINT, SIGTERM and SIGHUP wait: a process they end leaves no file behind.
+    const SignalHold hold;
     const bool named = closed && (!unnamed || temporary.descriptor >= 0) && NameTemporary(temporary, place.target);
     place.temporaryPath = temporary.path;
     const bool moved = named && MoveOver(place.temporaryPath, place.target);
@@ -224,17 +293,21 @@ bool FileReplacement::CommitTemporary(bool flushed) {
 }
 
 void FileReplacement::Discard() {
+    const ErrnoKept cause;
     if (stream && place.writesDirectly && place.existingRegular) {
         DropBufferedBytes(stream.get());
         if (lengthBeforeReservation && CurrentOffset(stream.get()) == std::uint64_t{0})
             SetFileLength(DescriptorOf(stream.get()), *lengthBeforeReservation);
     }
     lengthBeforeReservation.reset();
+    if (stream && locked) ReleaseFileLock(DescriptorOf(stream.get()));
+    locked = false;
     stream.reset();
     if (!place.temporaryPath.empty()) {
         std::remove(place.temporaryPath.c_str());
         place.temporaryPath.clear();
     }
+    signalHold.reset();
 }
 
 }  // namespace corvane

@@ -7,6 +7,7 @@
 
 #include "file_handle.h"
 #include "replacement_target.h"
+#include "signal_hold.h"
 #include "temporary_beside.h"
 
 namespace corvane {
@@ -14,21 +15,44 @@ namespace corvane {
 // Writes a file so that its target is either replaced whole or left as it was, wherever the
 // target's folder allows it. A regular (or not yet existing) target is written through a temporary
 // file beside it, readable by its owner alone and, on Linux, without a name until it is complete;
-// only then is it given the target's permission bits (and, for a caller allowed to give files
-// away, its owner and group; a new target gets the permissions a plain create gives) and renamed
-// over the target. An existing target the caller may not write is refused. A symbolic link is
-// followed, also to a file that does not exist yet, and stays a link. A target with several hard
-// links is replaced by a new file under the one name written; its other names keep the old
-// contents.
+// only then is it given the target's access: for a caller allowed to give files away, its owner and
+// group; its extended attributes, the access ACL among them; its permission bits (so its group bits
+// are the target's, with an ACL its mask, and never wider). A new target gets the permissions a
+// plain create gives. Where an attribute the target has cannot be given to the replacement
+// (EPERM, ENOTSUP...), Commit fails with that error and the target stays as it was. Then the
+// temporary file is named and renamed over the target; from the naming until the rename (or the
+// removal that follows a failure) SIGINT, SIGTERM and SIGHUP wait in the calling thread, so a
+// process they end leaves no file behind. An existing target the caller may not write is refused.
+// A symbolic link is followed, also to a file that does not exist yet, and stays a link. A target
+// with several hard links is replaced by a new file under the one name written; its other names
+// keep the old contents.
 //
 // Written directly instead, as a plain write would: a target that is not a regular file (a device,
 // a pipe); a path in or through /dev or /proc (/dev/stdout, /dev/fd/N, /proc/self/fd/N), where
 // nothing is ever created or renamed and a descriptor of this process open for writing is written
 // through, at its position; and, where DirectWrite::Allowed, an existing regular target the caller
 // may write in a folder that takes no temporary file from the caller or does not let the caller
-// rename over the target (a sticky shared folder). An existing regular file written directly keeps
-// its bytes until they are overwritten and is cut to its new length at Commit; ReserveLength
-// makes sure beforehand that the whole new length fits.
+// rename over the target (a sticky shared folder). An existing regular file written directly from
+// its first byte keeps its bytes until they are overwritten and is cut to its new length at
+// Commit; ReserveLength makes sure beforehand that the whole new length fits. Begin makes such a
+// file this writer's alone before any of its bytes can change: it waits for an exclusive lock on
+// the file (flock(LOCK_EX) on POSIX, advisory, so it holds back every writer that locks, as this
+// library's do; LockFileEx on Windows), held until the file is closed at Commit or discarded; a
+// second writer in place waits for the first to finish, so each file is one writer's whole bytes.
+// Where the file system takes no lock, the file is written unlocked. A caller that holds a lock of
+// its own on the file through another descriptor waits for itself: it must release it first. From
+// then on, too, SIGINT, SIGTERM and SIGHUP wait in the calling thread (pthread_sigmask; nothing on
+// Windows) until the file is cut to length and closed, or discarded; the caller's own signal mask
+// then comes back as it was, and a signal that came meanwhile is delivered: the process ends, or
+// the host's handler runs, with the file whole. No handler is installed and no disposition
+// changed. A signal sent to the process reaches any other thread of it that does not block it, and
+// SIGKILL reaches it anyway: that still cuts off a file written in place. A replacement that holds
+// signals belongs to the thread that began it, which also commits or discards it.
+//
+// Every regular file written (the temporary file, a file written in place, a regular file reached
+// through a descriptor of this process, at its position) must fit the process's file-size limit
+// (RLIMIT_FSIZE) whole: ReserveLength refuses one that would not, with errno EFBIG, before any byte
+// is written, so no write can end the process by SIGXFSZ or stop midway at the limit.
 class FileReplacement {
 public:
     enum class DirectWrite { Allowed, OnlyNonRegularTargets };
@@ -49,13 +73,14 @@ public:
     // True when the stream writes the target itself rather than a temporary file.
     bool WritesDirectly() const { return place.writesDirectly; }
     // Called after Begin and before the first write with the length the finished file will have.
-    // For an existing regular file written directly, reserves room for all of it before any of
-    // its bytes changes; false, with the file as it was, when there is not room or the length is
-    // beyond the process's file-size limit. Where the file system cannot reserve room, answers true
-    // and the writes go ahead unreserved. True at once for every other target.
+    // False, with errno EFBIG and nothing written, when a regular file written would go past the
+    // process's file-size limit. For an existing regular file written directly, also reserves room
+    // for all of it before any of its bytes changes; false, with the file as it was, when there is
+    // not room. Where the file system cannot reserve room, answers true and the writes go ahead
+    // unreserved.
     bool ReserveLength(std::uint64_t finalLength);
     // Flushes and closes the stream, then moves the file into place (a file written directly is
-    // cut to the length written); false when any step fails.
+    // cut to the length written); false, with errno set by the step that failed, when any fails.
     bool Commit();
 
 private:
@@ -73,6 +98,8 @@ private:
                                                       const TargetInfo& info);
     static std::optional<FileReplacement> BeginInSystemFolder(const char* targetPath, int ownDescriptor,
                                                               DirectWrite directWrite, bool* inPlaceDeclined);
+    void HoldForWritingInPlace();
+    bool FitsFileSizeLimit(std::uint64_t finalLength) const;
     bool CommitDirect(bool flushed);
     bool CommitTemporary(bool flushed);
     void Discard();
@@ -80,6 +107,8 @@ private:
     FileHandle stream;
     Destination place;
     std::optional<std::uint64_t> lengthBeforeReservation;  // set while a reservation may have grown the file
+    bool locked = false;                                   // the file written in place is locked for this writer
+    std::optional<SignalHold> signalHold;                  // held from Begin while a file is written in place
 };
 
 }  // namespace corvane

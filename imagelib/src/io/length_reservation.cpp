@@ -38,6 +38,11 @@ Reservation ReserveFileLength(int descriptor, std::uint64_t length) {
                                                                        : Reservation::Unsupported;
 }
 
+bool WithinFileSizeLimit(std::uint64_t endOffset) {
+    (void)endOffset;
+    return true;
+}
+
 bool SetFileLength(int descriptor, std::uint64_t length) {
     if (length > static_cast<std::uint64_t>(std::numeric_limits<__int64>::max())) return false;
     return _chsize_s(descriptor, static_cast<__int64>(length)) == 0;
@@ -45,15 +50,13 @@ bool SetFileLength(int descriptor, std::uint64_t length) {
 
 #else
 
-namespace {
-
-// A length beyond the process's file-size limit could be reserved (the file already that long)
-// and still not be written: writes past the limit fail whatever the file's length.
-bool WithinFileSizeLimit(std::uint64_t length) {
+bool WithinFileSizeLimit(std::uint64_t endOffset) {
     rlimit limit{};
     if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
-    return length <= static_cast<std::uint64_t>(limit.rlim_cur);
+    return endOffset <= static_cast<std::uint64_t>(limit.rlim_cur);
 }
+
+namespace {
 
 std::uint64_t CurrentLength(int descriptor) {
     struct stat status {};
@@ -63,6 +66,8 @@ std::uint64_t CurrentLength(int descriptor) {
 }  // namespace
 
 Reservation ReserveFileLength(int descriptor, std::uint64_t length) {
+    // A length beyond the process's file-size limit could be reserved (the file already that long)
+    // and still not be written: writes past the limit fail whatever the file's length.
     if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) || !WithinFileSizeLimit(length))
         return Reservation::Refused;
     if (length == 0) return Reservation::Made;

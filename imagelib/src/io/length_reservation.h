@@ -15,6 +15,11 @@ enum class Reservation {
 // file keeps its length.
 Reservation ReserveFileLength(int descriptor, std::uint64_t length);
 
+// Whether a regular file may be written up to `endOffset` under the process's file-size limit
+// (RLIMIT_FSIZE): a write past it fails, and sends SIGXFSZ, which ends the process unless it is
+// ignored or caught. True where there is no such limit (Windows).
+bool WithinFileSizeLimit(std::uint64_t endOffset);
+
 // Cuts the open file to `length` bytes (or extends it with zeros); false when that fails.
 bool SetFileLength(int descriptor, std::uint64_t length);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "extended_attributes.h"
 #include "file_handle.h"
 
 #if defined(_WIN32)
@@ -156,18 +157,22 @@ mode_t CurrentUmask() {
 }  // namespace
 #endif
 
-bool GiveFinalOwnershipAndPermissions(int descriptor, const TargetInfo& target) {
+bool GiveFinalOwnershipAndPermissions(int descriptor, const std::string& target, const TargetInfo& info) {
 #if defined(_WIN32)
     (void)descriptor;
     (void)target;
+    (void)info;
     return true;
 #else
-    if (!target.exists) return fchmod(descriptor, 0666 & ~CurrentUmask()) == 0;
+    if (!info.exists) return fchmod(descriptor, 0666 & ~CurrentUmask()) == 0;
     // Only a privileged caller may give the file away; anyone else's replacement is the caller's,
-    // as a new file would be. The owner first: giving a file away clears its set-user and set-group bits.
-    if (geteuid() == 0 && fchown(descriptor, static_cast<uid_t>(target.owner), static_cast<gid_t>(target.group)) != 0)
+    // as a new file would be. The owner first: giving a file away clears its set-user and set-group
+    // bits, and its file capabilities (an attribute). The permission bits last: on a file with an
+    // ACL they set its mask, which the target's bits were.
+    if (geteuid() == 0 && fchown(descriptor, static_cast<uid_t>(info.owner), static_cast<gid_t>(info.group)) != 0)
         return false;
-    return fchmod(descriptor, static_cast<mode_t>(target.permissions)) == 0;
+    if (!CopyExtendedAttributes(target, descriptor)) return false;
+    return fchmod(descriptor, static_cast<mode_t>(info.permissions)) == 0;
 #endif
 }
 

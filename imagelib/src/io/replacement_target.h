@@ -49,10 +49,12 @@ int CreateExclusive(const std::string& path);
 // its new length once written); never creates one. A file descriptor, or -1.
 int OpenExistingForWriting(const std::string& target);
 
-// Gives a complete replacement the permission bits, and where the caller may give it away, the
-// owner and group of the file it replaces; for a new target, the permissions a plain create would
-// give (0666 less the umask).
-bool GiveFinalOwnershipAndPermissions(int descriptor, const TargetInfo& target);
+// Gives a complete replacement the access of the file at `target` that it replaces: where the caller
+// may give it away, its owner and group; then its extended attributes, the access ACL among them
+// (CopyExtendedAttributes); then its permission bits, so that with an ACL the group bits are the
+// target's ACL mask again and never wider. For a new target, the permissions a plain create would
+// give (0666 less the umask). False, with errno set, when any of it cannot be given.
+bool GiveFinalOwnershipAndPermissions(int descriptor, const std::string& target, const TargetInfo& info);
 
 // Renames `from` over `to`, replacing it in one step.
 bool MoveOver(const std::string& from, const std::string& to);
