@@ -2,7 +2,8 @@
 // answer what loading, mirroring and saving answer and write the same bytes, in every direction,
 // whenever it takes the file. The input's last byte also chooses the stored way's block size (down
 // to one byte, so that rows are cut into pieces and pictures span many blocks), whether it writes
-// to a pipe, which it fills in order, and whether the row kernels keep to their portable code.
+// to a pipe, which it fills in order, and whether the row kernels keep to their portable code. The
+// stored way also flips a copy of the input onto itself, written in place from a staged copy.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,6 +34,7 @@ const std::string kInput = ScratchPath("input.bmp");
 const std::string kGridOutput = ScratchPath("grid.bmp");
 const std::string kStoredOutput = ScratchPath("stored.bmp");
 const std::string kPipe = ScratchPath("pipe");
+const std::string kSelf = ScratchPath("self.bmp");
 
 // How the stored way is run on an input.
 struct StoredWaySetting {
@@ -125,6 +127,27 @@ void CompareWays(FlipDirection direction, const StoredWaySetting& setting) {
         FuzzCheck(storedBytes == gridBytes, "both ways write the same bytes");
 }
 
+#if defined(__linux__)
+// The stored way onto the input itself answers what it answers into another file, and leaves the
+// grid way's bytes, or the input as it was when it refused it.
+void CompareInPlace(FlipDirection direction, const StoredWaySetting& setting, const std::uint8_t* data,
+                    std::size_t size) {
+    WriteFile(kSelf, data, size);
+    const WayOutcome storedResult =
+        testing_support::FlipByStoredRows(kInput, kStoredOutput, direction, setting.options);
+    const std::vector<std::uint8_t> storedBytes = ReadAndRemove(kStoredOutput);
+    const WayOutcome inPlaceResult = testing_support::FlipInPlaceByStoredRows(kSelf, direction, setting.options);
+    const std::vector<std::uint8_t> inPlaceBytes = ReadAndRemove(kSelf);
+    if (storedResult == WayOutcome::Declined) return;
+    FuzzCheck(inPlaceResult == storedResult, "the flip in place answers what the stored way answers");
+    if (inPlaceResult == WayOutcome::Flipped) {
+        FuzzCheck(inPlaceBytes == storedBytes, "the flip in place writes the same bytes");
+    } else if (inPlaceResult == WayOutcome::InputRefused) {
+        FuzzCheck(inPlaceBytes == std::vector<std::uint8_t>(data, data + size), "a refused file stays as it was");
+    }
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -140,6 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const FlipDirection direction :
          {FlipDirection::TopToBottom, FlipDirection::LeftToRight, FlipDirection::Unmirrored}) {
         CompareWays(direction, setting);
+#if defined(__linux__)
+        if (!setting.toPipe) CompareInPlace(direction, setting, data, size);
+#endif
     }
     std::remove(kInput.c_str());
     return 0;

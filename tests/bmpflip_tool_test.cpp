@@ -97,9 +97,10 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
     const std::string completeFile = folder.File("complete-huge.bmp");
     WriteFileBytes(completeFile, hugeBytes);
     std::filesystem::resize_file(completeFile, 62 + 2052u * 16385u);
-    // Flipped onto itself where no temporary file can be made beside it, a picture is held in
-    // memory whole: there the default limit holds. A folder the caller may not write, and a shared
-    // sticky folder with someone else's file in it, both refuse a temporary file.
+    // Flipped onto itself where no temporary file can be made beside it, nor a copy of it in the
+    // temporary folder, a picture is held in memory whole: there the default limit holds. A folder
+    // the caller may not write, and a shared sticky folder with someone else's file in it, both
+    // refuse a temporary file.
     const std::string lockedFolder = folder.File("locked");
     const std::string stickyFolder = folder.File("sticky");
     for (const std::string& shared : {lockedFolder, stickyFolder}) {
@@ -114,6 +115,7 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
     ASSERT_EQ(chmod(stickyFolder.c_str(), 01777), 0);
     const std::string output = folder.File("out.bmp");
     const std::string tooLarge = "bmpflip: picture too large: ";
+    const std::string withoutTemporaryFolder = "TMPDIR=" + folder.File("no-such-folder") + " " + AsUnprivilegedUser();
     struct Case {
         std::string name;
         std::string prefix;
@@ -127,10 +129,10 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
          "bmpflip: warning: " + hugeFile +
              ": cut short: 16385 of 16385 rows missing, filled in (--strict refuses it)\n"},
         {"complete, default", "", Quote(completeFile) + " " + Quote(output), 0, ""},
-        {"in place, locked folder", AsUnprivilegedUser(), "--in-place " + Quote(lockedFolder + "/huge.bmp"), 1,
+        {"in place, locked folder", withoutTemporaryFolder, "--in-place " + Quote(lockedFolder + "/huge.bmp"), 1,
          tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + lockedFolder +
              "/huge.bmp\n"},
-        {"onto itself through a link, locked folder", AsUnprivilegedUser(), Quote(link) + " " + Quote(link), 1,
+        {"onto itself through a link, locked folder", withoutTemporaryFolder, Quote(link) + " " + Quote(link), 1,
          tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + link + "\n"},
         {"--max-pixels 268435456", "", "--max-pixels 268435456 " + Quote(completeFile) + " " + Quote(output), 1,
          tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + completeFile + "\n"},
@@ -143,7 +145,7 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
     };
     // The folder's owner may replace any file in it: only a caller who owns neither is refused.
     if (geteuid() == 0) {
-        cases.push_back({"onto itself, sticky folder", AsUnprivilegedUser(),
+        cases.push_back({"onto itself, sticky folder", withoutTemporaryFolder,
                          Quote(stickyFolder + "/huge.bmp") + " " + Quote(stickyFolder + "/huge.bmp"), 1,
                          tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " +
                              stickyFolder + "/huge.bmp\n"});
@@ -160,6 +162,31 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
     for (const std::string& shared : {lockedFolder, stickyFolder}) {
         EXPECT_EQ(ReadFileBytes(shared + "/huge.bmp"), hugeBytes) << shared;
     }
+}
+
+// Where a copy can be made in the temporary folder, the same picture flipped onto itself in a
+// folder that takes no temporary file is flipped from that copy, a block of rows at a time: the
+// limit for pictures held whole does not apply.
+TEST(BmpflipTool, APictureFlippedOntoItselfInALockedFolderIsFlippedFromACopy) {
+    TempDir folder;
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);  // nobody may look inside
+    BmpFields huge;
+    huge.width = 16385;
+    huge.height = 16385;
+    huge.bitCount = 1;
+    huge.offBits = 62;
+    const std::string lockedFolder = folder.File("locked");
+    const std::string hugeFile = lockedFolder + "/huge.bmp";
+    std::filesystem::create_directory(lockedFolder);
+    WriteFileBytes(hugeFile, BuildBmp(huge, Bytes{0, 0, 0, 0, 255, 255, 255, 0}));
+    ASSERT_EQ(chmod(hugeFile.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(lockedFolder.c_str(), 0555), 0);
+    const ToolRun run = RunTool(folder, "--in-place " + Quote(hugeFile), AsUnprivilegedUser());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardError, "bmpflip: warning: " + hugeFile +
+                                     ": cut short: 16385 of 16385 rows missing, filled in (--strict refuses it)\n");
+    EXPECT_EQ(std::filesystem::file_size(hugeFile), 62u + 2052u * 16385u);
+    ASSERT_EQ(chmod(lockedFolder.c_str(), 0755), 0);
 }
 
 TEST(BmpflipTool, BadArgumentsExitWith2AndAUsageLine) {

@@ -37,11 +37,23 @@ struct BothWays {
     Bytes gridBytes;
     WayOutcome storedResult = WayOutcome::Declined;
     Bytes storedBytes;
+    // The stored way onto a copy of the input written in place, which reads the rows from a staged
+    // copy of it.
+    WayOutcome inPlaceResult = WayOutcome::Declined;
+    Bytes inPlaceBytes;
 };
 
 Bytes BytesIfPresent(const std::string& path) {
     corvane::FileHandle file(std::fopen(path.c_str(), "rb"));
     return file ? ReadFileBytes(path) : Bytes{};
+}
+
+// Where the copy flipped in place is made: a folder in memory where there is one, since file systems
+// on disk may take milliseconds to free a file's blocks, and the flips here are many.
+std::string InPlaceCopy(const TempDir& folder) {
+    if (std::filesystem::is_directory("/dev/shm"))
+        return "/dev/shm/corvane-in-place-" + std::to_string(getpid()) + ".bmp";
+    return folder.File("self.bmp");
 }
 
 BothWays FlipBothWays(const std::string& input, FlipDirection direction, const TempDir& folder,
@@ -55,7 +67,20 @@ BothWays FlipBothWays(const std::string& input, FlipDirection direction, const T
     result.storedResult = FlipByStoredRows(input, storedOutput, direction, options);
     result.gridBytes = BytesIfPresent(gridOutput);
     result.storedBytes = BytesIfPresent(storedOutput);
+    const std::string self = InPlaceCopy(folder);
+    std::filesystem::copy_file(input, self, std::filesystem::copy_options::overwrite_existing);
+    result.inPlaceResult = FlipInPlaceByStoredRows(self, direction, options);
+    result.inPlaceBytes = ReadFileBytes(self);
+    std::filesystem::remove(self);
     return result;
+}
+
+// The flip written in place answers what the stored way answers into another file, and leaves the
+// file flipped, or as it was when it refused it.
+void ExpectSameInPlace(const BothWays& both, const std::string& input, FlipDirection direction) {
+    EXPECT_EQ(both.inPlaceResult, both.storedResult) << input << " direction " << direction << ", in place";
+    const Bytes expected = both.inPlaceResult == WayOutcome::Flipped ? both.gridBytes : ReadFileBytes(input);
+    EXPECT_TRUE(both.inPlaceBytes == expected) << input << " direction " << direction << ", in place";
 }
 
 // Both ways agree; answers whether the stored way took the input.
@@ -65,6 +90,7 @@ bool ExpectSameFlip(const std::string& input, FlipDirection direction, const Tem
     if (both.storedResult == WayOutcome::Declined) return false;
     EXPECT_EQ(both.storedResult, both.gridResult) << input << " direction " << direction;
     EXPECT_TRUE(both.storedBytes == both.gridBytes) << input << " direction " << direction;
+    ExpectSameInPlace(both, input, direction);
     return true;
 }
 
@@ -280,6 +306,7 @@ TEST_P(StoredWayChoice, AnswersOrHandsBack) {
     if (both.storedResult != WayOutcome::Declined) {
         EXPECT_EQ(both.storedResult, both.gridResult);
         EXPECT_TRUE(both.storedBytes == both.gridBytes);
+        ExpectSameInPlace(both, input, FlipDirection::TopToBottom);
     }
 }
 
@@ -372,9 +399,10 @@ TEST(StoredWay, FlipsAPictureTooLargeForTheGridInThisProcess) {
     EXPECT_EQ(std::filesystem::file_size(folder.File("stored.bmp")), fileSize);
 }
 
-// A writable file in a folder that takes no temporary file is written directly, unless it is the
-// input itself, which is still read while the output is written.
-TEST(StoredWay, WritesAnotherFileDirectlyWhereNoTemporaryFileCanBeMade) {
+// A writable file in a folder that takes no temporary file is written directly; the input itself,
+// which is still read while the output is written, from a copy of it in the system's temporary
+// folder.
+TEST(StoredWay, WritesDirectlyWhereNoTemporaryFileCanBeMade) {
     const TempDir folder;
     std::mt19937 random(99);
     const std::string input = folder.File("input.bmp");
@@ -402,12 +430,13 @@ TEST(StoredWay, WritesAnotherFileDirectlyWhereNoTemporaryFileCanBeMade) {
             });
             ASSERT_TRUE(results.has_value());
             if (*results == kChildSetupFailed) GTEST_SKIP() << "running as root and cannot drop privileges";
-            EXPECT_EQ(*results, static_cast<int>(WayOutcome::Flipped) * 10 + static_cast<int>(WayOutcome::Declined))
+            EXPECT_EQ(*results, static_cast<int>(WayOutcome::Flipped) * 11)
                 << "block " << blockBytes << ", direction " << direction;
             EXPECT_TRUE(ReadFileBytes(target) == both.gridBytes)
                 << "block " << blockBytes << ", direction " << direction;
             EXPECT_TRUE(std::filesystem::is_symlink(link));
-            EXPECT_TRUE(ReadFileBytes(folder.File("sealed/self.bmp")) == ReadFileBytes(input));
+            EXPECT_TRUE(ReadFileBytes(folder.File("sealed/self.bmp")) == both.gridBytes)
+                << "block " << blockBytes << ", direction " << direction;
         }
     }
     ASSERT_EQ(chmod(folder.File("sealed").c_str(), 0755), 0);

@@ -21,8 +21,8 @@ enum class FlipDirection {
 
 enum class FlipOutcome {
     Flipped,       // the input was read and the mirrored file written
-    InputRefused,  // the input is missing, unreadable, not an accepted BMP file or refused by the options;
-                   // nothing was written
+    InputRefused,  // the input is missing, unreadable, not an accepted BMP file, refused by the options or
+                   // changed while it was read; nothing was written
     OutputFailed,  // the output could not be written completely, or would not fit a BMP file (4 GiB)
 };
 
@@ -32,7 +32,8 @@ struct FlipOptions {
     // A picture of more pixels is refused (LayoutRefusal::AbovePixelLimit); 0: no limit.
     std::uint64_t maxPixels = 0;
     // The same, only where the flip must hold the whole picture in memory: an input that is not a
-    // regular file, or a file flipped onto itself where no temporary file can be had beside it.
+    // regular file, or a file flipped onto itself where no temporary file can be had beside it and
+    // no copy of it in the system's temporary folder either.
     std::uint64_t maxPixelsHeldWhole = 0;
     // A file that does not hold all its rows is refused (LayoutRefusal::CutShort) instead of being
     // flipped with the missing rows filled in as loading fills them.

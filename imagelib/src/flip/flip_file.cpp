@@ -10,6 +10,7 @@
 #include "file_head.h"
 #include "flip_admission.h"
 #include "grid_flip.h"
+#include "input_watch.h"
 #include "stored_flip.h"
 #include "stream.h"
 #include "way_outcome.h"
@@ -32,6 +33,15 @@ FlipResult SystemFailure(FlipOutcome outcome, int errorNumber, const StoredLayou
 FlipResult ReadFailure(int errorNumber, const StoredLayout& layout) {
     FlipResult result = SystemFailure(FlipOutcome::InputRefused, errorNumber, layout);
     result.inputReadFailed = true;
+    return result;
+}
+
+FlipResult ChangedWhileRead(const FlipResult& admitted) {
+    FlipResult result;
+    result.outcome = FlipOutcome::InputRefused;
+    result.layout = admitted.layout;
+    result.missingRows = admitted.missingRows;
+    result.reason = "changed while it was read";
     return result;
 }
 
@@ -74,6 +84,7 @@ public:
         input = OpenForReading(inputPath);
         if (!input) return SystemFailure(FlipOutcome::InputRefused, NamesNoFile(inputPath) ? ENOENT : ErrorOr(ENOENT));
         UseLargeStreamBuffer(input.get());
+        watch = InputWatch::Start(input.get(), inputPath);
         fileLength = RegularFileLength(input.get());
         // A regular file's whole head is read for the stored way; a stream's headers alone, which the
         // grid goes on from.
@@ -86,12 +97,11 @@ public:
         const std::uint64_t missingRows = MissingRows(headers.layout, fileLength);
         FlipResult admitted = Admit(headers.layout, missingRows, options, !fileLength);
         if (!admitted) return admitted;
-        if (reading == HeadReading::ReadFailed)
-            return SystemFailure(FlipOutcome::InputRefused, ErrorOr(EIO), headers.layout);
+        if (reading == HeadReading::ReadFailed) return ReadFailure(ErrorOr(EIO), headers.layout);
         WayOutcome outcome = WayOutcome::Declined;
         outputTouched = true;
         if (fileLength && reading == HeadReading::Read) {
-            outcome = FlipStoredRows(input, head, *fileLength, outputPath, direction);
+            outcome = FlipStoredRows(input, head, *fileLength, outputPath, direction, watch);
         }
         if (outcome == WayOutcome::Declined) {
             admitted = Admit(headers.layout, missingRows, options, true);
@@ -99,6 +109,7 @@ public:
             outcome = FlipWholePicture();
         }
         if (outcome == WayOutcome::Flipped) return admitted;
+        if (outcome == WayOutcome::InputChanged) return ChangedWhileRead(admitted);
         return WayFailure(outcome, input.get(), errno, admitted);
     }
 
@@ -114,13 +125,14 @@ private:
     WayOutcome FlipWholePicture() {
         errno = 0;
         if (fileLength && !SeekTo(input.get(), kHeadersBytes)) return WayOutcome::InputRefused;
-        return FlipThroughGrid(input, head.headers, outputPath, direction);
+        return FlipThroughGrid(input, head.headers, outputPath, direction, watch);
     }
 
     const char* outputPath;
     FlipDirection direction;
     const FlipOptions& options;
     FileHandle input;
+    InputWatch watch;
     std::optional<std::uint64_t> fileLength;
     FileHead head;
     bool outputTouched = false;

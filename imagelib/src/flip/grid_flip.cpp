@@ -7,9 +7,10 @@
 namespace corvane {
 
 WayOutcome FlipThroughGrid(FileHandle& input, const StoredHeaders& headers, const char* outputPath,
-                           FlipDirection direction) {
+                           FlipDirection direction, const InputWatch& watch) {
     BmpImage image;
     if (!input || !LoadAfterHeaders(input.get(), headers, image)) return WayOutcome::InputRefused;
+    if (const WayOutcome settled = watch.BeforeCommit(false); settled != WayOutcome::Flipped) return settled;
     input.reset();
     if (direction == FlipDirection::TopToBottom) MirrorTopToBottom(image);
     if (direction == FlipDirection::LeftToRight) MirrorLeftToRight(image);

@@ -18,6 +18,9 @@ public:
     // `fileLength` is the file's length when the flip begins.
     StoredRowReader(std::FILE* input, const StoredLayout& fileLayout, std::uint64_t fileLength);
 
+    // Reads from now on from `copy`, which holds the same bytes as the file.
+    void ReadFrom(std::FILE* copy) { file = copy; }
+
     // Reads the word the pixels after the file's end repeat, at 16 bits. False when it cannot be read.
     bool ReadRepeatedWord();
 

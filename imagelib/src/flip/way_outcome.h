@@ -9,6 +9,7 @@ enum class WayOutcome {
     InputRefused,
     OutputFailed,
     Declined,
+    InputChanged,  // the input changed while it was read; nothing was written
 };
 
 }  // namespace corvane

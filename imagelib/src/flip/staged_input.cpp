@@ -1,0 +1,77 @@
+#include "staged_input.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "allocation.h"
+#include "block_sizes.h"
+#include "byte_io.h"
+#include "length_reservation.h"
+#include "scratch_file.h"
+#include "stream.h"
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+namespace corvane {
+
+StagedInput StageInput(std::FILE* input, std::uint64_t length) {
+    StagedInput staged;
+    // A copy beyond the process's file-size limit would end it (SIGXFSZ): none is made.
+    if (!WithinFileSizeLimit(length)) return staged;
+    FileHandle copy = CreateScratchFile();
+    const std::unique_ptr<std::uint8_t[]> block = TryAllocateArray<std::uint8_t>(kStoredFlipBlockBytes);
+    if (!copy || !block || !SeekTo(input, 0)) return staged;
+    UseLargeStreamBuffer(copy.get());
+    for (std::uint64_t copied = 0; copied < length;) {
+        const auto count = static_cast<std::size_t>(std::min(length - copied, kStoredFlipBlockBytes));
+        if (ReadAvailable(block.get(), count, input) != count) {
+            staged.readFailed = true;
+            return staged;
+        }
+        if (std::fwrite(block.get(), 1, count, copy.get()) != count) return staged;
+        copied += count;
+    }
+    if (std::fflush(copy.get()) != 0 || !SeekTo(copy.get(), 0)) return staged;
+    staged.copy = std::move(copy);
+    return staged;
+}
+
+#if defined(_WIN32)
+bool PutBack(const StagedInput&, std::FILE*, std::uint64_t) { return false; }
+#else
+namespace {
+
+bool WriteAt(int descriptor, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset) {
+    while (count > 0) {
+        const ssize_t written = pwrite(descriptor, bytes, count, static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+        offset += static_cast<std::uint64_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PutBack(const StagedInput& staged, std::FILE* target, std::uint64_t length) {
+    const std::unique_ptr<std::uint8_t[]> block = TryAllocateArray<std::uint8_t>(kStoredFlipBlockBytes);
+    const int descriptor = fileno(target);
+    if (!staged.copy || !block || descriptor < 0 || !SeekTo(staged.copy.get(), 0)) return false;
+    for (std::uint64_t copied = 0; copied < length;) {
+        const auto count = static_cast<std::size_t>(std::min(length - copied, kStoredFlipBlockBytes));
+        if (ReadAvailable(block.get(), count, staged.copy.get()) != count ||
+            !WriteAt(descriptor, block.get(), count, copied)) {
+            return false;
+        }
+        copied += count;
+    }
+    return SetFileLength(descriptor, length);
+}
+#endif
+
+}  // namespace corvane

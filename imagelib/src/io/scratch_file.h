@@ -1,0 +1,14 @@
+#pragma once
+
+#include "file_handle.h"
+
+namespace corvane {
+
+// A new empty file open for reading and writing in the system's temporary folder (TMPDIR, else
+// /tmp) that no name leads to, so that it goes when it is closed, also when the process dies: on
+// Linux unnamed from the start (O_TMPFILE), elsewhere and where the file system refuses that, its
+// random name removed as soon as it is open. Null where no such file can be had, and on Windows,
+// where an open file cannot lose its name.
+FileHandle CreateScratchFile();
+
+}  // namespace corvane
