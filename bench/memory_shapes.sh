@@ -4,7 +4,9 @@
 # pixels (800 MB); 16384 x 16384 at 24 bits (805 MB) written into a folder that allows no temporary
 # file; a 54-byte file whose headers claim 20000 x 20000 at 24 bits; 16384 x 16384 at 24 bits cut
 # to half its rows; 20000 x 20000 at 1 bit (50 MB) written into a folder that allows no temporary
-# file. Every peak must stay within 16 MiB. Prints one table; exits 1 when a peak is above it.
+# file; flipped onto themselves in a folder that allows no temporary file (so read from a copy in
+# TMPDIR), a 54-byte file whose headers claim 16384 x 16384 at 32 bits and 4096 x 4096 at 24 bits
+# (48 MiB). Every peak must stay within 16 MiB. Prints one table; exits 1 when a peak is above it.
 #
 #   bench/memory_shapes.sh [BUILD_DIR]        (default: build)
 #
@@ -48,12 +50,21 @@ PY
 over=0
 printf '| shape | file | output | direction | exit | peak MiB |\n|---|---:|---|---|---:|---:|\n'
 # measure NAME INPUT OUTPUT_KIND DIRECTION [OPTIONS...]: OUTPUT_KIND is "folder" (a new file in a
-# writable folder) or "sealed" (an existing file in a folder nobody cannot write, flipped as nobody).
+# writable folder), "sealed" (an existing file in a folder nobody cannot write, flipped as nobody)
+# or "self" (a copy of the input in that folder, flipped onto itself as nobody).
 measure() {
-  local name=$1 input=$2 kind=$3 direction=$4 output status=0 peak
+  local name=$1 input=$2 source=$2 kind=$3 direction=$4 output status=0 peak
   shift 4
   local run=()
-  if [ "$kind" = sealed ]; then
+  if [ "$kind" = self ]; then
+    chmod 755 "$work/sealed"
+    cp "$input" "$work/sealed/self.bmp"
+    chmod 666 "$work/sealed/self.bmp"
+    chmod 555 "$work/sealed"
+    input=$work/sealed/self.bmp
+    output=$input
+    run=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  elif [ "$kind" = sealed ]; then
     output=$work/sealed/out.bmp
     chmod 755 "$work/sealed"
     : >"$output"
@@ -67,11 +78,11 @@ measure() {
     >/dev/null 2>"$work/stderr.txt" || status=$?
   peak=$(tail -n 1 "$work/peak.txt")
   [ "$peak" -le "$limit_kib" ] || over=1
-  printf '| %s | %s | %s | %s | %s | %s |\n' "$name" "$(du -h --apparent-size "$input" | cut -f1)" "$kind" \
+  printf '| %s | %s | %s | %s | %s | %s |\n' "$name" "$(du -h --apparent-size "$source" | cut -f1)" "$kind" \
     "$direction" "$status" "$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')"
   [ "$status" -eq 0 ] || sed 's/^/    /' "$work/stderr.txt" >&2
   chmod 755 "$work/sealed"
-  rm -f "$work/out.bmp" "$work/sealed/out.bmp"
+  rm -f "$work/out.bmp" "$work/sealed/out.bmp" "$work/sealed/self.bmp"
 }
 
 for direction in vertical horizontal; do
@@ -93,5 +104,13 @@ for direction in vertical horizontal; do
   make_file "$work/bits.bmp" 20000 20000 1 $((62 + 2500 * 20000))
   measure "20000 x 20000, 1 bit" "$work/bits.bmp" sealed $direction
   rm -f "$work/bits.bmp"
+
+  make_file "$work/claim.bmp" 16384 16384 32 54
+  measure "54 bytes claiming 16384 x 16384, 32 bits, onto itself" "$work/claim.bmp" self $direction
+  rm -f "$work/claim.bmp"
+
+  make_file "$work/normal.bmp" 4096 4096 24 $((54 + 4096 * 12288))
+  measure "4096 x 4096, 24 bits, onto itself" "$work/normal.bmp" self $direction
+  rm -f "$work/normal.bmp"
 done
 exit $over
