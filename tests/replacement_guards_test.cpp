@@ -487,7 +487,7 @@ bool ReplaceWith(const std::string& target, const Bytes& bytes) {
 #define SKIP_WITHOUT_ATTRIBUTE(path, name, value)                                                                     \
     do {                                                                                                              \
         if (!SetAttribute(path, name, value)) {                                                                       \
-            if (errno == ENOTSUP || errno == EOPNOTSUPP)                                                              \
+            if (errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS)                                           \
                 GTEST_SKIP() << "the file system of " << path << " keeps no " << name << " (" << std::strerror(errno) \
                              << ")";                                                                                  \
             FAIL() << "setting " << name << " on " << path << ": " << std::strerror(errno);                           \
