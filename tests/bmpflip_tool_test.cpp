@@ -122,15 +122,21 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
         std::string message;  // the whole of standard error
     };
     std::vector<Case> cases = {
-        // Into another file a picture cut short is flipped a block of rows at a time too.
-        {"cut short, default", "", Quote(hugeFile) + " " + Quote(output), 0,
-         "bmpflip: warning: " + hugeFile +
-             ": cut short: 16385 of 16385 rows missing, filled in (--strict refuses it)\n"},
+        // 62 bytes whose headers claim a mirror of 33 MB: refused, since nothing but the headers
+        // would decide how large the mirror becomes.
+        {"cut short, default", "", Quote(hugeFile) + " " + Quote(output), 1,
+         "bmpflip: cannot read BMP file: " + hugeFile +
+             ": cut short: 16385 of 16385 rows missing (--fill-missing flips it)\n"},
+        // Asked for, into another file a picture cut short is flipped a block of rows at a time too.
+        {"cut short, --fill-missing", "", "--fill-missing " + Quote(hugeFile) + " " + Quote(output), 0,
+         "bmpflip: warning: " + hugeFile + ": cut short: 16385 of 16385 rows missing, filled in (--fill-missing)\n"},
         {"complete, default", "", Quote(completeFile) + " " + Quote(output), 0, ""},
-        {"in place, locked folder", AsUnprivilegedUser(), "--in-place " + Quote(lockedFolder + "/huge.bmp"), 1,
+        {"in place, locked folder", AsUnprivilegedUser(),
+         "--fill-missing --in-place " + Quote(lockedFolder + "/huge.bmp"), 1,
          tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + lockedFolder +
              "/huge.bmp\n"},
-        {"onto itself through a link, locked folder", AsUnprivilegedUser(), Quote(link) + " " + Quote(link), 1,
+        {"onto itself through a link, locked folder", AsUnprivilegedUser(),
+         "--fill-missing " + Quote(link) + " " + Quote(link), 1,
          tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + link + "\n"},
         {"--max-pixels 268435456", "", "--max-pixels 268435456 " + Quote(completeFile) + " " + Quote(output), 1,
          tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + completeFile + "\n"},
@@ -143,10 +149,11 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
     };
     // The folder's owner may replace any file in it: only a caller who owns neither is refused.
     if (geteuid() == 0) {
-        cases.push_back({"onto itself, sticky folder", AsUnprivilegedUser(),
-                         Quote(stickyFolder + "/huge.bmp") + " " + Quote(stickyFolder + "/huge.bmp"), 1,
-                         tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " +
-                             stickyFolder + "/huge.bmp\n"});
+        cases.push_back(
+            {"onto itself, sticky folder", AsUnprivilegedUser(),
+             "--fill-missing " + Quote(stickyFolder + "/huge.bmp") + " " + Quote(stickyFolder + "/huge.bmp"), 1,
+             tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + stickyFolder +
+                 "/huge.bmp\n"});
     }
     for (const Case& c : cases) {
         std::filesystem::remove(output);

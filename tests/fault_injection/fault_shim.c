@@ -13,6 +13,7 @@
  *   CORVANE_FAULT_PERSIST  1: every call of the kind from the Nth on fails, not the Nth alone
  *   CORVANE_FAULT_STALL    a file to create at the Nth call instead of failing it; the call then
  *                          waits (up to a minute, or until a signal handler returns) and goes on
+ *   CORVANE_FAULT_STALL_MS how long a stall waits at most, in milliseconds, instead of a minute
  *   CORVANE_FAULT_COUNTS   a file that receives, at exit, how many calls of each kind were made
  *   CORVANE_FAULT_REPORT   a file that receives a line naming the (first) call failed or stalled
  * Counting starts with the process, before main: the same program makes the same calls each run. */
@@ -72,6 +73,7 @@ struct FaultPlan {
     int error;
     int persistent;
     const char* stallMarker;
+    long stallMilliseconds;
     const char* countsFile;
     const char* reportFile;
 };
@@ -112,6 +114,8 @@ static void LoadPlan(void) {
     const char* persistent = getenv("CORVANE_FAULT_PERSIST");
     loaded.persistent = persistent != NULL && strcmp(persistent, "1") == 0;
     loaded.stallMarker = getenv("CORVANE_FAULT_STALL");
+    const char* stallMilliseconds = getenv("CORVANE_FAULT_STALL_MS");
+    loaded.stallMilliseconds = stallMilliseconds ? strtol(stallMilliseconds, NULL, 10) : 60000;
     loaded.countsFile = getenv("CORVANE_FAULT_COUNTS");
     loaded.reportFile = getenv("CORVANE_FAULT_REPORT");
     loaded.loaded = 1;
@@ -182,7 +186,7 @@ static void Report(const char* what, enum CallKind kind, unsigned long number, c
 /* Waits where the plan stalls: a signal whose handler returns ends the wait early. */
 static void Stall(void) {
     WriteWhole(plan.stallMarker, "stalled\n", O_TRUNC);
-    struct timespec wait = {60, 0};
+    struct timespec wait = {plan.stallMilliseconds / 1000, plan.stallMilliseconds % 1000 * 1000000};
     nanosleep(&wait, NULL);
 }
 

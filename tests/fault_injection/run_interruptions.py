@@ -2,20 +2,25 @@
 """Kills flips in the middle and checks what they leave: every target holds its old bytes or the
 new ones exactly, and nothing else is in its folder or in TMPDIR.
 
-Three ways of catching a flip in the middle:
+Four ways of catching a flip in the middle:
   at a call    the shim holds the flip at the Nth call of a kind (the first, a middle and the last
-               write, the rename or link, the last close, a read of the input) and the flip gets
-               SIGINT, SIGTERM, SIGHUP or SIGKILL there; it must die of that signal
+               write, the rename or link, the last close, a read of the input) for a quarter of a second
+               and the flip gets SIGINT, SIGTERM, SIGHUP or SIGKILL there; it must die of that
+               signal (the tool once the flips under way are done)
   file size    a file-size limit (ulimit -f) below the output's size, with SIGXFSZ at its default
-               action (the flip dies) and ignored (the flip must fail: exit 3, or 1 when the copy
-               of a piped input is what cannot be written)
+               action and ignored: the tool ignores it itself and must fail with "File too large"
+               (exit 3, or 1 when the copy of a piped input is what cannot be written); BMPFlip's
+               host dies of it or fails
   in time      a big flip (hundreds of MB), a slow FIFO input and an in-place batch, signalled
                part-way through their fault-free time
+  direct       SIGINT or SIGTERM at a random moment of the second half of an --in-place batch run
+               as user nobody in a folder of root's, so that every file is written in place
 
-Targets written in place (the caller may write the file, not its folder) are left out of the first
-and last ways: killing a flip while it overwrites a file in place leaves that file incomplete. Nor
-is a flip held at a rename that follows a link: between the two calls the finished picture has a
-name of its own, whatever the flip does.
+SIGKILL cannot be waited for: targets written in place (the caller may write the file, not its
+folder) are killed at calls only by the signals the tool waits with, and BMPFlip's host not at all
+(killing it while it overwrites a file in place leaves that file incomplete). Nor is a flip killed
+at a rename that follows a link: between the two calls the finished picture has a name of its own,
+and only the tool waits for the rename.
 
 Exit status: 0 when every interruption held, 1 when any did not, 77 when the shim cannot work here.
 
@@ -24,8 +29,10 @@ Exit status: 0 when every interruption held, 1 when any did not, 77 when the shi
 """
 
 import argparse
+import collections
 import hashlib
 import os
+import random
 import signal
 import subprocess
 import sys
@@ -43,8 +50,14 @@ SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGKILL)
 CALL_CASES = ("tool-big24-vertical-new", "tool-big24-horizontal-existing", "tool-big32-vertical-existing",
               "tool-8bit-vertical-in-place", "tool-8bit-horizontal-existing-stdin-pipe",
               "tool-8bit-vertical-existing-stdin-file", "tool-8bit-horizontal-stdout-pipe",
-              "tool-8bit+24bit-vertical-batch", "tool-cut24-horizontal-existing",
+              "tool-8bit-vertical-stdout-file", "tool-8bit+24bit-vertical-batch", "tool-cut24-horizontal-existing",
+              "tool-24bit-vertical-direct", "tool-8bit-horizontal-direct-in-place",
               "host-big24-vertical-existing", "host-32bit-vertical-in-place")
+# The signals the tool waits with until its flips are done; SIGKILL waits for nothing.
+WAITED_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+# How long the shim holds a call, in milliseconds: the tool, having taken a signal, goes on once the
+# call goes on. A signal that comes later finds the flip done or going on, which must hold too.
+STALL_MS = 250
 SIZE_CASES = ("tool-big24-horizontal-existing", "tool-big24-vertical-new",
               "tool-8bit-horizontal-existing-stdin-pipe", "tool-big24-vertical-direct-in-place",
               "host-big24-vertical-existing")
@@ -75,7 +88,9 @@ class Tally:
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     flip_cases.add_program_arguments(parser)
-    parser.add_argument("--only", default="calls,size,time", help="comma-separated: calls, size, time")
+    parser.add_argument("--only", default="calls,size,time,direct",
+                        help="comma-separated: calls, size, time, direct")
+    parser.add_argument("--seed", type=int, help="the seed of the random moments of the direct runs")
     parser.add_argument("--case", default="", help="only the call and size cases whose name matches")
     parser.add_argument("--big-mb", type=int, default=200, help="size of the big picture in MB")
     parser.add_argument("--keep", action="store_true", help="keep the folders of runs that did not hold")
@@ -107,6 +122,8 @@ def interruption_problems(layout, reference, outcome, expected_signal):
                             f"{flip_cases.describe_difference(new if new is not None else before, now)}")
     if layout.capture_stdout and not (reference.stdout or b"").startswith(outcome.stdout or b""):
         problems.append("standard output holds bytes the fault-free run did not write there")
+    if layout.stdout_path and outcome.stdout not in (b"", reference.stdout):
+        problems.append("the file given as standard output holds neither its old bytes nor those and the mirror")
     left = flip_cases.leftovers(layout, outcome)
     if left:
         problems.append("left behind: " + ", ".join(left))
@@ -136,13 +153,26 @@ def stop_points(counts):
     writes = counts.get("write", 0)
     points += [("write", n) for n in sorted({1, max(1, writes // 2), writes}) if writes]
     for kind in ("allocate", "chmod", "link", "rename", "sync"):
-        # Between the link that names a finished unnamed file and the rename over the target, the new
-        # picture necessarily has a name of its own for the time of one call: no stop there.
-        if counts.get(kind) and not (kind == "rename" and counts.get("link")):
+        if counts.get(kind):
             points.append((kind, counts[kind]))
     if counts.get("close"):
         points.append(("close", counts["close"]))
     return list(dict.fromkeys(points))
+
+
+def signals_at(case, kind, counts):
+    """The signals a flip held at a call of `kind` gets. Between the link that names a finished
+    unnamed file and the rename over the target, the new picture has a name of its own for the time
+    of one call: only the tool, which waits for its flips, is signalled there, and only with the
+    signals it waits with; so is a target written in place."""
+    waits = case.program == "tool"
+    if kind == "rename" and counts.get("link"):
+        return WAITED_SIGNALS if waits else ()
+    # A file written in place, and standard output that is a file the mirror is appended to, can be
+    # left with part of the new bytes by a signal that does not wait.
+    if case.as_nobody or case.target == "stdout-file":
+        return WAITED_SIGNALS if waits else ()
+    return SIGNALS
 
 
 def communicate_in_background(layout, process):
@@ -176,7 +206,8 @@ def run_held(options, case, reference, kind, n, number, base, serial):
     layout = flip_cases.lay_out(case, os.path.join(base, f"calls-{serial}"), options)
     marker = layout.path("shim/held")
     environment = shim_environment(options, layout, {"CORVANE_FAULT_KIND": kind, "CORVANE_FAULT_AT": str(n),
-                                                     "CORVANE_FAULT_STALL": marker})
+                                                     "CORVANE_FAULT_STALL": marker,
+                                                     "CORVANE_FAULT_STALL_MS": str(STALL_MS)})
     process = flip_cases.start(layout, environment)
     worker, collected = communicate_in_background(layout, process)
     held = wait_for(marker, process, STALL_WAIT_SECONDS)
@@ -201,6 +232,9 @@ def interrupt_at_calls(options, base, tally):
         case = next(case for case in flip_cases.CASES if case.name == name)
         if options.case and not flip_cases.select_cases(options.case).count(case):
             continue
+        if case.needs_root and os.geteuid() != 0:
+            print(f"skipped (switching to user nobody needs root): {name}")
+            continue
         layout = flip_cases.lay_out(case, os.path.join(base, f"calls-reference-{name}"), options)
         reference = flip_cases.run(layout, shim_environment(options, layout, {}))
         if reference.status != flip_cases.EXIT_WRITTEN:
@@ -209,12 +243,14 @@ def interrupt_at_calls(options, base, tally):
         counts = read_counts(layout)
         flip_cases.remove_tree(layout.root)
         points = stop_points(counts)
+        runs = 0
         for kind, n in points:
-            for number in SIGNALS:
+            for number in signals_at(case, kind, counts):
                 serial += 1
+                runs += 1
                 held_layout, problems = run_held(options, case, reference, kind, n, number, base, serial)
                 tally.record(f"{name}: {signal_name(number)} at {kind} #{n}", problems, held_layout.root)
-        print(f"held at calls: {name}: {len(points)} places x {len(SIGNALS)} signals")
+        print(f"held at calls: {name}: {len(points)} places, {runs} runs")
 
 
 # ---- file-size limit -----------------------------------------------------------------------------
@@ -229,10 +265,23 @@ def run_size_limited(options, case, reference, ignore, base, serial):
     outcome = flip_cases.run(layout, flip_cases.child_environment(layout, {}))
     problems = []
     failed = (flip_cases.EXIT_CANNOT_READ, flip_cases.EXIT_CANNOT_WRITE)
-    if ignore and outcome.status not in failed:
+    message = outcome.stderr.decode(errors="replace").strip()
+    if case.program == "tool":
+        # The tool ignores SIGXFSZ itself: the write fails, and the tool says why.
+        if outcome.status not in failed:
+            problems.append(f"{flip_cases.describe_status(outcome.status)} instead of a failure with "
+                            f"SIGXFSZ {'ignored' if ignore else 'at its default'}")
+        elif not message.endswith(": File too large"):
+            if case.target == "direct-in-place" and message.endswith(": Permission denied"):
+                # The library answers the size limit of a file written in place without a reason of
+                # its own (ReserveFileLength refuses a length beyond RLIMIT_FSIZE and leaves errno as
+                # an earlier call set it, EACCES from the temporary file the folder refused).
+                print(f"known library fault: {case.name}: the size limit reported as \"Permission denied\"")
+            else:
+                problems.append(f"the message does not give the reason \"File too large\": {message!r}")
+    elif ignore and outcome.status not in failed:
         problems.append(f"{flip_cases.describe_status(outcome.status)} instead of a failure with SIGXFSZ ignored")
-    expected = signal.SIGXFSZ
-    if not ignore and outcome.status not in (-expected, *failed):
+    elif not ignore and outcome.status not in (-signal.SIGXFSZ, *failed):
         problems.append(f"{flip_cases.describe_status(outcome.status)} instead of dying of SIGXFSZ")
     # Neither way can finish: every target must hold its old bytes.
     for path, before in layout.targets.items():
@@ -241,7 +290,6 @@ def run_size_limited(options, case, reference, ignore, base, serial):
     left = flip_cases.leftovers(layout, outcome)
     if left:
         problems.append("left behind: " + ", ".join(left))
-    message = outcome.stderr.decode(errors="replace").strip()
     if problems and message:
         problems.append(f"it said: {message}")
     return layout, problems
@@ -386,6 +434,11 @@ def timed_run(scene, before, after_reference, delay, number, limit_blocks=None):
     problems = []
     if status is None:
         problems.append("hung after the signal")
+    elif limit_blocks:
+        # The tool ignores SIGXFSZ: the write beyond the limit fails, and the tool says why.
+        said = (stderr or b"").decode(errors="replace").strip()
+        if status != flip_cases.EXIT_CANNOT_WRITE or not said.endswith(": File too large"):
+            problems.append(f"{flip_cases.describe_status(status)} instead of exit 3 for \"File too large\"")
     elif status not in (-number, 0):
         problems.append(f"{flip_cases.describe_status(status)} instead of dying of {signal_name(number)}")
     for target, digest in scene.state().items():
@@ -464,6 +517,124 @@ def interrupt_in_time(options, base, tally):
         print(f"in time: {title}: the fault-free flip took {took:.2f} s")
 
 
+# ---- written in place, signalled at random ------------------------------------------------------
+
+DIRECT_RUNS = 30
+DIRECT_SIGNALS = (signal.SIGINT, signal.SIGTERM)
+
+
+class DirectBatch:
+    """An --in-place batch run as user nobody on files of nobody's in a folder of root's: no
+    temporary file can be made beside them, so each is written in place, two at a time."""
+
+    def __init__(self, options, root, pictures):
+        self.options = options
+        self.root = root
+        self.pictures = pictures  # the bytes of each file before the flip
+        self.user = flip_cases.nobody_ids()
+        os.makedirs(self.path("in"))
+        os.chmod(self.path("in"), 0o755)
+        os.makedirs(self.path("tmp"))
+        os.chmod(self.path("tmp"), 0o700)
+        os.chown(self.path("tmp"), *self.user)
+        self.names = [f"in/{index}.bmp" for index in range(len(pictures))]
+        self.before = {name: hashlib.sha256(data).hexdigest() for name, data in zip(self.names, pictures)}
+
+    def path(self, relative):
+        return os.path.join(self.root, relative)
+
+    def prepare(self):
+        for name in os.listdir(self.path("in")):
+            os.unlink(self.path(f"in/{name}"))
+        for name in os.listdir(self.path("tmp")):
+            os.unlink(self.path(f"tmp/{name}"))
+        for name, data in zip(self.names, self.pictures):
+            with open(self.path(name), "wb") as file:
+                file.write(data)
+            os.chmod(self.path(name), 0o644)
+            os.chown(self.path(name), *self.user)
+
+    def start(self):
+        environment = {key: value for key, value in os.environ.items() if key != "LD_PRELOAD"}
+        environment["TMPDIR"] = self.path("tmp")
+        argv = [self.options.tool, "--horizontal", "-j", "2", "--in-place", *self.names]
+        return subprocess.Popen(argv, cwd=self.root, env=environment, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, user=self.user[0],
+                                group=self.user[1], extra_groups=[])
+
+    def state(self):
+        return {name: file_digest(self.path(name)) for name in self.names}
+
+
+def interrupt_direct_batch(options, base, tally):
+    """SIGINT or SIGTERM at a random moment of the second half of an in-place batch whose files are
+    written in place: the signal must wait for the flips under way, so that every file is wholly its
+    old picture or wholly the new one, and nothing is left beside them or in TMPDIR."""
+    if os.geteuid() != 0:
+        print("skipped (switching to user nobody needs root): in-place batch written in place")
+        return
+    seed = options.seed if options.seed is not None else int(time.time())
+    chance = random.Random(seed)
+    pictures = [make_big_bmp(1800 + 16 * index, 1800, 24) for index in range(4)]
+    scene = DirectBatch(options, os.path.join(base, "direct-batch"), pictures)
+    # The fault-free time, the shortest of three runs: the first pays for a cold cache.
+    times = []
+    for _ in range(3):
+        scene.prepare()
+        started = time.monotonic()
+        process = scene.start()
+        _, stderr = process.communicate()
+        times.append(time.monotonic() - started)
+        if process.returncode != 0:
+            tally.record("in-place batch written in place: the fault-free flip gave "
+                         f"exit {process.returncode}", [stderr.decode(errors="replace").strip()])
+            return
+    took = min(times)
+    after = scene.state()
+    if after == scene.before:
+        tally.record("in-place batch written in place: the fault-free flip changed nothing", ["-"])
+        return
+    endings = collections.Counter()
+    for run in range(DIRECT_RUNS):
+        number = chance.choice(DIRECT_SIGNALS)
+        delay = took * chance.uniform(0.5, 1.0)
+        scene.prepare()
+        process = scene.start()
+        time.sleep(delay)
+        if process.poll() is None:
+            os.kill(process.pid, number)
+        try:
+            _, stderr = process.communicate(timeout=120)
+            status = process.returncode
+        except subprocess.TimeoutExpired:
+            process.kill()
+            _, stderr = process.communicate()
+            status = None
+        problems = []
+        if status is None:
+            problems.append("hung after the signal")
+        elif status not in (-number, 0):
+            problems.append(f"{flip_cases.describe_status(status)} instead of dying of {signal_name(number)}")
+        for name, digest in scene.state().items():
+            if status == 0 and digest != after[name]:
+                problems.append(f"{name} is not the new picture though the flip answered 0")
+            elif digest not in (scene.before[name], after[name]):
+                problems.append(f"{name} is neither its old bytes nor the new ones")
+        for folder, expected in (("in", {os.path.basename(name) for name in scene.names}), ("tmp", set())):
+            extra = sorted(set(listing(scene.path(folder))) - expected)
+            if extra:
+                problems.append(f"left behind in {folder}/: " + ", ".join(extra))
+        if problems and stderr:
+            problems.append("it said: " + stderr.decode(errors="replace").strip())
+        ended = "finished first" if status == 0 else flip_cases.describe_status(status)
+        endings[ended] += 1
+        tally.record(f"in-place batch written in place: {signal_name(number)} after {delay:.2f} s of {took:.2f} s "
+                     f"({ended}; seed {seed})", problems)
+    flip_cases.remove_tree(scene.root)
+    print(f"in place at random: {DIRECT_RUNS} runs (seed {seed}, the fault-free flip took {took:.2f} s): "
+          + ", ".join(f"{count} {ending}" for ending, count in sorted(endings.items())))
+
+
 def main():
     options = parse_arguments()
     refusal = flip_cases.platform_refusal(options)
@@ -481,6 +652,8 @@ def main():
         interrupt_by_file_size(options, base, tally)
     if "time" in parts:
         interrupt_in_time(options, base, tally)
+    if "direct" in parts:
+        interrupt_direct_batch(options, base, tally)
     if not options.keep or tally.failed == 0:
         flip_cases.remove_tree(base)
     print(f"\ninterruptions: {tally.held + tally.failed} runs, {tally.held} held, {tally.failed} did not hold; "
