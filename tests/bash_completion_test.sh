@@ -46,6 +46,7 @@ cases=(
   "bmpflip,--info=p              -> --info=pictures"
   "bmpflip,--jobs,=,             -> "
   "bmpflip,--st                  -> --strict"
+  "bmpflip,--fi                  -> --fill-missing"
   "bmpflip,--direction,          -> "
   "bmpflip,--max-pixels,         -> "
   "bmpflip,-j,                   -> "

@@ -177,6 +177,79 @@ TEST(BmpflipBatch, AFileIsNeitherReplacedByItsOwnMirrorNorWrittenTwice) {
     EXPECT_EQ(ReadFileBytes(in + "/pal8.bmp"), ReadFileBytes(CorpusFile("pal8.bmp")));
 }
 
+// A file named again through a link is the same file: a hard link (the same device and inode) or a
+// symbolic link to a file named earlier is refused as named twice, and the file is flipped once.
+// In place, the other hard link keeps the old picture: the file is replaced by a new one under the
+// name written (its folder takes a temporary file).
+TEST(BmpflipBatch, LinksToAFileNamedEarlierAreNamedTwice) {
+    TempDir scratch;
+    const std::string alone = scratch.File("alone");
+    ASSERT_FALSE(FlipEachAlone(scratch, alone).empty());
+    const std::string in = scratch.File("in");
+    const std::string out = scratch.File("out");
+    CopyCorpusInto(in, {"pal8.bmp"});
+    std::filesystem::create_hard_link(in + "/pal8.bmp", in + "/hard.bmp");
+    std::filesystem::create_symlink("pal8.bmp", in + "/soft.bmp");
+    const std::string files = Quote(in + "/pal8.bmp") + " " + Quote(in + "/hard.bmp") + " " + Quote(in + "/soft.bmp");
+    const std::vector<std::string> twice = {"bmpflip: named twice, flipped once: " + in + "/hard.bmp",
+                                            "bmpflip: named twice, flipped once: " + in + "/soft.bmp"};
+
+    std::filesystem::create_directory(out);
+    const ToolRun intoFolder = RunTool(scratch, "--horizontal -j 3 --output-dir " + Quote(out) + " " + files);
+    EXPECT_EQ(intoFolder.exitCode, 3);
+    EXPECT_EQ(SortedLines(intoFolder.standardError), twice);
+    EXPECT_EQ(ReadFileBytes(out + "/pal8.bmp"), ReadFileBytes(alone + "/pal8.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/hard.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/soft.bmp"));
+
+    const ToolRun inPlace = RunTool(scratch, "--horizontal -j 3 --in-place " + files);
+    EXPECT_EQ(inPlace.exitCode, 3);
+    EXPECT_EQ(SortedLines(inPlace.standardError), twice);
+    // Flipped once: twice left-to-right would give the picture back.
+    EXPECT_EQ(ReadFileBytes(in + "/pal8.bmp"), ReadFileBytes(alone + "/pal8.bmp"));
+    EXPECT_EQ(ReadFileBytes(in + "/hard.bmp"), ReadFileBytes(CorpusFile("pal8.bmp")));
+    EXPECT_TRUE(std::filesystem::is_symlink(in + "/soft.bmp"));
+}
+
+// -j N beyond 4 files at a time for each processor is lowered to that, with a note: here on one
+// processor, 4 at a time, so 3 threads besides the main one, and the one that waits for signals.
+TEST(BmpflipBatch, ManyJobsAreLoweredToFourPerProcessor) {
+    if (std::system("command -v taskset >/dev/null 2>&1") != 0) GTEST_SKIP() << "taskset (util-linux) is missing";
+    TempDir scratch;
+    const std::string in = scratch.File("in");
+    const std::string out = scratch.File("out");
+    std::filesystem::create_directory(in);
+    std::filesystem::create_directory(out);
+    std::vector<std::string> names;
+    for (int index = 0; index < 20; ++index) {
+        names.push_back(std::to_string(index) + ".bmp");
+        std::filesystem::copy_file(CorpusFile("pal8.bmp"), in + "/" + names.back());
+    }
+    const std::string arguments = "-j 150 --output-dir " + Quote(out) + QuoteAll(in, names);
+    const ToolRun run = RunTool(scratch, arguments, "taskset -c 0 ");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardError, "bmpflip: -j 150 lowered to 4: at most 4 files at a time for the one processor\n");
+    for (const std::string& name : names) EXPECT_TRUE(std::filesystem::exists(out + "/" + name)) << name;
+    // Within the limit, nothing is said.
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    const ToolRun within = RunTool(scratch, "-j 4 --output-dir " + Quote(out) + QuoteAll(in, names), "taskset -c 0 ");
+    EXPECT_EQ(within.exitCode, 0);
+    EXPECT_EQ(within.standardError, "");
+    if (std::string(BMPFLIP_TOOL_LAUNCHER).empty() &&
+        std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0) {
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        const std::string trace = scratch.File("trace");
+        const ToolRun traced =
+            RunTool(scratch, arguments, "strace -f -qq -e trace=clone,clone3 -o " + Quote(trace) + " taskset -c 0 ");
+        EXPECT_EQ(traced.exitCode, 0);
+        const Bytes tracedCalls = ReadFileBytes(trace);
+        const std::vector<std::string> threads = SortedLines(std::string(tracedCalls.begin(), tracedCalls.end()));
+        EXPECT_LE(threads.size(), 4u) << "threads started";
+    }
+}
+
 // On a terminal (here the one `script` makes), more than one file shows a progress line, cleared
 // at the end; a single file shows none.
 TEST(BmpflipBatch, AProgressLineOnATerminalOnly) {

@@ -57,9 +57,11 @@ void ExpectMessages(const TempDir& folder, const std::vector<MessageCase>& cases
     }
 }
 
-// The rows missing are counted from the headers and the length: a row only partly there is missing,
-// bytes after the last row change nothing, and a file cut in its colour table misses every row.
-TEST(BmpflipMessages, FilesCutShortAreFlippedWithAWarningOrRefusedWithStrict) {
+// A file cut short is refused unless --fill-missing (of --strict and --fill-missing the last one
+// counts). The rows missing are counted from the headers and the length: a row only partly there
+// is missing, bytes after the last row change nothing, and a file cut in its colour table misses
+// every row.
+TEST(BmpflipMessages, FilesCutShortAreRefusedOrWithFillMissingFlippedWithAWarning) {
     TempDir folder;
     const std::string out = Quote(folder.File("out.bmp"));
     WriteFileBytes(folder.File("cut.bmp"), CutSample(9000));  // 23 whole rows of 64
@@ -70,28 +72,38 @@ TEST(BmpflipMessages, FilesCutShortAreFlippedWithAWarningOrRefusedWithStrict) {
     WriteFileBytes(folder.File("longer.bmp"), longer);
     const std::string cut = folder.File("cut.bmp");
     const std::string warning = "bmpflip: warning: ";
-    const std::string filledIn = ", filled in (--strict refuses it)\n";
+    const std::string filledIn = ", filled in (--fill-missing)\n";
     const std::string refused = "bmpflip: cannot read BMP file: ";
+    const std::string flipsIt = " (--fill-missing flips it)\n";
     ExpectMessages(
         folder,
         {
-            {"cut", Quote(cut) + " " + out, 0, warning + cut + ": cut short: 41 of 64 rows missing" + filledIn, true},
+            {"cut", Quote(cut) + " " + out, 1, refused + cut + ": cut short: 41 of 64 rows missing" + flipsIt, false},
             {"cut, strict", "--strict " + Quote(cut) + " " + out, 1,
-             refused + cut + ": cut short: 41 of 64 rows missing (--strict)\n", false},
-            {"cut, standard input", "- " + out + " <" + Quote(cut), 0,
+             refused + cut + ": cut short: 41 of 64 rows missing" + flipsIt, false},
+            {"cut, fill", "--fill-missing " + Quote(cut) + " " + out, 0,
+             warning + cut + ": cut short: 41 of 64 rows missing" + filledIn, true},
+            {"cut, strict then fill", "--strict --fill-missing " + Quote(cut) + " " + out, 0,
+             warning + cut + ": cut short: 41 of 64 rows missing" + filledIn, true},
+            {"cut, fill then strict", "--fill-missing --strict " + Quote(cut) + " " + out, 1,
+             refused + cut + ": cut short: 41 of 64 rows missing" + flipsIt, false},
+            {"cut, standard input", "- " + out + " <" + Quote(cut), 1,
+             refused + "standard input: cut short: 41 of 64 rows missing" + flipsIt, false},
+            {"cut, fill, standard input", "--fill-missing - " + out + " <" + Quote(cut), 0,
              warning + "standard input: cut short: 41 of 64 rows missing" + filledIn, true},
-            {"cut, strict, standard input", "--strict - " + out + " <" + Quote(cut), 1,
-             refused + "standard input: cut short: 41 of 64 rows missing (--strict)\n", false},
-            {"partial row", Quote(folder.File("partial.bmp")) + " " + out, 0,
+            {"partial row", Quote(folder.File("partial.bmp")) + " " + out, 1,
+             refused + folder.File("partial.bmp") + ": cut short: 2 of 3 rows missing" + flipsIt, false},
+            {"partial row, fill", "--fill-missing " + Quote(folder.File("partial.bmp")) + " " + out, 0,
              warning + folder.File("partial.bmp") + ": cut short: 2 of 3 rows missing" + filledIn, true},
-            {"in the colour table", "--strict " + Quote(folder.File("in-table.bmp")) + " " + out, 1,
-             refused + folder.File("in-table.bmp") + ": cut short: 3 of 3 rows missing (--strict)\n", false},
-            {"longer than needed", "--strict " + Quote(folder.File("longer.bmp")) + " " + out, 0, "", true},
-            {"complete", "--strict " + Quote(Corpus("good/pal8.bmp")) + " " + out, 0, "", true},
+            {"in the colour table", Quote(folder.File("in-table.bmp")) + " " + out, 1,
+             refused + folder.File("in-table.bmp") + ": cut short: 3 of 3 rows missing" + flipsIt, false},
+            {"longer than needed", Quote(folder.File("longer.bmp")) + " " + out, 0, "", true},
+            {"complete", Quote(Corpus("good/pal8.bmp")) + " " + out, 0, "", true},
+            {"complete, strict", "--strict " + Quote(Corpus("good/pal8.bmp")) + " " + out, 0, "", true},
         });
 }
 
-TEST(BmpflipMessages, StrictRefusesEachFileCutShortInABatch) {
+TEST(BmpflipMessages, EachFileCutShortInABatchIsRefusedUnlessFillMissing) {
     TempDir folder;
     const std::string in = folder.File("in");
     const std::string out = folder.File("out");
@@ -100,22 +112,21 @@ TEST(BmpflipMessages, StrictRefusesEachFileCutShortInABatch) {
     WriteFileBytes(in + "/cut.bmp", CutSample(9000));
     std::filesystem::copy_file(Corpus("good/pal8.bmp"), in + "/whole.bmp");
     const std::string files = Quote(in + "/cut.bmp") + " " + Quote(in + "/whole.bmp");
-    const ToolRun lenient = RunTool(folder, "-j 2 --output-dir " + Quote(out) + " " + files);
-    EXPECT_EQ(lenient.exitCode, 0);
-    EXPECT_EQ(
-        lenient.standardError,
-        "bmpflip: warning: " + in + "/cut.bmp: cut short: 41 of 64 rows missing, filled in (--strict refuses it)\n");
-    EXPECT_TRUE(std::filesystem::exists(out + "/cut.bmp"));
+    const ToolRun refusing = RunTool(folder, "-j 2 --output-dir " + Quote(out) + " " + files);
+    EXPECT_EQ(refusing.exitCode, 1);
+    EXPECT_EQ(refusing.standardError, "bmpflip: cannot read BMP file: " + in +
+                                          "/cut.bmp: cut short: 41 of 64 rows missing (--fill-missing flips it)\n");
+    EXPECT_FALSE(std::filesystem::exists(out + "/cut.bmp"));
     EXPECT_TRUE(std::filesystem::exists(out + "/whole.bmp"));
     std::filesystem::remove_all(out);
     std::filesystem::create_directory(out);
-    const ToolRun strict = RunTool(folder, "-j 2 --strict --output-dir " + Quote(out) + " " + files);
-    EXPECT_EQ(strict.exitCode, 1);
-    EXPECT_EQ(strict.standardError,
-              "bmpflip: cannot read BMP file: " + in + "/cut.bmp: cut short: 41 of 64 rows missing (--strict)\n");
-    EXPECT_FALSE(std::filesystem::exists(out + "/cut.bmp"));
+    const ToolRun filling = RunTool(folder, "-j 2 --fill-missing --output-dir " + Quote(out) + " " + files);
+    EXPECT_EQ(filling.exitCode, 0);
+    EXPECT_EQ(filling.standardError,
+              "bmpflip: warning: " + in + "/cut.bmp: cut short: 41 of 64 rows missing, filled in (--fill-missing)\n");
+    EXPECT_TRUE(std::filesystem::exists(out + "/cut.bmp"));
     EXPECT_TRUE(std::filesystem::exists(out + "/whole.bmp"));
-    const ToolRun inPlace = RunTool(folder, "--strict --in-place " + Quote(in + "/cut.bmp"));
+    const ToolRun inPlace = RunTool(folder, "--in-place " + Quote(in + "/cut.bmp"));
     EXPECT_EQ(inPlace.exitCode, 1);
     EXPECT_EQ(ReadFileBytes(in + "/cut.bmp"), CutSample(9000));
 }
@@ -133,18 +144,19 @@ TEST(BmpflipMessages, OddNamesAreQuotedInMessages) {
     ExpectMessages(
         folder,
         {
-            {"escape", Quote(folder.File(red)) + " " + out, 0,
+            {"escape", "--fill-missing " + Quote(folder.File(red)) + " " + out, 0,
              "bmpflip: warning: $'" + base +
                  "\\033[31mred.bmp': cut short: 41 of 64 rows missing, filled in "
-                 "(--strict refuses it)\n",
+                 "(--fill-missing)\n",
              true},
             {"colon", Quote(folder.File("x: No such file or directory")) + " " + out, 1,
              "bmpflip: cannot read BMP file: '" + base + "x: No such file or directory': No such file or directory\n",
              false},
             {"space", Quote(folder.File("a b.bmp")) + " " + out, 1,
              "bmpflip: cannot read BMP file: '" + base + "a b.bmp': no BM signature\n", false},
-            {"single quote", "--strict " + Quote(folder.File("it's.bmp")) + " " + out, 1,
-             "bmpflip: cannot read BMP file: \"" + base + "it's.bmp\": cut short: 41 of 64 rows missing (--strict)\n",
+            {"single quote", Quote(folder.File("it's.bmp")) + " " + out, 1,
+             "bmpflip: cannot read BMP file: \"" + base +
+                 "it's.bmp\": cut short: 41 of 64 rows missing (--fill-missing flips it)\n",
              false},
             {"output", Quote(Corpus("good/pal8.bmp")) + " " + Quote(folder.File("no dir/\n.bmp")), 3,
              "bmpflip: cannot write BMP file: $'" + base + "no dir/\\n.bmp': No such file or directory\n", false},

@@ -2,8 +2,10 @@
 // created, what the headers say in the format's words for a file that opens but is refused.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -194,8 +196,91 @@ TEST(BmpflipReasons, EachKindOfRefusedFileIsNamedForWhatItHolds) {
     }
 }
 
+// A file written in place (a folder that takes no temporary file from the caller) that the disk
+// cannot hold is refused with the system's reason before a byte of it changes, whether the mirror
+// of another file or a file cut short flipped onto itself with its rows filled in. Root mounts a
+// small file system in a mount namespace of its own; the tool runs as user nobody there.
+TEST(BmpflipReasons, InPlaceWritesThatDoNotFitSayWhy) {
+    if (geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "mounting a small file system needs root and a mount namespace";
+    TempDir folder;
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+    BmpFields fields;  // 400 x 250 at 24 bits: 300,054 bytes, beyond the 256 KiB mounted below
+    fields.width = 400;
+    fields.height = 250;
+    const Bytes big = BuildBmp(fields, Bytes(400 * 250 * 3, 0x33));
+    WriteFileBytes(folder.File("big.bmp"), big);
+    const Bytes small = WithDepth(24);
+    WriteFileBytes(folder.File("small.bmp"), small);
+    WriteFileBytes(folder.File("cut.bmp"), Truncated(big, 9000));
+    std::filesystem::create_directory(folder.File("mnt"));
+    struct Case {
+        std::string name;
+        std::string target;     // what the file written in place held before
+        std::string arguments;  // after the tool, in the mounted folder
+        std::string message;
+    };
+    const Case cases[] = {
+        {"another file's mirror", "small.bmp", "../big.bmp locked/t.bmp",
+         "bmpflip: cannot write BMP file: locked/t.bmp: No space left on device\n"},
+        {"filled in, in place", "cut.bmp", "--fill-missing --in-place locked/t.bmp",
+         "bmpflip: cannot write BMP file: locked/t.bmp: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string inside = "mount -t tmpfs -o size=256k none mnt && cd mnt && mkdir locked && cp ../" +
+                                   c.target + " locked/t.bmp && chown 65534 locked/t.bmp && " + AsUnprivilegedUser() +
+                                   ToolCommand() + " " + c.arguments +
+                                   "; s=$?; cat locked/t.bmp >../after.bmp; ls -A locked >../listing; exit $s";
+        const std::string command =
+            "cd " + Quote(folder.Path()) + " && unshare -m sh -c " + Quote(inside) + " 2>stderr.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 3) << c.name;
+        const Bytes said = ReadFileBytes(folder.File("stderr.txt"));
+        EXPECT_EQ(std::string(said.begin(), said.end()), c.message) << c.name;
+        EXPECT_EQ(ReadFileBytes(folder.File("after.bmp")), ReadFileBytes(folder.File(c.target))) << c.name;
+        EXPECT_EQ(ReadFileBytes(folder.File("listing")), (Bytes{'t', '.', 'b', 'm', 'p', '\n'})) << c.name;
+    }
+}
+
+// An output written directly (standard output, through the tool's temporary copy or straight to a
+// pipe) fails as a whole once bytes went to it, also when what failed was a read of the input: the
+// tool then reads the input once more, and a read that fails again is reported as the input's.
+TEST(BmpflipReasons, AReadThatFailsWhileWritingDirectlyIsTheInputs) {
+    if (!std::string(BMPFLIP_TOOL_LAUNCHER).empty() || std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot run the tool here";
+    TempDir folder;
+    BmpFields fields;  // 9 MB: read in several blocks
+    fields.width = 2000;
+    fields.height = 1500;
+    WriteFileBytes(folder.File("big.bmp"), BuildBmp(fields, Bytes(2000 * 1500 * 3, 0x5c)));
+    const std::string input = folder.File("big.bmp");
+    // Every read of the input from the third on fails, the input's own descriptors alone.
+    const std::string failingReads =
+        "strace -qq -o /dev/null -P " + Quote(input) + " -e trace=read -e inject=read:error=EIO:when=3+ ";
+    for (const std::string& output : {Quote(folder.File("f")), std::string("- >") + Quote(folder.File("f")),
+                                      std::string("- | cat >") + Quote(folder.File("f"))}) {
+        std::filesystem::remove(folder.File("f"));
+        const std::string command = "cd " + Quote(folder.Path()) + " && " + failingReads + ToolCommand() +
+                                    " --horizontal " + Quote(input) + " 2>stderr.txt " + output;
+        const int status = std::system(command.c_str());
+        const Bytes said = ReadFileBytes(folder.File("stderr.txt"));
+        EXPECT_EQ(std::string(said.begin(), said.end()),
+                  "bmpflip: cannot read BMP file: " + input + ": Input/output error\n")
+            << output;
+        if (!output.starts_with("- |")) {
+            EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << output;
+        }
+        // Nothing reaches a file: neither a new one nor standard output that is a file.
+        if (output.starts_with("- >")) {
+            EXPECT_EQ(ReadFileBytes(folder.File("f")), Bytes{}) << output;
+        } else if (!output.starts_with("-")) {
+            EXPECT_FALSE(std::filesystem::exists(folder.File("f"))) << output;
+        }
+    }
+}
+
 // The bad files of the corpus: each refused one says why; each accepted one flips (a file cut
-// short with a warning).
+// short only with --fill-missing, and a warning).
 TEST(BmpflipReasons, TheBadFilesOfTheCorpusSayWhatIsWrong) {
     TempDir folder;
     struct Case {
@@ -212,7 +297,8 @@ TEST(BmpflipReasons, TheBadFilesOfTheCorpusSayWhatIsWrong) {
         {"badwidth.bmp", "", 1, "a width or height below 1 (-127 x 64)"},
         {"reallybig.bmp", "--max-pixels 0", 3,
          "the mirror would take 18000000000054 bytes, and a BMP file holds at most 4 GiB"},
-        {"shortfile.bmp", "", 0, "cut short: 51 of 64 rows missing, filled in (--strict refuses it)"},
+        {"shortfile.bmp", "", 1, "cut short: 51 of 64 rows missing (--fill-missing flips it)"},
+        {"shortfile.bmp", "--fill-missing", 0, "cut short: 51 of 64 rows missing, filled in (--fill-missing)"},
         {"badheadersize.bmp", "", 0, ""},
         {"badplanes.bmp", "", 0, ""},
         {"rgb16-880.bmp", "", 0, ""},

@@ -51,6 +51,11 @@ ScriptRun RunScript(const TempDir& folder, const std::string& temporary, const s
     return run;
 }
 
+Bytes Truncated(Bytes bytes, std::size_t length) {
+    bytes.resize(length);
+    return bytes;
+}
+
 // The headers of a picture of `width` x `height` at 24 bits, and none of its rows.
 Bytes HeadersOnly(std::int32_t width, std::int32_t height) {
     BmpFields fields;
@@ -99,8 +104,8 @@ TEST(BmpflipStreams, WhatTheHeadersRefuseIsRefusedBeforeAnythingIsCopied) {
 }
 
 // The tool takes from a stream the bytes the headers say the picture holds and no more: what follows
-// stays for the next reader, and an endless tail is never read. A stream that ends early is flipped
-// as the file cut short at the same place would be.
+// stays for the next reader, and an endless tail is never read. A stream that ends early is, with
+// --fill-missing, flipped as the file cut short at the same place would be.
 TEST(BmpflipStreams, OnlyThePictureIsTakenFromAStream) {
     TempDir folder;
     TempDir temporary;
@@ -111,7 +116,7 @@ TEST(BmpflipStreams, OnlyThePictureIsTakenFromAStream) {
     const Bytes sample = ReadFileBytes(Sample());
     WriteFileBytes(folder.File("cut.bmp"), Bytes(sample.begin(), sample.begin() + 5000));
     ASSERT_EQ(RunScript(folder, temporary.Path(), "$T " + Quote(Sample()) + " reference.bmp").exitCode, 0);
-    ASSERT_EQ(RunScript(folder, temporary.Path(), "$T cut.bmp cut-reference.bmp").exitCode, 0);
+    ASSERT_EQ(RunScript(folder, temporary.Path(), "$T --fill-missing cut.bmp cut-reference.bmp").exitCode, 0);
     const std::string keepStatus = "s=$?; cat >rest; exit $s; }";
     struct Case {
         std::string name;
@@ -130,11 +135,11 @@ TEST(BmpflipStreams, OnlyThePictureIsTakenFromAStream) {
          "cat " + Quote(Sample()) + " /dev/zero | timeout 60 $T - out.bmp; s=$?; : >rest; exit $s",
          "reference.bmp",
          {}},
-        {"cut short",
-         "head -c 5000 " + Quote(Sample()) + " | $T - out.bmp; s=$?; : >rest; exit $s",
+        {"cut short, --fill-missing",
+         "head -c 5000 " + Quote(Sample()) + " | $T --fill-missing - out.bmp; s=$?; : >rest; exit $s",
          "cut-reference.bmp",
          {},
-         "bmpflip: warning: standard input: cut short: 34 of 64 rows missing, filled in (--strict refuses it)\n"},
+         "bmpflip: warning: standard input: cut short: 34 of 64 rows missing, filled in (--fill-missing)\n"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(folder.File("out.bmp"));
@@ -145,6 +150,50 @@ TEST(BmpflipStreams, OnlyThePictureIsTakenFromAStream) {
         EXPECT_EQ(ReadFileBytes(folder.File("rest")), c.rest) << c.name;
         EXPECT_EQ(temporary.ListEntries(), "") << c.name;
     }
+}
+
+// Standard input that ends before the picture's last row is a file cut short: refused by default,
+// with the reason and nothing written (an existing OUTPUT kept), however large its headers say the
+// picture is; no temporary file is left. A header claiming 16384 x 16384 pixels and a few zeros no
+// longer make a mirror of 1 GiB.
+TEST(BmpflipStreams, AStreamThatEndsEarlyIsRefusedUnlessFillMissing) {
+    TempDir folder;
+    TempDir temporary;
+    WriteFileBytes(folder.File("bomb.bmp"), HeadersOnly(16384, 16384));
+    const Bytes old = {'o', 'l', 'd'};
+    const std::string refusal =
+        "bmpflip: cannot read BMP file: standard input: cut short: 16384 of 16384 rows missing (--fill-missing flips "
+        "it)\n";
+    struct Case {
+        std::string name;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"headers alone, file", "$T - out.bmp <bomb.bmp"},
+        {"headers alone, pipe", "cat bomb.bmp | $T - out.bmp"},
+        {"headers and zeros, pipe", "head -c 40000 /dev/zero | cat bomb.bmp - | $T - out.bmp"},
+        {"headers alone, FIFO", "mkfifo fifo; cat bomb.bmp >fifo & $T fifo out.bmp; s=$?; wait; rm fifo; exit $s"},
+        {"headers alone, appended to standard output", "$T - - <bomb.bmp >>out.bmp"},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(folder.File("out.bmp"), old);
+        const ScriptRun run = RunScript(folder, temporary.Path(), c.script);
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        const std::string expected = c.name.ends_with("FIFO")
+                                         ? "bmpflip: cannot read BMP file: fifo: cut short: 16384 of 16384 rows "
+                                           "missing (--fill-missing flips it)\n"
+                                         : refusal;
+        EXPECT_EQ(run.standardError, expected) << c.name;
+        EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), old) << c.name;
+        EXPECT_EQ(temporary.ListEntries(), "") << c.name;
+    }
+    // Asked for, the rows are filled in: a small picture, so that the test writes little.
+    WriteFileBytes(folder.File("small.bmp"), HeadersOnly(40, 30));
+    const ScriptRun filled = RunScript(folder, temporary.Path(), "cat small.bmp | $T --fill-missing - out.bmp");
+    EXPECT_EQ(filled.exitCode, 0);
+    EXPECT_EQ(filled.standardError,
+              "bmpflip: warning: standard input: cut short: 30 of 30 rows missing, filled in (--fill-missing)\n");
+    EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")).size(), 54u + 30u * 120u);
 }
 
 // `-` as OUTPUT is the descriptor the shell gave: appended to, written after what came before and
@@ -223,16 +272,164 @@ TEST(BmpflipStreams, TemporaryFilesThatCannotBeHadSayWhy) {
     }
 }
 
-// Whether this test may hide /proc in a mount namespace of its own, where the tool cannot reach
-// unnamed files and must name its temporary files.
+// Standard streams closed when the tool starts give the system's own reason: reading or writing `-`
+// "Bad file descriptor", a path to the closed descriptor "No such file or directory". No file the
+// tool opens takes the closed number: the copy of standard input was taken for standard output and
+// the flip answered 0 having written nothing anywhere, and a warning went into the picture.
+TEST(BmpflipStreams, ClosedStandardStreamsGiveTheSystemsReason) {
+    TempDir folder;
+    TempDir temporary;
+    const std::string sample = Quote(Sample());
+    WriteFileBytes(folder.File("cut.bmp"), Truncated(ReadFileBytes(Sample()), 5000));
+    ASSERT_EQ(RunScript(folder, temporary.Path(), "$T " + sample + " reference.bmp").exitCode, 0);
+    ASSERT_EQ(RunScript(folder, temporary.Path(), "$T --fill-missing cut.bmp cut-reference.bmp 2>/dev/null").exitCode,
+              0);
+    const std::string cannotWrite = "bmpflip: cannot write BMP file: ";
+    const std::string cannotRead = "bmpflip: cannot read BMP file: ";
+    struct Case {
+        std::string name;
+        std::string script;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"/dev/fd/1", "$T " + sample + " /dev/fd/1 >&-", 3, cannotWrite + "/dev/fd/1: No such file or directory\n"},
+        {"/dev/stdout", "$T " + sample + " /dev/stdout >&-", 3,
+         cannotWrite + "/dev/stdout: No such file or directory\n"},
+        {"/proc/self/fd/1", "$T " + sample + " /proc/self/fd/1 >&-", 3,
+         cannotWrite + "/proc/self/fd/1: No such file or directory\n"},
+        {"-", "$T " + sample + " - >&-", 3, cannotWrite + "standard output: Bad file descriptor\n"},
+        {"standard input to /dev/fd/1", "$T - /dev/fd/1 <" + sample + " >&-", 3,
+         cannotWrite + "/dev/fd/1: No such file or directory\n"},
+        {"standard input to -", "$T - - <" + sample + " >&-", 3,
+         cannotWrite + "standard output: Bad file descriptor\n"},
+        {"- closed", "$T - out.bmp <&-", 1, cannotRead + "standard input: Bad file descriptor\n"},
+        {"/dev/fd/0 closed", "$T /dev/fd/0 out.bmp <&-", 1, cannotRead + "/dev/fd/0: No such file or directory\n"},
+        {"/dev/stdin closed", "$T /dev/stdin out.bmp <&-", 1, cannotRead + "/dev/stdin: No such file or directory\n"},
+        {"--info - closed", "$T --info - <&-", 1, cannotRead + "standard input: Bad file descriptor\n"},
+        {"--info /dev/fd/0 closed", "$T --info /dev/fd/0 <&-", 1,
+         "bmpflip: cannot open file: /dev/fd/0: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(folder.File("out.bmp"));
+        const ScriptRun run = RunScript(folder, temporary.Path(), c.script);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(run.standardError, c.message) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(folder.File("out.bmp"))) << c.name;
+        EXPECT_EQ(temporary.ListEntries(), "") << c.name;
+    }
+    // Standard error closed: the pictures are written whole, and no message lands in them.
+    const ScriptRun quiet = RunScript(folder, temporary.Path(), "$T " + sample + " out.bmp 2>&-");
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), ReadFileBytes(folder.File("reference.bmp")));
+    const ScriptRun warned = RunScript(folder, temporary.Path(), "$T --fill-missing - out.bmp <cut.bmp 2>&-");
+    EXPECT_EQ(warned.exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), ReadFileBytes(folder.File("cut-reference.bmp")));
+}
+
+// Whether strace can run the tool here (installed, ptrace allowed, no emulator in between).
+bool CanTrace() {
+    return std::string(BMPFLIP_TOOL_LAUNCHER).empty() &&
+           std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
+std::vector<std::string> Lines(const Bytes& bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const std::uint8_t byte : bytes) {
+        if (byte != '\n') {
+            line += static_cast<char>(byte);
+        } else {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    return lines;
+}
+
+// The copy of standard input is written and read through the descriptor that created it, never
+// opened again by its name. Where the file system makes no unnamed file (strace fails the O_TMPFILE
+// open as such a file system does), the copy is created under a random name, O_EXCL and without
+// following a link, and that name is only removed after: the trace names it in no other call. And
+// when another user swaps the name for a link to a file of root's in that very moment (strace holds
+// the tool before the removal), the file behind the link is left as it was and the flip is right.
+TEST(BmpflipStreams, TheCopyOfAStreamIsNeverOpenedAgainByName) {
+    if (!CanTrace()) GTEST_SKIP() << "strace cannot run the tool here";
+    TempDir folder;
+    TempDir temporary;
+    ASSERT_EQ(RunScript(folder, temporary.Path(), "$T " + Quote(Sample()) + " reference.bmp").exitCode, 0);
+    const Bytes reference = ReadFileBytes(folder.File("reference.bmp"));
+    // Which open of the main thread makes the unnamed file.
+    ASSERT_EQ(
+        RunScript(folder, temporary.Path(), "strace -qq -o pass1 -e trace=openat $T - out.bmp <" + Quote(Sample()))
+            .exitCode,
+        0);
+    const std::vector<std::string> opens = Lines(ReadFileBytes(folder.File("pass1")));
+    const auto unnamed = std::find_if(opens.begin(), opens.end(), [](const std::string& line) {
+        return line.find("O_TMPFILE") != std::string::npos;
+    });
+    ASSERT_NE(unnamed, opens.end()) << "no unnamed file was made";
+    const std::string refuseUnnamed =
+        "-e inject=openat:error=EOPNOTSUPP:when=" + std::to_string(unnamed - opens.begin() + 1);
+
+    // Every call that names a file, with the unnamed file refused.
+    std::filesystem::remove(folder.File("out.bmp"));
+    const ScriptRun traced =
+        RunScript(folder, temporary.Path(),
+                  "strace -qq -o pass2 -e trace=%file " + refuseUnnamed + " $T - out.bmp <" + Quote(Sample()));
+    EXPECT_EQ(traced.exitCode, 0) << traced.standardError;
+    EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), reference);
+    EXPECT_EQ(temporary.ListEntries(), "");
+    const std::vector<std::string> calls = Lines(ReadFileBytes(folder.File("pass2")));
+    const std::string namePrefix = "\"" + temporary.Path() + "/bmpflip-";
+    std::string name;  // as the trace quotes it
+    std::vector<std::string> naming;
+    for (const std::string& call : calls) {
+        const std::size_t at = call.find(namePrefix);
+        if (at == std::string::npos) continue;
+        if (name.empty()) name = call.substr(at, call.find('"', at + 1) - at + 1);
+        if (call.find(name) != std::string::npos) naming.push_back(call.substr(0, call.find('(')));
+        EXPECT_EQ(call.find(name), at) << "another name in TMPDIR: " << call;
+    }
+    ASSERT_FALSE(name.empty()) << "no named copy was made";
+    EXPECT_EQ(naming, (std::vector<std::string>{"openat", "unlink"})) << "the calls that name " << name;
+    const auto created = std::find_if(calls.begin(), calls.end(),
+                                      [&](const std::string& call) { return call.find(name) != std::string::npos; });
+    EXPECT_NE(created->find("O_CREAT|O_EXCL|O_NOFOLLOW"), std::string::npos) << *created;
+    EXPECT_NE(created->find(", 0600)"), std::string::npos) << *created;
+    const bool byDescriptor = std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
+        return call.starts_with("openat(AT_FDCWD, \"/proc/self/fd/");
+    });
+    EXPECT_TRUE(byDescriptor) << "the flip did not read the copy through /proc/self/fd";
+
+    // The swap: held before it removes the name, the tool finds a link to root's file there.
+    WriteFileBytes(folder.File("victim"), Bytes{'r', 'o', 'o', 't', '\'', 's'});
+    ASSERT_EQ(chmod(folder.File("victim").c_str(), 0600), 0);
+    std::filesystem::remove(folder.File("out.bmp"));
+    const std::string swap =
+        "strace -qq -o /dev/null -e trace=openat,unlink " + refuseUnnamed +
+        " -e inject=unlink:delay_enter=1500000 $T - out.bmp <" + Quote(Sample()) +
+        " & tool=$!; n=0; "
+        "while [ $n -lt 400 ] && ! ls \"$TMPDIR\"/bmpflip-* >/dev/null 2>&1; do sleep 0.01; n=$((n+1)); done; "
+        "for copy in \"$TMPDIR\"/bmpflip-*; do mv \"$copy\" taken; ln -s \"$PWD/victim\" \"$copy\"; done; "
+        "wait $tool";
+    const ScriptRun swapped = RunScript(folder, temporary.Path(), swap);
+    EXPECT_EQ(swapped.exitCode, 0) << swapped.standardError;
+    EXPECT_TRUE(std::filesystem::exists(folder.File("taken"))) << "the name was not swapped in time";
+    EXPECT_EQ(ReadFileBytes(folder.File("victim")), (Bytes{'r', 'o', 'o', 't', '\'', 's'}));
+    EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), reference);
+    EXPECT_EQ(temporary.ListEntries(), "");
+}
+
+// Whether this test may hide /proc in a mount namespace of its own, where the tool cannot reach a
+// temporary file by its descriptor.
 bool CanHideProc() {
     return geteuid() == 0 && std::system("unshare -m sh -c 'mount -t tmpfs none /proc' >/dev/null 2>&1") == 0;
 }
 
-// A signal that ends the tool in the middle of copying slow streams leaves nothing in TMPDIR:
-// unnamed files go with the process, named ones (where /proc is missing) are removed before the
-// signal ends it, by whichever thread of a batch receives it. Named or not, only their owner may
-// read them meanwhile.
+// A signal that ends the tool in the middle of copying slow streams leaves nothing in TMPDIR: the
+// copies have no name, and go with the process, whichever thread of a batch the signal reaches.
+// Nothing else may read them meanwhile.
 TEST(BmpflipStreams, SignalsDuringACopyLeaveNoTemporaryFile) {
     TempDir folder;
     TempDir temporary;
@@ -248,18 +445,12 @@ TEST(BmpflipStreams, SignalsDuringACopyLeaveNoTemporaryFile) {
     const std::string single = slowWriter("in1") + "env --default-signal=INT,TERM,HUP $T in1 out/one.bmp & tool=$!; ";
     const std::string batch = slowWriter("in1") + slowWriter("in2") +
                               "env --default-signal=INT,TERM,HUP $T -j 2 --output-dir out in1 in2 & tool=$!; ";
-    const bool hideProc = CanHideProc();
     struct Case {
         std::string name;
         std::string start;  // starts the writers and the tool
         int files;          // the copies in flight
-        bool named;         // /proc hidden, so the copies have names
     };
-    std::vector<Case> cases = {{"single", single, 1, false}, {"batch", batch, 2, false}};
-    if (hideProc) {
-        cases.push_back({"single, named", single, 1, true});
-        cases.push_back({"batch, named", batch, 2, true});
-    }
+    const Case cases[] = {{"single", single, 1}, {"batch", batch, 2}};
     for (const Case& c : cases) {
         for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
             const std::string name = c.name + ", signal " + std::to_string(signalNumber);
@@ -270,19 +461,35 @@ TEST(BmpflipStreams, SignalsDuringACopyLeaveNoTemporaryFile) {
                 "sleep 0.2; ls \"$TMPDIR\" >during; find \"$TMPDIR\" -type f ! -perm 0600 >readable; kill -" +
                 std::to_string(signalNumber) + " $tool; wait $tool; s=$?; kill $writers; wait; exit $s";
             WriteFileBytes(folder.File("script.sh"), Bytes(script.begin(), script.end()));
-            const std::string run =
-                c.named ? "unshare -m sh -c 'mount -t tmpfs none /proc && exec sh script.sh'" : "sh script.sh";
-            const ScriptRun ended = RunScript(folder, temporary.Path(), run);
+            const ScriptRun ended = RunScript(folder, temporary.Path(), "sh script.sh");
             EXPECT_EQ(ended.exitCode, 128 + signalNumber) << name << ": " << ended.standardError;
-            const Bytes during = ReadFileBytes(folder.File("during"));
-            const auto namesDuring = std::count(during.begin(), during.end(), '\n');
-            EXPECT_EQ(namesDuring, c.named ? c.files : 0) << name;
+            EXPECT_EQ(ReadFileBytes(folder.File("during")), Bytes{}) << name << ": a temporary file had a name";
             EXPECT_EQ(ReadFileBytes(folder.File("readable")), Bytes{}) << name << ": readable by others";
             EXPECT_EQ(temporary.ListEntries(), "") << name;
             EXPECT_TRUE(std::filesystem::is_empty(folder.File("out"))) << name;
         }
     }
-    if (!hideProc) std::printf("named temporary files not tried: /proc cannot be hidden here\n");
+}
+
+// Without /proc the tool cannot hand the library its copy of a stream by descriptor, and opening it
+// again by a name in TMPDIR is what it never does: such a stream is refused with the reason, and
+// nothing is left behind. A regular file still flips.
+TEST(BmpflipStreams, WithoutADescriptorPathStreamsAreRefusedAndSayWhy) {
+    if (!CanHideProc()) GTEST_SKIP() << "/proc cannot be hidden here";
+    TempDir folder;
+    TempDir temporary;
+    const std::string hidden = "unshare -m sh -c 'mount -t tmpfs none /proc && exec \"$@\"' sh ";
+    const ScriptRun staged = RunScript(folder, temporary.Path(), hidden + "$T - out.bmp <" + Quote(Sample()));
+    EXPECT_EQ(staged.exitCode, 1);
+    EXPECT_EQ(staged.standardError,
+              "bmpflip: cannot copy the input to a temporary file: standard input: neither /proc/self/fd nor /dev/fd "
+              "reaches it by its descriptor\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out.bmp")));
+    EXPECT_EQ(temporary.ListEntries(), "");
+    const ScriptRun file = RunScript(folder, temporary.Path(), hidden + "$T " + Quote(Sample()) + " out.bmp");
+    EXPECT_EQ(file.exitCode, 0) << file.standardError;
+    EXPECT_TRUE(std::filesystem::exists(folder.File("out.bmp")));
+    EXPECT_EQ(temporary.ListEntries(), "");
 }
 
 }  // namespace

@@ -124,15 +124,21 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
         std::string message;  // the whole of standard error
     };
     std::vector<Case> cases = {
-        // Into another file a picture cut short is flipped a block of rows at a time too.
-        {"cut short, default", "", Quote(hugeFile) + " " + Quote(output), 0,
-         "bmpflip: warning: " + hugeFile +
-             ": cut short: 16385 of 16385 rows missing, filled in (--strict refuses it)\n"},
+        // 62 bytes whose headers claim a mirror of 33 MB: refused, since nothing but the headers
+        // would decide how large the mirror becomes.
+        {"cut short, default", "", Quote(hugeFile) + " " + Quote(output), 1,
+         "bmpflip: cannot read BMP file: " + hugeFile +
+             ": cut short: 16385 of 16385 rows missing (--fill-missing flips it)\n"},
+        // Asked for, into another file a picture cut short is flipped a block of rows at a time too.
+        {"cut short, --fill-missing", "", "--fill-missing " + Quote(hugeFile) + " " + Quote(output), 0,
+         "bmpflip: warning: " + hugeFile + ": cut short: 16385 of 16385 rows missing, filled in (--fill-missing)\n"},
         {"complete, default", "", Quote(completeFile) + " " + Quote(output), 0, ""},
-        {"in place, locked folder", withoutTemporaryFolder, "--in-place " + Quote(lockedFolder + "/huge.bmp"), 1,
+        {"in place, locked folder", withoutTemporaryFolder,
+         "--fill-missing --in-place " + Quote(lockedFolder + "/huge.bmp"), 1,
          tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + lockedFolder +
              "/huge.bmp\n"},
-        {"onto itself through a link, locked folder", withoutTemporaryFolder, Quote(link) + " " + Quote(link), 1,
+        {"onto itself through a link, locked folder", withoutTemporaryFolder,
+         "--fill-missing " + Quote(link) + " " + Quote(link), 1,
          tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + link + "\n"},
         {"--max-pixels 268435456", "", "--max-pixels 268435456 " + Quote(completeFile) + " " + Quote(output), 1,
          tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + completeFile + "\n"},
@@ -145,10 +151,11 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
     };
     // The folder's owner may replace any file in it: only a caller who owns neither is refused.
     if (geteuid() == 0) {
-        cases.push_back({"onto itself, sticky folder", withoutTemporaryFolder,
-                         Quote(stickyFolder + "/huge.bmp") + " " + Quote(stickyFolder + "/huge.bmp"), 1,
-                         tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " +
-                             stickyFolder + "/huge.bmp\n"});
+        cases.push_back(
+            {"onto itself, sticky folder", withoutTemporaryFolder,
+             "--fill-missing " + Quote(stickyFolder + "/huge.bmp") + " " + Quote(stickyFolder + "/huge.bmp"), 1,
+             tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + stickyFolder +
+                 "/huge.bmp\n"});
     }
     for (const Case& c : cases) {
         std::filesystem::remove(output);
@@ -181,10 +188,10 @@ TEST(BmpflipTool, APictureFlippedOntoItselfInALockedFolderIsFlippedFromACopy) {
     WriteFileBytes(hugeFile, BuildBmp(huge, Bytes{0, 0, 0, 0, 255, 255, 255, 0}));
     ASSERT_EQ(chmod(hugeFile.c_str(), 0666), 0);
     ASSERT_EQ(chmod(lockedFolder.c_str(), 0555), 0);
-    const ToolRun run = RunTool(folder, "--in-place " + Quote(hugeFile), AsUnprivilegedUser());
+    const ToolRun run = RunTool(folder, "--fill-missing --in-place " + Quote(hugeFile), AsUnprivilegedUser());
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.standardError, "bmpflip: warning: " + hugeFile +
-                                     ": cut short: 16385 of 16385 rows missing, filled in (--strict refuses it)\n");
+    EXPECT_EQ(run.standardError,
+              "bmpflip: warning: " + hugeFile + ": cut short: 16385 of 16385 rows missing, filled in (--fill-missing)\n");
     EXPECT_EQ(std::filesystem::file_size(hugeFile), 62u + 2052u * 16385u);
     ASSERT_EQ(chmod(lockedFolder.c_str(), 0755), 0);
 }

@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <new>
+#include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -12,6 +15,10 @@
 #include "host_io.h"
 #include "jobs.h"
 #include "progress.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -38,6 +45,19 @@ std::filesystem::path Identity(const std::string& path) {
     std::error_code error;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(PathFromUtf8(path), error);
     return error ? PathFromUtf8(path) : canonical;
+}
+
+// The file itself, whatever names it: its device and inode (links followed). None where it cannot
+// be told (a file that does not exist; Windows, where the path's identity above must do).
+std::optional<std::pair<std::uint64_t, std::uint64_t>> FileIdentity(const std::string& path) {
+#if defined(_WIN32)
+    (void)path;
+    return std::nullopt;
+#else
+    struct stat status {};
+    if (stat(PathFromUtf8(path).c_str(), &status) != 0) return std::nullopt;
+    return std::make_pair(static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino));
+#endif
 }
 
 // Runs `work` on `threads` threads at once, the calling thread among them, and returns when all
@@ -73,6 +93,7 @@ std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, c
     std::vector<PlannedFlip> plan;
     plan.reserve(inputPaths.size());
     std::map<std::filesystem::path, std::filesystem::path> inputOfOutput;  // the first input to write each output
+    std::set<std::pair<std::uint64_t, std::uint64_t>> inputFiles;          // the files named so far
     for (const std::string& input : inputPaths) {
         const bool inPlace = outputFolder.empty();
         const std::string output = inPlace ? input : PathInFolder(outputFolder, FileName(input));
@@ -81,9 +102,11 @@ std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, c
         request.outputPath = output;
         PlannedFlip planned{std::move(request), std::nullopt};
         const auto [earlier, first] = inputOfOutput.emplace(Identity(output), Identity(input));
+        const auto file = FileIdentity(input);
+        const bool fileNamedBefore = file && !inputFiles.insert(*file).second;
         if (!inPlace && SameFile(input, output)) {
             planned.refusal = ReportFailure(Failure::InputInOutputFolder, QuoteName(input));
-        } else if (!first && earlier->second == Identity(input)) {
+        } else if (fileNamedBefore || (!first && earlier->second == Identity(input))) {
             planned.refusal = ReportFailure(Failure::NamedTwice, QuoteName(input));
         } else if (!first) {
             planned.refusal = ReportFailure(Failure::WrittenTwice, QuoteName(output));

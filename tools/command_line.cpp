@@ -8,9 +8,10 @@
 
 const char* const kUsageLine =
     "usage: bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N]\n"
-    "               [--strict] INPUT OUTPUT\n"
+    "               [--fill-missing | --strict] INPUT OUTPUT\n"
     "       bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N]\n"
-    "               [--strict] [-j N] --in-place FILE... | --output-dir DIR FILE...\n"
+    "               [--fill-missing | --strict] [-j N]\n"
+    "               --in-place FILE... | --output-dir DIR FILE...\n"
     "       bmpflip --info FILE";
 
 const char* const kHelpText =
@@ -24,12 +25,15 @@ const char* const kHelpText =
     "  --max-pixels N    refuse pictures of more than N pixels; 0 means no limit.\n"
     "                    Without it, files that do not hold all their rows (read\n"
     "                    into memory whole) are refused beyond 268435456 pixels\n"
-    "  --strict          refuse files cut short (missing rows) instead of flipping\n"
-    "                    them with the missing rows filled in and a warning\n"
+    "  --fill-missing    flip a file cut short (missing rows) with its missing rows\n"
+    "                    filled in, and a warning, instead of refusing it\n"
+    "  --strict          refuse files cut short: the default (of --strict and\n"
+    "                    --fill-missing, the last one given counts)\n"
     "  --in-place        replace each FILE by its mirror\n"
     "  --output-dir DIR  write the mirror of each FILE to the existing folder DIR,\n"
     "                    under the FILE's own name\n"
-    "  -j, --jobs N      flip N FILEs at a time (default: one per processor available)\n"
+    "  -j, --jobs N      flip N FILEs at a time (default: one per processor available;\n"
+    "                    at most 4 per processor, a larger N is lowered with a note)\n"
     "  --info FILE       print the file header and info header of FILE (- for\n"
     "                    standard input), one field a line with its value in\n"
     "                    decimal; a file that is not a BMP file is refused\n"
@@ -40,20 +44,23 @@ const char* const kHelpText =
     "is a terminal). INPUT and OUTPUT may name the same file. OUTPUT is replaced only\n"
     "when the whole mirrored file was written (a pipe, a device, or a file in a\n"
     "folder that allows no temporary file is written in place instead). A file cut\n"
-    "short is flipped with its missing rows filled in and a warning, unless --strict.\n"
+    "short, or standard input that ends early, is refused and nothing is written:\n"
+    "its headers alone would decide how large the mirror becomes. --fill-missing\n"
+    "flips it with the missing rows filled in.\n"
     "\n"
     "With --in-place or --output-dir, a FILE that fails is reported and the others\n"
     "are still flipped. On a terminal, a progress line counts the FILEs done.\n"
-    "Names that the shell would read otherwise are quoted in messages, as in\n"
-    "'a b.bmp' or $'\\033[31mred.bmp'.\n"
+    "SIGINT, SIGTERM and SIGHUP end bmpflip once the flips under way have finished\n"
+    "writing their files, and no other flip starts. Names that the shell would read\n"
+    "otherwise are quoted in messages, as in 'a b.bmp' or $'\\033[31mred.bmp'.\n"
     "\n"
     "Exit status: 0 written (or headers shown), 1 INPUT cannot be read as a BMP file,\n"
-    "is too large or, with --strict, is cut short, 2 bad arguments (or OUTPUT - on a\n"
-    "terminal), 3 OUTPUT cannot be written. With several FILEs: 0 when all were\n"
-    "written, otherwise the highest status of any FILE; a FILE already in DIR, or a\n"
-    "FILE named twice or of the same name as an earlier one, counts as 3. When the\n"
-    "reader of standard output goes away, bmpflip ends quietly by SIGPIPE, as\n"
-    "filters do.\n";
+    "is too large or is cut short (without --fill-missing), 2 bad arguments (or\n"
+    "OUTPUT - on a terminal), 3 OUTPUT cannot be written. With several FILEs: 0 when\n"
+    "all were written, otherwise the highest status of any FILE; a FILE already in\n"
+    "DIR, or a FILE named twice (also through a link) or of the same name as an\n"
+    "earlier one, counts as 3. When the reader of standard output goes away, bmpflip\n"
+    "ends quietly by SIGPIPE, as filters do.\n";
 
 namespace {
 
@@ -164,6 +171,8 @@ bool StoreFlag(const std::string& option, CommandLine& commandLine, Flags& flags
         flags.inPlace = true;
     else if (option == "--strict")
         commandLine.options.refuseCutShort = true;
+    else if (option == "--fill-missing")
+        commandLine.options.refuseCutShort = false;
     else if (option == "--vertical")
         commandLine.direction = corvane::FlipDirection::TopToBottom;
     else if (option == "--horizontal")

@@ -12,7 +12,7 @@ struct CommandLine {
 
     Action action = Action::Flip;
     corvane::FlipDirection direction = corvane::FlipDirection::TopToBottom;
-    corvane::FlipOptions options = kDefaultFlipOptions;  // --max-pixels, --strict
+    corvane::FlipOptions options = kDefaultFlipOptions;  // --max-pixels, --strict, --fill-missing
     unsigned jobs = 0;                                   // files flipped at a time; 0: one per processor available
     std::string inputPath;                               // also the file whose headers --info shows
     std::string outputPath;

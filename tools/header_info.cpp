@@ -90,7 +90,7 @@ std::string DescribeHeaders(const corvane::BmpFileHeader& fileHeader, const corv
 // headers at all is refused.
 HeaderReport Describe(std::FILE* file, const std::string& shown) {
     const corvane::FileCheck check = corvane::CheckStream(file);
-    if (check.systemError != 0) return {"", ReportFailure(Failure::CannotRead, shown, SystemReason(EIO))};
+    if (check.systemError != 0) return {"", ReportFailure(Failure::CannotRead, shown, SystemReason(check.systemError))};
     const corvane::LayoutRefusal refusal = check.layout.refusal;
     if (refusal == corvane::LayoutRefusal::NoSignature || refusal == corvane::LayoutRefusal::HeadersCutShort) {
         return {"", ReportFailure(Failure::CannotRead, shown, check.reason)};
@@ -110,6 +110,8 @@ HeaderReport ReportHeaders(const std::string& path) {
         return Describe(stdin, kStandardInputName);
     }
     const std::string shown = QuoteName(path);
+    // What the system would have said had no file of the tool's taken the stream's number.
+    if (NamesClosedStandardStream(path)) return RefuseToOpen(shown, ENOENT);
     std::error_code error;
     if (std::filesystem::is_directory(PathFromUtf8(path), error)) return RefuseToOpen(shown, EISDIR);
     errno = 0;

@@ -10,6 +10,8 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <windows.h>
 
 #include "path_conversion.h"
@@ -77,7 +79,80 @@ FileHandle OpenFile(const std::filesystem::path& path, const char* mode) {
 #endif
 }
 
+bool WritesAFile(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(PathFromUtf8(path), error);
+    return std::filesystem::is_regular_file(status) || status.type() == std::filesystem::file_type::not_found;
+}
+
 // ---- the standard streams ----
+
+namespace {
+
+#if !defined(_WIN32)
+// The stand-ins of the standard descriptors closed at start: what each is, for recognising paths
+// that lead to it.
+struct StandIn {
+    bool held = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+StandIn standIns[3];
+#endif
+
+}  // namespace
+
+void HoldClosedStandardDescriptors() {
+#if !defined(_WIN32)
+    bool closed[3] = {};
+    for (int descriptor = 0; descriptor < 3; ++descriptor) {
+        closed[descriptor] = fcntl(descriptor, F_GETFD) < 0 && errno == EBADF;
+    }
+    if (!closed[0] && !closed[1] && !closed[2]) return;
+    // The numbers are taken at once, the lowest first, as open itself takes them; the stand-ins
+    // then replace what took them. A pipe nothing writes to and nothing reads from: its read end
+    // refuses writes, its write end reads, each with "Bad file descriptor".
+    for (int descriptor = 0; descriptor < 3; ++descriptor) {
+        if (closed[descriptor] && open("/", O_RDONLY | O_CLOEXEC) != descriptor) return;
+    }
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    for (int descriptor = 0; descriptor < 3; ++descriptor) {
+        if (!closed[descriptor]) continue;
+        const int standIn = descriptor == 0 ? ends[1] : ends[0];
+        struct stat status {};
+        if (dup2(standIn, descriptor) != descriptor || fstat(descriptor, &status) != 0) continue;
+        standIns[descriptor] = {true, status.st_dev, status.st_ino};
+    }
+    close(ends[0]);
+    close(ends[1]);
+#endif
+}
+
+bool ClosedAtStart(int standardDescriptor) {
+#if defined(_WIN32)
+    (void)standardDescriptor;
+    return false;
+#else
+    return standardDescriptor >= 0 && standardDescriptor < 3 && standIns[standardDescriptor].held;
+#endif
+}
+
+bool NamesClosedStandardStream(const std::string& path) {
+#if defined(_WIN32)
+    (void)path;
+    return false;
+#else
+    if (!standIns[0].held && !standIns[1].held && !standIns[2].held) return false;
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return false;
+    for (const StandIn& standIn : standIns) {
+        if (standIn.held && standIn.device == status.st_dev && standIn.inode == status.st_ino) return true;
+    }
+    return false;
+#endif
+}
 
 void UseBinaryMode(std::FILE* stream) {
 #if defined(_WIN32)
@@ -92,6 +167,16 @@ bool StandardErrorIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
 #else
     return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+bool StandardOutputIsRegularFile() {
+#if defined(_WIN32)
+    struct _stat64 status {};
+    return _fstat64(_fileno(stdout), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
+#else
+    struct stat status {};
+    return fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
 #endif
 }
 

@@ -31,12 +31,32 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // Opens the file at `path` with an fopen mode ("rb", "wb"), wide-character paths included.
 FileHandle OpenFile(const std::filesystem::path& path, const char* mode);
 
+// Whether a write to `path` writes a file: an existing regular file, or one that does not exist
+// yet (as opposed to a pipe, a FIFO, a socket or a device, which a signal may cut short as it cuts
+// any stream).
+bool WritesAFile(const std::string& path);
+
 // ---- the standard streams ----
+
+// Called first in main: standard input, output or error closed when bmpflip started (`bmpflip a.bmp
+// - >&-`) is given a stand-in that reads and writes nothing (each read or write fails with "Bad file
+// descriptor"), so that no file bmpflip or the library opens takes its number and is then taken
+// for that stream, or has messages written into it.
+void HoldClosedStandardDescriptors();
+
+// Whether standard input (0), output (1) or error (2) was closed when bmpflip started.
+bool ClosedAtStart(int standardDescriptor);
+
+// Whether `path` leads to a standard stream that was closed when bmpflip started (/dev/fd/1,
+// /dev/stdout or /proc/self/fd/1 with standard output closed): the system would not have found it.
+bool NamesClosedStandardStream(const std::string& path);
 
 // Makes `stream` carry bytes unchanged (Windows otherwise turns line ends and stops at Ctrl-Z).
 void UseBinaryMode(std::FILE* stream);
 
 bool StandardErrorIsTerminal();
+
+bool StandardOutputIsRegularFile();
 
 // True when standard output is a terminal: a picture's bytes would only garble it.
 bool StandardOutputIsTerminal();

@@ -27,8 +27,11 @@ inline constexpr const char* kStandardStreamPath = "-";
 // picture.
 inline constexpr std::uint64_t kDefaultMaxPixels = std::uint64_t{1} << 28;
 
-// The flip's options as bmpflip sets them by default.
-inline constexpr corvane::FlipOptions kDefaultFlipOptions{.maxPixels = 0, .maxPixelsHeldWhole = kDefaultMaxPixels};
+// The flip's options as bmpflip sets them by default: a file cut short (missing rows) is refused,
+// since its headers alone decide how large the mirror becomes (a 54-byte file can claim a picture of
+// 1 GiB); --fill-missing flips it with the missing rows filled in.
+inline constexpr corvane::FlipOptions kDefaultFlipOptions{
+    .maxPixels = 0, .maxPixelsHeldWhole = kDefaultMaxPixels, .refuseCutShort = true};
 
 // ---- one file ----
 
@@ -36,7 +39,7 @@ struct FlipRequest {
     std::string inputPath;   // UTF-8
     std::string outputPath;  // UTF-8
     corvane::FlipDirection direction = corvane::FlipDirection::TopToBottom;
-    corvane::FlipOptions options = kDefaultFlipOptions;  // --max-pixels, --strict
+    corvane::FlipOptions options = kDefaultFlipOptions;  // --max-pixels, --strict, --fill-missing
 };
 
 struct FlipOutcome {
@@ -71,8 +74,9 @@ struct PlannedFlip {
 
 // Each input replaced by its mirror (`outputFolder` empty) or mirrored into `outputFolder` under its
 // own name, with the other `settings` of a flip. A file already in the folder is refused rather than
-// replaced, and so is every later file that would write the same output as an earlier one: the same
-// file named again, or another file of the same name.
+// replaced; so is a file named again, by the same path, another spelling of it, a symbolic link or
+// a hard link (the same device and inode), and every later file that would write the same output as
+// an earlier one (another file of the same name).
 std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, const std::string& outputFolder,
                                    const FlipRequest& settings);
 
@@ -107,8 +111,9 @@ struct StagedNames {
 // Reads the headers first and refuses at once, before anything is copied, what the flip with
 // `options` would refuse of them (the library's own rule); then copies no more
 // than the headers say the picture takes, so an endless stream is never read to its end and what
-// follows the picture stays unread. A stream that ends early is copied as it is. `source` must not
-// have been read yet: it is made unbuffered, so that no byte beyond the picture is taken from it.
+// follows the picture stays unread. A stream that ends early is a file cut short: refused as the
+// flip with `options` refuses one (the copy then goes), else copied as it is. `source` must not have
+// been read yet: it is made unbuffered, so that no byte beyond the picture is taken from it.
 StagedInput StagePicture(std::FILE* source, const corvane::FlipOptions& options, const StagedNames& names);
 
 enum class CopyResult { Copied, ReadFailed, WriteFailed };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "ending_signals.h"
 #include "host_io.h"
 #include "jobs.h"
 #include "messages.h"
@@ -45,7 +46,14 @@ int RunBatch(const CommandLine& commandLine) {
     if (intoFolder && !std::filesystem::is_directory(PathFromUtf8(commandLine.outputFolder), error)) {
         return Complain(ReportNoOutputFolder(QuoteName(commandLine.outputFolder)));
     }
-    const unsigned jobs = commandLine.jobs > 0 ? commandLine.jobs : ProcessorsAvailable();
+    // More threads than this would only wait for the disk and for each other.
+    const unsigned processors = ProcessorsAvailable();
+    const unsigned mostJobs = processors * kJobsPerProcessor;
+    unsigned jobs = commandLine.jobs > 0 ? commandLine.jobs : processors;
+    if (jobs > mostJobs) {
+        std::fputs(JobsLoweredNote(jobs, mostJobs, processors).c_str(), stderr);
+        jobs = mostJobs;
+    }
     return FlipBatch(BatchRequest{commandLine.batchPaths, commandLine.outputFolder, commandLine.direction,
                                   commandLine.options, jobs});
 }
@@ -76,6 +84,9 @@ int Run(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened, and before any thread starts.
+    HoldClosedStandardDescriptors();
+    TakeOverEndingSignals();
     try {
         return Run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     } catch (const std::exception& error) {

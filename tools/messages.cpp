@@ -51,7 +51,7 @@ FlipFailure ReportFlipFailure(const corvane::FlipResult& result, const std::stri
         return {kExitCannotRead,
                 "bmpflip: picture too large: " + result.reason + " (see --max-pixels): " + shownInput + "\n"};
     if (result.refusal == corvane::LayoutRefusal::CutShort)
-        return ReportFailure(Failure::CannotRead, shownInput, result.reason + " (--strict)");
+        return ReportFailure(Failure::CannotRead, shownInput, result.reason + " (--fill-missing flips it)");
     return ReportFailure(Failure::CannotRead, shownInput, result.reason);
 }
 
@@ -71,6 +71,13 @@ FlipFailure ReportTerminalOutput() {
             "file)\n"};
 }
 
+std::string JobsLoweredNote(unsigned asked, unsigned used, unsigned processors) {
+    const std::string per =
+        processors == 1 ? "for the one processor" : "for each of the " + std::to_string(processors) + " processors";
+    return "bmpflip: -j " + std::to_string(asked) + " lowered to " + std::to_string(used) + ": at most " +
+           std::to_string(kJobsPerProcessor) + " files at a time " + per + "\n";
+}
+
 FlipFailure ReportUnexpected(const std::string& what) { return {kExitCannotWrite, "bmpflip: " + what + "\n"}; }
 
 int Complain(const FlipFailure& failure) {
@@ -80,8 +87,7 @@ int Complain(const FlipFailure& failure) {
 
 std::string CutShortWarning(const std::string& shownInput, const corvane::FlipResult& result) {
     return "bmpflip: warning: " + shownInput + ": " +
-           corvane::DescribeMissingRows(result.missingRows, result.layout.height) +
-           ", filled in (--strict refuses it)\n";
+           corvane::DescribeMissingRows(result.missingRows, result.layout.height) + ", filled in (--fill-missing)\n";
 }
 
 std::vector<std::string> ProgressParts(std::size_t filesDone, std::size_t totalFiles, double seconds,

@@ -37,8 +37,8 @@ struct FlipFailure {
 // Every failure's message is made here: "bmpflip: WHAT: PATH", and ": REASON" after it when the
 // reason is known. `shownPath` is a name already quoted (QuoteName) or a stream's name.
 FlipFailure ReportFailure(Failure failure, const std::string& shownPath, const std::string& reason = "");
-// A flip that failed, in the library's words: the input refused (too large, cut short with
-// --strict, or for the reason the library gives) or the output not written.
+// A flip that failed, in the library's words: the input refused (too large, cut short without
+// --fill-missing, or for the reason the library gives) or the output not written.
 FlipFailure ReportFlipFailure(const corvane::FlipResult& result, const std::string& shownInput,
                               const std::string& shownOutput);
 // Arguments bmpflip does not take: why (the command line's complaint), then the usage.
@@ -53,7 +53,12 @@ FlipFailure ReportUnexpected(const std::string& what);
 // Prints the failure's line on standard error and answers its exit status.
 int Complain(const FlipFailure& failure);
 
-// An input cut short in its rows, flipped with its missing rows filled in: the warning line.
+// -j N beyond kJobsPerProcessor files at a time for each processor: the note on standard error.
+inline constexpr unsigned kJobsPerProcessor = 4;
+std::string JobsLoweredNote(unsigned asked, unsigned used, unsigned processors);
+
+// An input cut short in its rows, flipped with its missing rows filled in (--fill-missing): the
+// warning line.
 std::string CutShortWarning(const std::string& shownInput, const corvane::FlipResult& result);
 
 // The parts of a batch's progress line, most important first ("bmpflip: 3 of 10 files", "1.2 s",

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
+#include "ending_signals.h"
 #include "host_io.h"
 #include "jobs.h"
 #include "temporary_file.h"
@@ -11,6 +13,14 @@
 namespace {
 
 bool IsStandardStream(const std::string& path) { return path == kStandardStreamPath; }
+
+// Errors a read of a file does not give: a full disk or quota, a file-size limit, a reader gone.
+bool OnlyWritesFailWith(int error) {
+#if defined(EDQUOT)
+    if (error == EDQUOT) return true;
+#endif
+    return error == ENOSPC || error == EFBIG || error == EPIPE;
+}
 
 // Pipes, FIFOs and devices give their bytes only once; the flip reads a regular file a block of
 // rows at a time, and holds anything else whole. Such an input's picture is copied once into a
@@ -43,6 +53,11 @@ private:
     }
 
     std::optional<FlipFailure> PrepareInput() {
+        // What the system would have said had no file of the tool's taken the stream's number.
+        if (IsStandardStream(request.inputPath) && ClosedAtStart(0))
+            return ReportFailure(Failure::CannotRead, ShownInput(), SystemReason(EBADF));
+        if (!IsStandardStream(request.inputPath) && NamesClosedStandardStream(request.inputPath))
+            return ReportFailure(Failure::CannotRead, ShownInput(), SystemReason(ENOENT));
         if (ReadableOnlyOnce(request.inputPath)) return StageInput();
         const auto path = LibraryPath(PathFromUtf8(request.inputPath));
         if (!path) return ReportFailure(Failure::CannotRead, ShownInput());
@@ -77,7 +92,11 @@ private:
     }
 
     std::optional<FlipFailure> PrepareOutput() {
+        if (IsStandardStream(request.outputPath) && ClosedAtStart(1))
+            return ReportFailure(Failure::CannotWrite, kStandardOutputName, SystemReason(EBADF));
         if (!IsStandardStream(request.outputPath)) {
+            if (NamesClosedStandardStream(request.outputPath))
+                return ReportFailure(Failure::CannotWrite, ShownOutput(), SystemReason(ENOENT));
             const auto path = LibraryPath(PathFromUtf8(request.outputPath));
             if (!path) return ReportFailure(Failure::CannotWrite, ShownOutput());
             flipOutput = *path;
@@ -87,31 +106,65 @@ private:
             flipOutput = *direct;
             return std::nullopt;
         }
-        int errorNumber = 0;
-        // A named file the flip replaces whole, so a failed read of the input is told apart from a
-        // failed write.
-        outputCopy = TemporaryFile::Create(errorNumber, TemporaryFile::Naming::Named);
-        if (!outputCopy) return ReportFailure(Failure::CannotWrite, kStandardOutputName, SystemReason(errorNumber));
+        // The flip writes the mirror into a temporary file through its descriptor; only a whole
+        // mirror is then copied to standard output.
+        std::string whyNot;
+        outputCopy = TemporaryFile::Create(whyNot);
+        if (!outputCopy) return ReportFailure(Failure::CannotWrite, kStandardOutputName, whyNot);
         const auto path = LibraryPath(outputCopy->Path());
         if (!path) return ReportFailure(Failure::CannotWrite, kStandardOutputName);
         flipOutput = *path;
         return std::nullopt;
     }
 
+    // No signal ends the process while the flip writes a file (the output, or the temporary copy of
+    // the mirror): the file then holds its old bytes or the new ones, whole. A pipe or a device is
+    // a stream that a signal may cut short.
     std::optional<FlipFailure> Flip() {
-        const corvane::FlipResult result =
-            corvane::FlipFile(flipInput.c_str(), flipOutput.c_str(), request.direction, request.options);
-        if (!result) return ReportFlipFailure(result, ShownInput(), ShownOutput());
+        const bool writesFile =
+            outputCopy || (!IsStandardStream(request.outputPath) && WritesAFile(request.outputPath));
+        corvane::FlipResult result;
+        {
+            const WritingFile noEndingMeanwhile(writesFile);
+            result = corvane::FlipFile(flipInput.c_str(), flipOutput.c_str(), request.direction, request.options);
+        }
+        if (!result) return ReportFlipFailure(InputFailureBehind(result), ShownInput(), ShownOutput());
         if (result.missingRows > 0) warning = CutShortWarning(ShownInput(), result);
         return std::nullopt;
+    }
+
+    // An output written directly (through a descriptor, as the temporary copy of the mirror is, a
+    // pipe, a file written in place) fails as a whole once bytes went to it, whichever file a
+    // system call failed on: the flip answers OutputFailed for a row it could not read too. Unless
+    // only a write gives that error, the input is read to its end once more: where that fails, the
+    // failure was the input's, and is reported as such.
+    corvane::FlipResult InputFailureBehind(const corvane::FlipResult& result) const {
+        if (result.outcome != corvane::FlipOutcome::OutputFailed || result.systemError == 0 ||
+            OnlyWritesFailWith(result.systemError)) {
+            return result;
+        }
+        errno = 0;
+        const FileHandle input = inputCopy ? inputCopy->Stream("rb") : OpenFile(PathFromUtf8(request.inputPath), "rb");
+        if (!input) return result;
+        std::vector<char> block(1 << 20);
+        while (std::fread(block.data(), 1, block.size(), input.get()) == block.size()) {}
+        if (!std::ferror(input.get())) return result;
+        corvane::FlipResult unreadable = result;
+        unreadable.outcome = corvane::FlipOutcome::InputRefused;
+        unreadable.systemError = errno != 0 ? errno : EIO;
+        unreadable.reason = SystemReason(unreadable.systemError);
+        return unreadable;
     }
 
     // The mirror goes to the descriptor the tool was given, at the position and in the mode the
     // shell set up (appending, say), after whatever was written there before.
     std::optional<FlipFailure> DeliverOutput() const {
         if (!outputCopy) return std::nullopt;
+        // Standard output here is a regular file, or a socket (a pipe or a device was written by the
+        // flip itself): a file is not left with part of the mirror appended.
+        const WritingFile noEndingMeanwhile(StandardOutputIsRegularFile());
         errno = 0;
-        const FileHandle mirror = OpenFile(outputCopy->Path(), "rb");
+        const FileHandle mirror = outputCopy->Stream("rb");
         if (!mirror) return ReportFailure(Failure::CannotWrite, kStandardOutputName, SystemReason(errno));
         UseBinaryMode(stdout);
         std::uint64_t copied = 0;

@@ -29,11 +29,12 @@ std::optional<FlipFailure> RefusalOfHeaders(const corvane::FileCheck& check, con
     return ReportFlipFailure(admitted, names.input, names.output);
 }
 
-// Copies the rest of the picture after its headers, up to the end of its top row.
+// Copies the rest of the picture after its headers, up to the end of its top row, through the
+// copy's own descriptor.
 std::optional<FlipFailure> CopyPicture(std::FILE* source, const corvane::FileCheck& check, const TemporaryFile& copy,
                                        const StagedNames& names, std::uint64_t& bytesRead) {
     errno = 0;
-    FileHandle target = OpenFile(copy.Path(), "wb");
+    FileHandle target = copy.Stream("wb");
     if (!target) return ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(ErrorOr(EIO)));
     errno = 0;
     if (!WriteHeaders(check, target.get())) {
@@ -56,6 +57,19 @@ std::optional<FlipFailure> CopyPicture(std::FILE* source, const corvane::FileChe
     return std::nullopt;
 }
 
+// A stream that ended before the end of its top row is a file cut short, refused (by default) or
+// flipped with its missing rows filled in as the flip decides for such a file: the copy is checked
+// as the flip would check it, and refused here with the library's reason.
+std::optional<FlipFailure> RefusalOfShortCopy(const TemporaryFile& copy, const corvane::FlipOptions& options,
+                                              const StagedNames& names) {
+    errno = 0;
+    const FileHandle reading = copy.Stream("rb");
+    if (!reading) return ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(ErrorOr(EIO)));
+    const corvane::FileCheck check = corvane::CheckStream(reading.get());
+    if (check.systemError != 0) return ReportFailure(Failure::CannotCopyInput, names.input, check.reason);
+    return RefusalOfHeaders(check, options, names);
+}
+
 }  // namespace
 
 StagedInput StagePicture(std::FILE* source, const corvane::FlipOptions& options, const StagedNames& names) {
@@ -65,13 +79,15 @@ StagedInput StagePicture(std::FILE* source, const corvane::FlipOptions& options,
     staged.bytesRead = check.headersComplete ? corvane::kHeadersBytes : 0;
     staged.failure = RefusalOfHeaders(check, options, names);
     if (staged.failure) return staged;
-    int errorNumber = 0;
-    staged.copy = TemporaryFile::Create(errorNumber);
+    std::string whyNot;
+    staged.copy = TemporaryFile::Create(whyNot);
     if (!staged.copy) {
-        staged.failure = ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(errorNumber));
+        staged.failure = ReportFailure(Failure::CannotCopyInput, names.input, whyNot);
         return staged;
     }
     staged.failure = CopyPicture(source, check, *staged.copy, names, staged.bytesRead);
+    const bool endedEarly = check.layout.pixelEnd && staged.bytesRead < *check.layout.pixelEnd;
+    if (!staged.failure && endedEarly) staged.failure = RefusalOfShortCopy(*staged.copy, options, names);
     if (staged.failure) staged.copy.reset();
     return staged;
 }

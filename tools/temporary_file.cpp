@@ -5,6 +5,7 @@
 #include <exception>
 #include <random>
 #include <string>
+#include <system_error>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -12,124 +13,18 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstring>
-#include <mutex>
-#include <signal.h>
+#include "ending_signals.h"
 #endif
 
-// Files the tool must not leave behind when SIGINT, SIGTERM or SIGHUP ends it. The first
-// registration sets up handlers that remove every registered file and then let the signal end the
-// process as it would have; a signal the process was started ignoring stays ignored. Threads may
-// register and forget files at once. Windows keeps no such list.
-#if !defined(_WIN32)
-
-namespace {
-
-// A batch holds at most a file or two for each thread flipping; beyond that, files are removed
-// only the ordinary way.
-constexpr int kSlots = 128;
-constexpr std::size_t kLongestName = 4096;
-
-// A slot is filled while it is Filling, so that a handler reads only complete names.
-enum SlotState : int { kFree, kFilling, kReady };
-
-// Handlers read slot states without locks. Older ARM cores have no atomic instructions, but Linux
-// gives them a lock-free compare-and-swap of its own, which is what their atomics use.
-#if !(ATOMIC_INT_LOCK_FREE == 2 || (defined(__linux__) && defined(__arm__)))
-#error "signal handlers need lock-free atomic slot states"
-#endif
-
-std::atomic<int> slotStates[kSlots];
-char slotNames[kSlots][kLongestName];
-
-constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// Only async-signal-safe calls: unlink and raise. SA_RESETHAND has already restored the default
-// action, and the signal stays blocked until the handler returns, so the raised one then ends the
-// process as the first would have.
-extern "C" void RemoveRegisteredFiles(int signalNumber) {
-    for (int slot = 0; slot < kSlots; ++slot) {
-        if (slotStates[slot].load() == kReady) unlink(slotNames[slot]);
-    }
-    raise(signalNumber);
-}
-
-void InstallHandlers() {
-    struct sigaction action {};
-    action.sa_handler = RemoveRegisteredFiles;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (const int signalNumber : kCleanedSignals) sigaddset(&action.sa_mask, signalNumber);
-    for (const int signalNumber : kCleanedSignals) {
-        struct sigaction previous {};
-        if (sigaction(signalNumber, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) continue;
-        sigaction(signalNumber, &action, nullptr);
-    }
-}
-
-std::once_flag handlersInstalled;
-
-// Registers `path` (the name the system takes) and answers its slot, or -1 when every slot is in
-// use or the name is too long: such a file is removed only the ordinary way.
-int RegisterForRemovalOnSignal(const char* path) noexcept {
-    const std::size_t length = std::strlen(path);
-    if (length >= kLongestName) return -1;
-    try {
-        std::call_once(handlersInstalled, InstallHandlers);
-    } catch (...) {
-        return -1;
-    }
-    for (int slot = 0; slot < kSlots; ++slot) {
-        int expected = kFree;
-        if (!slotStates[slot].compare_exchange_strong(expected, kFilling)) continue;
-        std::memcpy(slotNames[slot], path, length + 1);
-        slotStates[slot].store(kReady);
-        return slot;
-    }
-    return -1;
-}
-
-// Takes a slot back, once its file is gone or has become the caller's to keep.
-void ForgetRemovalOnSignal(int slot) noexcept {
-    if (slot >= 0 && slot < kSlots) slotStates[slot].store(kFree);
-}
-
-}  // namespace
-
-#else
-
-namespace {
-
-int RegisterForRemovalOnSignal(const char*) noexcept { return -1; }
-
-void ForgetRemovalOnSignal(int) noexcept {}
-
-}  // namespace
-
-#endif
+#include "messages.h"
 
 namespace {
 
 // Random names do not repeat, so a few tries step over any number of files left by others.
 constexpr int kNameAttempts = 100;
-
-// Creates the file only when nothing of that name exists, readable by its owner alone; the system's
-// error number, or 0.
-int CreateExclusive(const std::filesystem::path& path) {
-#if defined(_WIN32)
-    const int created = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (created < 0) return errno;
-    _close(created);
-#else
-    const int created = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (created < 0) return errno;
-    close(created);
-#endif
-    return 0;
-}
 
 // 64 random bits in hexadecimal: a name nobody can guess and place beforehand.
 std::string RandomName(std::random_device& random) {
@@ -140,60 +35,107 @@ std::string RandomName(std::random_device& random) {
     return std::string("bmpflip-") + digits + ".bmp";
 }
 
-#if defined(__linux__) && defined(O_TMPFILE)
-// An unnamed file in `folder`, reached through /proc; none where the file system or a missing /proc
-// does not allow it.
-std::optional<std::pair<std::filesystem::path, int>> CreateUnnamed(const std::filesystem::path& folder) {
-    const int created = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (created < 0) return std::nullopt;
-    std::filesystem::path reachedAt = "/proc/self/fd/" + std::to_string(created);
-    if (access(reachedAt.c_str(), R_OK | W_OK) != 0) {
-        close(created);
-        return std::nullopt;
-    }
-    return std::make_pair(std::move(reachedAt), created);
+#if !defined(_WIN32)
+
+// Creates a file that did not exist under `path`, readable and writable by its owner alone, and
+// removes the name again: the file is the descriptor's alone. -1 with errno set when it cannot.
+int CreateAndForgetName(const std::filesystem::path& path) {
+    const int created = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (created < 0) return -1;
+    // Should another user have renamed or replaced the name meanwhile, this removes theirs, and the
+    // file stays the descriptor's all the same.
+    unlink(path.c_str());
+    return created;
 }
+
+// A file without a name in `folder`, or -1 with errno set: unnamed from the start where the file
+// system allows it, else named for the moment between creating it and removing its name, a moment
+// in which no signal ends the process.
+int CreateNameless(const std::filesystem::path& folder) {
+#if defined(__linux__) && defined(O_TMPFILE)
+    const int unnamed = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) return unnamed;
+#endif
+    std::random_device random;
+    const WritingFile noEndingMeanwhile;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const int created = CreateAndForgetName(folder / RandomName(random));
+        if (created >= 0 || errno != EEXIST) return created;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool SameFile(int descriptor, const std::string& path) {
+    struct stat held {};
+    struct stat reached {};
+    const int opened = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (opened < 0) return false;
+    const bool same = fstat(descriptor, &held) == 0 && fstat(opened, &reached) == 0 && held.st_dev == reached.st_dev &&
+                      held.st_ino == reached.st_ino;
+    close(opened);
+    return same;
+}
+
+// The path that opens what `descriptor` holds: /proc/self/fd/N on Linux, /dev/fd/N elsewhere.
+std::optional<std::string> DescriptorPath(int descriptor) {
+    for (const char* folder : {"/proc/self/fd/", "/dev/fd/"}) {
+        std::string path = folder + std::to_string(descriptor);
+        if (SameFile(descriptor, path)) return path;
+    }
+    return std::nullopt;
+}
+
 #endif
 
 }  // namespace
 
-std::optional<TemporaryFile> TemporaryFile::Create(int& errorNumber, Naming naming) {
+std::optional<TemporaryFile> TemporaryFile::Create(std::string& whyNot) {
     try {
         std::error_code error;
         const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
         if (error) {
-            errorNumber = error.value();
+            whyNot = SystemReason(error.value());
             return std::nullopt;
         }
-#if defined(__linux__) && defined(O_TMPFILE)
-        if (naming == Naming::UnnamedWherePossible) {
-            if (auto unnamed = CreateUnnamed(folder))
-                return TemporaryFile(std::move(unnamed->first), unnamed->second, -1);
-        }
-#else
-        (void)naming;
-#endif
+#if defined(_WIN32)
         std::random_device random;
-        errorNumber = EEXIST;
-        for (int attempt = 0; attempt < kNameAttempts && errorNumber == EEXIST; ++attempt) {
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
             std::filesystem::path candidate = folder / RandomName(random);
-            // Listed before it exists, so that no moment passes in which a signal would leave it.
-            const int slot = RegisterForRemovalOnSignal(candidate.string().c_str());
-            errorNumber = CreateExclusive(candidate);
-            if (errorNumber == 0) return TemporaryFile(std::move(candidate), -1, slot);
-            ForgetRemovalOnSignal(slot);
+            const int created =
+                _wopen(candidate.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+            if (created >= 0) {
+                _close(created);
+                return TemporaryFile(std::move(candidate), -1);
+            }
+            if (errno != EEXIST) break;
         }
+        whyNot = SystemReason(errno);
+        return std::nullopt;
+#else
+        const int created = CreateNameless(folder);
+        if (created < 0) {
+            whyNot = SystemReason(errno);
+            return std::nullopt;
+        }
+        std::optional<std::string> reachedAt = DescriptorPath(created);
+        if (!reachedAt) {
+            close(created);
+            whyNot = "neither /proc/self/fd nor /dev/fd reaches it by its descriptor";
+            return std::nullopt;
+        }
+        return TemporaryFile(std::move(*reachedAt), created);
+#endif
     } catch (const std::exception&) {
-        errorNumber = ENOMEM;
+        whyNot = SystemReason(ENOMEM);
     }
     return std::nullopt;
 }
 
 TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : path(std::move(other.path)), descriptor(other.descriptor), slot(other.slot) {
+    : path(std::move(other.path)), descriptor(other.descriptor) {
     other.path.clear();
     other.descriptor = -1;
-    other.slot = -1;
 }
 
 TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
@@ -201,29 +143,38 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
         Remove();
         path = std::move(other.path);
         descriptor = other.descriptor;
-        slot = other.slot;
         other.path.clear();
         other.descriptor = -1;
-        other.slot = -1;
     }
     return *this;
 }
 
 TemporaryFile::~TemporaryFile() { Remove(); }
 
+FileHandle TemporaryFile::Stream(const char* mode) const {
+#if defined(_WIN32)
+    return OpenFile(path, mode);
+#else
+    const int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return FileHandle();
+    std::FILE* stream = lseek(copy, 0, SEEK_SET) == 0 ? fdopen(copy, mode) : nullptr;
+    if (stream == nullptr) {
+        const int error = errno;
+        close(copy);
+        errno = error;
+    }
+    return FileHandle(stream);
+#endif
+}
+
 void TemporaryFile::Remove() noexcept {
     if (path.empty()) return;
-#if !defined(_WIN32)
-    if (descriptor >= 0) {
-        close(descriptor);  // an unnamed file goes with its last descriptor
-        descriptor = -1;
-        path.clear();
-        return;
-    }
-#endif
+#if defined(_WIN32)
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
-    ForgetRemovalOnSignal(slot);
-    slot = -1;
+#else
+    close(descriptor);  // the file goes with its last descriptor
+    descriptor = -1;
+#endif
     path.clear();
 }

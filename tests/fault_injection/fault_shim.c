@@ -14,6 +14,7 @@
  *   CORVANE_FAULT_STALL    a file to create at the Nth call instead of failing it; the call then
  *                          waits (up to a minute, or until a signal handler returns, or until a
  *                          signal is pending that the process holds back) and goes on
+ *   CORVANE_FAULT_STALL_MS how long a stall waits at most, in milliseconds, instead of a minute
  *   CORVANE_FAULT_NO_UNNAMED  1: every open of an unnamed file (O_TMPFILE) fails with EOPNOTSUPP,
  *                          as on a file system that takes none; such opens are not counted
  *   CORVANE_FAULT_COUNTS   a file that receives, at exit, how many calls of each kind were made
@@ -77,6 +78,7 @@ struct FaultPlan {
     int persistent;
     const char* stallMarker;
     int noUnnamed;
+    long stallMilliseconds;
     const char* countsFile;
     const char* reportFile;
 };
@@ -119,6 +121,8 @@ static void LoadPlan(void) {
     loaded.stallMarker = getenv("CORVANE_FAULT_STALL");
     const char* noUnnamed = getenv("CORVANE_FAULT_NO_UNNAMED");
     loaded.noUnnamed = noUnnamed != NULL && strcmp(noUnnamed, "1") == 0;
+    const char* stallMilliseconds = getenv("CORVANE_FAULT_STALL_MS");
+    loaded.stallMilliseconds = stallMilliseconds ? strtol(stallMilliseconds, NULL, 10) : 60000;
     loaded.countsFile = getenv("CORVANE_FAULT_COUNTS");
     loaded.reportFile = getenv("CORVANE_FAULT_REPORT");
     loaded.loaded = 1;
@@ -191,7 +195,7 @@ static void Report(const char* what, enum CallKind kind, unsigned long number, c
  * through, which the stalled call may have to come first. */
 static void Stall(void) {
     WriteWhole(plan.stallMarker, "stalled\n", O_TRUNC);
-    for (int waitedMilliseconds = 0; waitedMilliseconds < 60000; waitedMilliseconds += 5) {
+    for (long waitedMilliseconds = 0; waitedMilliseconds < plan.stallMilliseconds; waitedMilliseconds += 5) {
         sigset_t pending;
         if (sigpending(&pending) == 0 && !sigisemptyset(&pending)) return;
         struct timespec wait = {0, 5 * 1000 * 1000};

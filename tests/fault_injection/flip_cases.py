@@ -269,6 +269,9 @@ def _command(case, programs, names, source, output):
     if case.program == "host":
         return [programs.host, source, output, "0" if case.direction == "vertical" else "1"]
     direction = _tool_direction(case.direction)
+    # The tool refuses a file cut short unless asked to fill its missing rows in, as BMPFlip does.
+    if any(picture.startswith("cut") for picture in case.pictures):
+        direction.append("--fill-missing")
     if case.target in ("in-place", "batch", "direct-in-place"):
         return [programs.tool, *direction, "-j", "1", "--in-place", *names]
     if case.target == "output-dir":

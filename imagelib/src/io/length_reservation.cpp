@@ -68,8 +68,10 @@ std::uint64_t CurrentLength(int descriptor) {
 Reservation ReserveFileLength(int descriptor, std::uint64_t length) {
     // A length beyond the process's file-size limit could be reserved (the file already that long)
     // and still not be written: writes past the limit fail whatever the file's length.
-    if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) || !WithinFileSizeLimit(length))
+    if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) || !WithinFileSizeLimit(length)) {
+        errno = EFBIG;
         return Reservation::Refused;
+    }
     if (length == 0) return Reservation::Made;
 #if defined(__linux__)
     const std::uint64_t before = CurrentLength(descriptor);

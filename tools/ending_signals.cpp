@@ -1,0 +1,114 @@
+#include "ending_signals.h"
+
+#if defined(_WIN32)
+
+void TakeOverEndingSignals() {}
+
+WritingFile::WritingFile(bool) {}
+
+WritingFile::~WritingFile() = default;
+
+#else
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <pthread.h>
+#include <signal.h>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// What the waiting thread and the writers share. Never destroyed: the waiting thread may still use
+// it while the process exits.
+struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int writers = 0;      // the threads inside a WritingFile
+    int signalTaken = 0;  // the signal that ends the process, once one came
+};
+
+Shared& TheShared() {
+    static Shared* const shared = new Shared;
+    return *shared;
+}
+
+// How deep the calling thread is in WritingFile objects.
+thread_local int writingDepth = 0;
+
+// The process ends meanwhile: the calling thread does nothing more.
+[[noreturn]] void WaitForTheEnd(std::unique_lock<std::mutex>& lock) {
+    for (;;) TheShared().changed.wait(lock);
+}
+
+// Lets `signalNumber` end the process as it would have ended it without bmpflip's handling.
+[[noreturn]] void EndBy(int signalNumber) {
+    signal(signalNumber, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signalNumber);
+    _exit(128 + signalNumber);
+}
+
+void WaitForSignals(sigset_t signals) {
+    Shared& shared = TheShared();
+    int signalNumber = 0;
+    while (sigwait(&signals, &signalNumber) != 0) {}
+    std::unique_lock lock(shared.mutex);
+    shared.signalTaken = signalNumber;
+    shared.changed.wait(lock, [&] { return shared.writers == 0; });
+    EndBy(signalNumber);
+}
+
+}  // namespace
+
+void TakeOverEndingSignals() {
+    signal(SIGXFSZ, SIG_IGN);
+    sigset_t alreadyBlocked;
+    if (pthread_sigmask(SIG_BLOCK, nullptr, &alreadyBlocked) != 0) return;
+    sigset_t taken;
+    sigemptyset(&taken);
+    bool any = false;
+    for (const int signalNumber : kEndingSignals) {
+        struct sigaction current {};
+        if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        if (sigismember(&alreadyBlocked, signalNumber) == 1) continue;
+        sigaddset(&taken, signalNumber);
+        any = true;
+    }
+    if (!any) return;
+    pthread_sigmask(SIG_BLOCK, &taken, nullptr);
+    try {
+        std::thread(WaitForSignals, taken).detach();
+    } catch (const std::exception&) {
+        // Without the waiting thread the signals end the process as they always do.
+        pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
+    }
+}
+
+WritingFile::WritingFile(bool writes) : counted(writes) {
+    if (!writes || writingDepth++ > 0) return;
+    Shared& shared = TheShared();
+    std::unique_lock lock(shared.mutex);
+    if (shared.signalTaken != 0) WaitForTheEnd(lock);
+    ++shared.writers;
+}
+
+WritingFile::~WritingFile() {
+    if (!counted || --writingDepth > 0) return;
+    Shared& shared = TheShared();
+    std::unique_lock lock(shared.mutex);
+    --shared.writers;
+    if (shared.signalTaken == 0) return;
+    shared.changed.notify_all();
+    WaitForTheEnd(lock);
+}
+
+#endif
