@@ -242,7 +242,8 @@ TEST(BmpflipBatch, ManyJobsAreLoweredToFourPerProcessor) {
         std::filesystem::create_directory(out);
         const std::string trace = scratch.File("trace");
         const ToolRun traced =
-            RunTool(scratch, arguments, "strace -f -qq -e trace=clone,clone3 -o " + Quote(trace) + " taskset -c 0 ");
+            RunTool(scratch, arguments,
+                    std::string(kStrace) + " -f -qq -e trace=clone,clone3 -o " + Quote(trace) + " taskset -c 0 ");
         EXPECT_EQ(traced.exitCode, 0);
         const Bytes tracedCalls = ReadFileBytes(trace);
         const std::vector<std::string> threads = SortedLines(std::string(tracedCalls.begin(), tracedCalls.end()));

@@ -277,6 +277,8 @@ TEST(BmpflipStreams, TemporaryFilesThatCannotBeHadSayWhy) {
 // tool opens takes the closed number: the copy of standard input was taken for standard output and
 // the flip answered 0 having written nothing anywhere, and a warning went into the picture.
 TEST(BmpflipStreams, ClosedStandardStreamsGiveTheSystemsReason) {
+    // An emulator opens files of its own before the tool starts, which may take the closed numbers.
+    if (!std::string(BMPFLIP_TOOL_LAUNCHER).empty()) GTEST_SKIP() << "the tool runs behind an emulator";
     TempDir folder;
     TempDir temporary;
     const std::string sample = Quote(Sample());
@@ -360,10 +362,10 @@ TEST(BmpflipStreams, TheCopyOfAStreamIsNeverOpenedAgainByName) {
     ASSERT_EQ(RunScript(folder, temporary.Path(), "$T " + Quote(Sample()) + " reference.bmp").exitCode, 0);
     const Bytes reference = ReadFileBytes(folder.File("reference.bmp"));
     // Which open of the main thread makes the unnamed file.
-    ASSERT_EQ(
-        RunScript(folder, temporary.Path(), "strace -qq -o pass1 -e trace=openat $T - out.bmp <" + Quote(Sample()))
-            .exitCode,
-        0);
+    ASSERT_EQ(RunScript(folder, temporary.Path(),
+                        std::string(kStrace) + " -qq -o pass1 -e trace=openat $T - out.bmp <" + Quote(Sample()))
+                  .exitCode,
+              0);
     const std::vector<std::string> opens = Lines(ReadFileBytes(folder.File("pass1")));
     const auto unnamed = std::find_if(opens.begin(), opens.end(), [](const std::string& line) {
         return line.find("O_TMPFILE") != std::string::npos;
@@ -374,9 +376,9 @@ TEST(BmpflipStreams, TheCopyOfAStreamIsNeverOpenedAgainByName) {
 
     // Every call that names a file, with the unnamed file refused.
     std::filesystem::remove(folder.File("out.bmp"));
-    const ScriptRun traced =
-        RunScript(folder, temporary.Path(),
-                  "strace -qq -o pass2 -e trace=%file " + refuseUnnamed + " $T - out.bmp <" + Quote(Sample()));
+    const ScriptRun traced = RunScript(
+        folder, temporary.Path(),
+        std::string(kStrace) + " -qq -o pass2 -e trace=%file " + refuseUnnamed + " $T - out.bmp <" + Quote(Sample()));
     EXPECT_EQ(traced.exitCode, 0) << traced.standardError;
     EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), reference);
     EXPECT_EQ(temporary.ListEntries(), "");
@@ -407,7 +409,7 @@ TEST(BmpflipStreams, TheCopyOfAStreamIsNeverOpenedAgainByName) {
     ASSERT_EQ(chmod(folder.File("victim").c_str(), 0600), 0);
     std::filesystem::remove(folder.File("out.bmp"));
     const std::string swap =
-        "strace -qq -o /dev/null -e trace=openat,unlink " + refuseUnnamed +
+        std::string(kStrace) + " -qq -o /dev/null -e trace=openat,unlink " + refuseUnnamed +
         " -e inject=unlink:delay_enter=1500000 $T - out.bmp <" + Quote(Sample()) +
         " & tool=$!; n=0; "
         "while [ $n -lt 400 ] && ! ls \"$TMPDIR\"/bmpflip-* >/dev/null 2>&1; do sleep 0.01; n=$((n+1)); done; "
@@ -474,7 +476,20 @@ TEST(BmpflipStreams, SignalsDuringACopyLeaveNoTemporaryFile) {
 // Without /proc the tool cannot hand the library its copy of a stream by descriptor, and opening it
 // again by a name in TMPDIR is what it never does: such a stream is refused with the reason, and
 // nothing is left behind. A regular file still flips.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST(BmpflipStreams, WithoutADescriptorPathStreamsAreRefusedAndSayWhy) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' runtimes need /proc themselves";
     if (!CanHideProc()) GTEST_SKIP() << "/proc cannot be hidden here";
     TempDir folder;
     TempDir temporary;

@@ -4,6 +4,8 @@
 
 void TakeOverEndingSignals() {}
 
+void GiveBackEndingSignals() {}
+
 WritingFile::WritingFile(bool) {}
 
 WritingFile::~WritingFile() = default;
@@ -29,8 +31,11 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct Shared {
     std::mutex mutex;
     std::condition_variable changed;
-    int writers = 0;      // the threads inside a WritingFile
-    int signalTaken = 0;  // the signal that ends the process, once one came
+    int writers = 0;         // the threads inside a WritingFile
+    int signalTaken = 0;     // the signal that ends the process, once one came
+    bool givenBack = false;  // the waiting thread is to end: main is about to return
+    sigset_t taken;          // the signals the waiting thread takes
+    std::thread waiting;
 };
 
 Shared& TheShared() {
@@ -57,11 +62,12 @@ thread_local int writingDepth = 0;
     _exit(128 + signalNumber);
 }
 
-void WaitForSignals(sigset_t signals) {
+void WaitForSignals() {
     Shared& shared = TheShared();
     int signalNumber = 0;
-    while (sigwait(&signals, &signalNumber) != 0) {}
+    while (sigwait(&shared.taken, &signalNumber) != 0) {}
     std::unique_lock lock(shared.mutex);
+    if (shared.givenBack) return;
     shared.signalTaken = signalNumber;
     shared.changed.wait(lock, [&] { return shared.writers == 0; });
     EndBy(signalNumber);
@@ -73,24 +79,41 @@ void TakeOverEndingSignals() {
     signal(SIGXFSZ, SIG_IGN);
     sigset_t alreadyBlocked;
     if (pthread_sigmask(SIG_BLOCK, nullptr, &alreadyBlocked) != 0) return;
-    sigset_t taken;
-    sigemptyset(&taken);
+    Shared& shared = TheShared();
+    sigemptyset(&shared.taken);
     bool any = false;
     for (const int signalNumber : kEndingSignals) {
         struct sigaction current {};
         if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
         if (sigismember(&alreadyBlocked, signalNumber) == 1) continue;
-        sigaddset(&taken, signalNumber);
+        sigaddset(&shared.taken, signalNumber);
         any = true;
     }
     if (!any) return;
-    pthread_sigmask(SIG_BLOCK, &taken, nullptr);
+    pthread_sigmask(SIG_BLOCK, &shared.taken, nullptr);
     try {
-        std::thread(WaitForSignals, taken).detach();
+        shared.waiting = std::thread(WaitForSignals);
     } catch (const std::exception&) {
         // Without the waiting thread the signals end the process as they always do.
-        pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
+        pthread_sigmask(SIG_UNBLOCK, &shared.taken, nullptr);
     }
+}
+
+void GiveBackEndingSignals() {
+    Shared& shared = TheShared();
+    if (!shared.waiting.joinable()) return;
+    {
+        const std::lock_guard lock(shared.mutex);
+        shared.givenBack = true;
+    }
+    // Wakes the waiting thread with one of its own signals, sent to it alone.
+    for (const int signalNumber : kEndingSignals) {
+        if (sigismember(&shared.taken, signalNumber) != 1) continue;
+        pthread_kill(shared.waiting.native_handle(), signalNumber);
+        break;
+    }
+    shared.waiting.join();
+    pthread_sigmask(SIG_UNBLOCK, &shared.taken, nullptr);
 }
 
 WritingFile::WritingFile(bool writes) : counted(writes) {

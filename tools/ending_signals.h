@@ -13,6 +13,11 @@
 // so in every thread started later, and one thread of their own waits for them.
 void TakeOverEndingSignals();
 
+// Called when every other thread has ended, just before main returns: the waiting thread ends, and
+// the signals end the process again as they would without bmpflip's handling (one that came
+// meanwhile at once). The process then exits with its one thread.
+void GiveBackEndingSignals();
+
 // While an object of this class lives (and `writes` is true), no ending signal ends the process.
 // When a signal already came, constructing one waits for the end instead; when one comes meanwhile,
 // destroying it does. Nested in one thread, only the outermost counts.

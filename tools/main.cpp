@@ -87,9 +87,12 @@ int main(int argc, char** argv) {
     // Before anything is opened, and before any thread starts.
     HoldClosedStandardDescriptors();
     TakeOverEndingSignals();
+    int status = kExitWritten;
     try {
-        return Run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+        status = Run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     } catch (const std::exception& error) {
-        return Complain(ReportUnexpected(error.what()));
+        status = Complain(ReportUnexpected(error.what()));
     }
+    GiveBackEndingSignals();
+    return status;
 }

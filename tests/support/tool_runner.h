@@ -18,6 +18,10 @@ std::string Quote(const std::string& text);
 // The bmpflip command, behind the cross build's emulator when there is one.
 std::string ToolCommand();
 
+// strace, to be followed by its options and the command it runs. LeakSanitizer does not work under
+// ptrace: in sanitizer builds the traced command runs without it.
+inline const char* const kStrace = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace";
+
 // Runs bmpflip through the shell with `arguments` (already quoted; redirections of standard input
 // may follow), after the shell text `prefix` (say "cat in.bmp | "). Standard output goes to
 // `standardOutputPath` when given, and is kept in the answer otherwise.
