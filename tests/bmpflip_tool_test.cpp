@@ -190,8 +190,8 @@ TEST(BmpflipTool, APictureFlippedOntoItselfInALockedFolderIsFlippedFromACopy) {
     ASSERT_EQ(chmod(lockedFolder.c_str(), 0555), 0);
     const ToolRun run = RunTool(folder, "--fill-missing --in-place " + Quote(hugeFile), AsUnprivilegedUser());
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.standardError,
-              "bmpflip: warning: " + hugeFile + ": cut short: 16385 of 16385 rows missing, filled in (--fill-missing)\n");
+    EXPECT_EQ(run.standardError, "bmpflip: warning: " + hugeFile +
+                                     ": cut short: 16385 of 16385 rows missing, filled in (--fill-missing)\n");
     EXPECT_EQ(std::filesystem::file_size(hugeFile), 62u + 2052u * 16385u);
     ASSERT_EQ(chmod(lockedFolder.c_str(), 0755), 0);
 }
