@@ -8,6 +8,7 @@
 
 #include "bmp_layout.h"
 #include "byte_io.h"
+#include "errno_kept.h"
 #include "file_head.h"
 #include "file_identity.h"
 #include "file_replacement.h"
@@ -72,7 +73,10 @@ WayOutcome Settle(WayOutcome written, FileHandle& inputFile, FileReplacement& re
     if (written == WayOutcome::InputRefused && !watch.Unchanged()) return WayOutcome::InputChanged;
     std::FILE* target = replacement.Stream();
     const bool failed = written != WayOutcome::Flipped || (plan.staged.copy && std::fflush(target) != 0);
-    if (failed && plan.staged.copy) PutBack(plan.staged, target, fileLength);
+    if (failed && plan.staged.copy) {
+        const ErrnoKept cause;
+        PutBack(plan.staged, target, fileLength);
+    }
     if (failed) return written != WayOutcome::Flipped ? written : WayOutcome::OutputFailed;
     const WayOutcome settled =
         plan.staged.copy ? WayOutcome::Flipped : watch.BeforeCommit(replacement.WritesDirectly());

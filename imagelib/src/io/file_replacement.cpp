@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "errno_kept.h"
 #include "file_lock.h"
 #include "length_reservation.h"
 #include "stream.h"
@@ -99,18 +100,6 @@ std::optional<std::uint64_t> StartOfWrites(int descriptor) {
     return static_cast<std::uint64_t>(position > 0 ? position : 0);
 }
 #endif
-
-// Keeps errno as it was for the life of the object: cleaning up after a failure leaves its cause.
-class ErrnoKept {
-public:
-    ErrnoKept() : saved(errno) {}
-    ~ErrnoKept() { errno = saved; }
-    ErrnoKept(const ErrnoKept&) = delete;
-    ErrnoKept& operator=(const ErrnoKept&) = delete;
-
-private:
-    int saved;
-};
 
 }  // namespace
 
