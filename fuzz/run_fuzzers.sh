@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 duration=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(load load_mirror_save header_probe stored_flip)
+[ ${#targets[@]} -gt 0 ] || targets=(load load_mirror_save header_probe stored_flip exact_flip)
 
 bash .ci/install-packages.sh cmake ninja-build clang libclang-rt-14-dev
 

@@ -1,0 +1,347 @@
+// The exact flip on small files whose every byte the test states: the bits after a row's last pixel,
+// the layout it reads, the files it refuses, and files cut short.
+
+#include <gtest/gtest.h>
+
+#include <corvane/exact_flip.h>
+
+#include "exact_flip_runner.h"
+#include "layout_files.h"
+#include "reference_decoder.h"
+
+using corvane::FlipDirection;
+using corvane::FlipOptions;
+using corvane::FlipOutcome;
+using corvane::LayoutRefusal;
+using namespace testing_support;
+
+namespace {
+
+Bytes Concatenated(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// Three pixels a row at 1, 2 or 4 bits, two rows stored bottom first, a zeroed full colour table and
+// two bytes after the rows. Every stored row is four bytes: pixels, bits after them, padding.
+Bytes ThreePixelRows(std::uint16_t bitCount, const Bytes& bottomRow, const Bytes& topRow) {
+    const std::uint32_t tableBytes = 4u << bitCount;
+    BmpFields fields;
+    fields.bitCount = bitCount;
+    fields.width = 3;
+    fields.height = 2;
+    fields.offBits = 54 + tableBytes;
+    fields.fileSize = fields.offBits + 8 + 2;
+    return BuildBmp(fields, Concatenated({Bytes(tableBytes, 0), bottomRow, topRow, Bytes{0x5A, 0xA5}}));
+}
+
+struct SubByteRowsCase {
+    std::uint16_t bitCount;
+    Bytes bottomRow;
+    Bytes topRow;
+    Bytes bottomRowMirrored;  // the pixels left-to-right, the bits after them and the padding kept
+    Bytes topRowMirrored;
+};
+
+class SubByteRows : public testing::TestWithParam<SubByteRowsCase> {};
+
+TEST_P(SubByteRows, MirrorOnlyThePicturesBitsAndKeepWhatFollowsAtTheRowsEnd) {
+    const SubByteRowsCase& c = GetParam();
+    const Bytes input = ThreePixelRows(c.bitCount, c.bottomRow, c.topRow);
+    ExactFlipRunner runner;
+
+    const ExactFlipRun leftToRight = runner.Flip(input, FlipDirection::LeftToRight);
+    ASSERT_TRUE(leftToRight.result) << leftToRight.result.reason;
+    EXPECT_EQ(leftToRight.output, ThreePixelRows(c.bitCount, c.bottomRowMirrored, c.topRowMirrored));
+
+    // Top-to-bottom, each stored row moves whole: its pixels, the bits after them and its padding.
+    const ExactFlipRun topToBottom = runner.Flip(input, FlipDirection::TopToBottom);
+    ASSERT_TRUE(topToBottom.result) << topToBottom.result.reason;
+    EXPECT_EQ(topToBottom.output, ThreePixelRows(c.bitCount, c.topRow, c.bottomRow));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, SubByteRows,
+    testing::Values(
+        // Pixels 1 1 0, then bits 10110; pixels 0 0 1, then bits 01111.
+        SubByteRowsCase{
+            1, {0xD6, 0xAA, 0xBB, 0xCC}, {0x2F, 0x11, 0x22, 0x33}, {0x76, 0xAA, 0xBB, 0xCC}, {0x8F, 0x11, 0x22, 0x33}},
+        // Pixels 1 2 3, then bits 01; pixels 0 0 2, then bits 11.
+        SubByteRowsCase{
+            2, {0x6D, 0xAA, 0xBB, 0xCC}, {0x0B, 0x11, 0x22, 0x33}, {0xE5, 0xAA, 0xBB, 0xCC}, {0x83, 0x11, 0x22, 0x33}},
+        // Pixels 1 2 3, then bits F; pixels 4 5 6, then bits A.
+        SubByteRowsCase{
+            4, {0x12, 0x3F, 0xEE, 0xDD}, {0x45, 0x6A, 0x99, 0x88}, {0x32, 0x1F, 0xEE, 0xDD}, {0x65, 0x4A, 0x99, 0x88}}),
+    [](const testing::TestParamInfo<SubByteRowsCase>& test) { return std::to_string(test.param.bitCount) + "bits"; });
+
+// RLE8, 5 x 2: two 5s and an absolute run 1 2 3; end of line; a delta one pixel right, three 7s; end.
+const Bytes kRle8Stream = {2, 5, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 1, 0, 3, 7, 0, 1};
+// RLE4, 6 x 3: 1 2 1 2; end of line; an absolute run 3 4 5; a delta a row up; 9 A; end.
+const Bytes kRle4Stream = {4, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 2, 0, 1, 2, 0x9A, 0, 1};
+
+struct LayoutCase {
+    const char* name;
+    LayoutFileSpec spec;
+    bool os2;
+    int tableEntryBytes;
+    bool hasMasks;
+    std::uint64_t rowBytes;
+};
+
+LayoutFileSpec Spec(std::uint32_t infoSize, std::uint16_t bitCount, std::uint32_t compression, std::int32_t width,
+                    std::int32_t height) {
+    LayoutFileSpec spec;
+    spec.infoHeaderSize = infoSize;
+    spec.bitCount = bitCount;
+    spec.compression = compression;
+    spec.width = width;
+    spec.height = height;
+    return spec;
+}
+
+LayoutFileSpec With(LayoutFileSpec spec, void (*change)(LayoutFileSpec&)) {
+    change(spec);
+    return spec;
+}
+
+const LayoutCase kLayoutCases[] = {
+    {"rgb1", Spec(40, 1, 0, 3, 2), false, 4, false, 4},
+    {"rgb2_three_colours_and_a_gap",
+     With(Spec(40, 2, 0, 5, 3), [](LayoutFileSpec& s) { s.colorsUsed = 3, s.gapBytes = 5; }), false, 4, false, 4},
+    {"rgb4_top_down_v4", With(Spec(108, 4, 0, 9, 2), [](LayoutFileSpec& s) { s.topDown = true; }), false, 4, false, 8},
+    {"rgb8_v5_with_profile", With(Spec(124, 8, 0, 5, 4), [](LayoutFileSpec& s) { s.trailingBytes = 20; }), false, 4,
+     false, 8},
+    {"rgb24_with_table", With(Spec(40, 24, 0, 3, 3), [](LayoutFileSpec& s) { s.colorsUsed = 2; }), false, 4, false, 12},
+    {"rgb32_v4_masks_unused", Spec(108, 32, 0, 2, 2), false, 4, false, 8},
+    {"rgb64", Spec(40, 64, 0, 3, 2), false, 4, false, 24},
+    {"bitfields16_after_header", Spec(40, 16, 3, 3, 2), false, 4, true, 8},
+    {"bitfields16_in_52_byte_header", Spec(52, 16, 3, 1, 2), false, 4, true, 4},
+    {"bitfields32_top_down_in_56_byte_header", With(Spec(56, 32, 3, 2, 2), [](LayoutFileSpec& s) { s.topDown = true; }),
+     false, 4, true, 8},
+    {"alphabitfields32_after_header", Spec(40, 32, 6, 2, 2), false, 4, true, 8},
+    {"alphabitfields16_v4", Spec(108, 16, 6, 3, 1), false, 4, true, 8},
+    {"os2v1_8", Spec(12, 8, 0, 3, 2), true, 3, false, 4},
+    {"os2v1_24", Spec(12, 24, 0, 2, 2), true, 3, false, 8},
+    {"os2v2_16_byte_header_4", Spec(16, 4, 0, 5, 2), true, 4, false, 4},
+    {"os2v2_64_byte_header_24", Spec(64, 24, 0, 2, 2), true, 4, false, 8},
+    {"rle8", With(Spec(40, 8, 1, 5, 2), [](LayoutFileSpec& s) { s.runLengthStream = kRle8Stream; }), false, 4, false,
+     0},
+    {"rle4_v5_with_profile",
+     With(Spec(124, 4, 2, 6, 3), [](LayoutFileSpec& s) { s.runLengthStream = kRle4Stream, s.trailingBytes = 9; }),
+     false, 4, false, 0},
+};
+
+class ExactLayoutOf : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ExactLayoutOf, ReportsWhereEachPartOfTheFileLies) {
+    const LayoutCase& c = GetParam();
+    std::mt19937 random(5);
+    const Bytes file = WriteLayoutFile(c.spec, random);
+    ExactFlipRunner runner;
+    const corvane::ExactLayout layout = runner.Layout(file);
+
+    ASSERT_TRUE(layout.Flippable()) << layout.refusal;
+    EXPECT_EQ(layout.fileLength, file.size());
+    EXPECT_EQ(layout.declaredFileLength, LittleEndian32At(file, 2));
+    EXPECT_EQ(layout.infoHeaderSize, c.spec.infoHeaderSize);
+    EXPECT_EQ(layout.os2, c.os2);
+    EXPECT_EQ(layout.width, c.spec.width);
+    EXPECT_EQ(layout.height, c.spec.topDown ? -c.spec.height : c.spec.height);
+    EXPECT_EQ(layout.TopDown(), c.spec.topDown);
+    EXPECT_EQ(layout.planes, 1);
+    EXPECT_EQ(layout.bitDepth, c.spec.bitCount);
+    EXPECT_EQ(layout.compression, c.spec.compression);
+    if (c.spec.infoHeaderSize >= 24) {
+        EXPECT_EQ(layout.imageSize, LittleEndian32At(file, 34));
+    }
+
+    // Masks stand at offset 54 whether they follow a 40-byte header or lie inside a longer one.
+    EXPECT_EQ(layout.hasMasks, c.hasMasks);
+    if (c.hasMasks) {
+        EXPECT_EQ(layout.redMask, LittleEndian32At(file, 54));
+        EXPECT_EQ(layout.greenMask, LittleEndian32At(file, 58));
+        EXPECT_EQ(layout.blueMask, LittleEndian32At(file, 62));
+    }
+    if (c.spec.compression == corvane::kCompressionAlphaBitFields) {
+        EXPECT_EQ(layout.alphaMask, LittleEndian32At(file, 66));
+    }
+
+    const std::uint32_t tableOffset = 14 + c.spec.infoHeaderSize + 4 * MasksAfterHeaderOf(c.spec);
+    const std::uint32_t tableEntries = TableEntriesOf(c.spec);
+    EXPECT_EQ(layout.tableOffset, tableOffset);
+    EXPECT_EQ(layout.tableEntries, tableEntries);
+    EXPECT_EQ(layout.tableEntryBytes, c.tableEntryBytes);
+    EXPECT_EQ(layout.pixelOffset, tableOffset + tableEntries * c.tableEntryBytes + c.spec.gapBytes);
+    EXPECT_EQ(layout.rowBytes, c.rowBytes);
+    const std::uint64_t pixelBytes = c.spec.runLengthStream.empty()
+                                         ? c.rowBytes * static_cast<std::uint64_t>(c.spec.height)
+                                         : c.spec.runLengthStream.size();
+    EXPECT_EQ(layout.pixelBytes, pixelBytes);
+    EXPECT_EQ(layout.missingRows, 0u);
+
+    const bool hasProfile = c.spec.infoHeaderSize == 124 && c.spec.trailingBytes > 0;
+    EXPECT_EQ(layout.profileOffset, hasProfile ? LittleEndian32At(file, 126) : 0u);
+    EXPECT_EQ(layout.profileBytes, hasProfile ? LittleEndian32At(file, 130) : 0u);
+    if (hasProfile) {
+        EXPECT_GE(14 + layout.profileOffset, layout.pixelOffset + pixelBytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ExactLayoutOf, testing::ValuesIn(kLayoutCases),
+                         [](const testing::TestParamInfo<LayoutCase>& test) { return std::string(test.param.name); });
+
+// The reference decoder reads a run-length file as its stream says.
+TEST(ExactFlipFixtures, RunLengthStreamDecodesAsWritten) {
+    LayoutFileSpec spec = Spec(40, 8, 1, 5, 2);
+    spec.runLengthStream = kRle8Stream;
+    std::mt19937 random(5);
+    const auto decoded = DecodeStoredPixels(WriteLayoutFile(spec, random));
+    ASSERT_TRUE(decoded);
+    const auto value = [&](int column, int row) {
+        const StoredPixel& pixel = decoded->picture.At(column, row);
+        return pixel.skipped ? -1 : static_cast<int>(pixel.value);
+    };
+    const std::vector<int> topRow = {-1, 7, 7, 7, -1};
+    const std::vector<int> bottomRow = {5, 5, 1, 2, 3};
+    for (int column = 0; column < 5; ++column) {
+        EXPECT_EQ(value(column, 0), topRow[column]);
+        EXPECT_EQ(value(column, 1), bottomRow[column]);
+    }
+}
+
+struct RefusalCase {
+    const char* name;
+    Bytes file;
+    const char* reasonNames;  // a word the reason holds; nullptr: any reason
+};
+
+Bytes FileOf(std::uint32_t infoSize, std::uint16_t bitCount, std::uint32_t compression) {
+    std::mt19937 random(3);
+    return WriteLayoutFile(Spec(infoSize, bitCount, compression, 4, 2), random);
+}
+
+Bytes FirstBytes(Bytes file, std::size_t count) {
+    file.resize(count);
+    return file;
+}
+
+Bytes WithoutSignature(Bytes file) {
+    file[1] = 'A';
+    return file;
+}
+
+std::vector<RefusalCase> RefusalCases() {
+    return {
+        {"embedded_jpeg", FileOf(40, 24, corvane::kCompressionJpeg), "JPEG"},
+        {"embedded_png", FileOf(124, 32, corvane::kCompressionPng), "PNG"},
+        {"os2_huffman", FileOf(64, 1, 3), nullptr},
+        {"os2_rle24", FileOf(64, 24, 4), nullptr},
+        {"cmyk", FileOf(40, 32, 11), nullptr},
+        {"cmyk_rle8", FileOf(40, 8, 12), nullptr},
+        {"cmyk_rle4", FileOf(40, 4, 13), nullptr},
+        {"cut_inside_the_info_header", FirstBytes(FileOf(40, 24, 0), 30), nullptr},
+        {"cut_inside_the_file_header", FirstBytes(FileOf(40, 24, 0), 10), nullptr},
+        {"cut_inside_a_v5_header", FirstBytes(FileOf(124, 24, 0), 100), nullptr},
+        {"no_signature", WithoutSignature(FileOf(40, 24, 0)), nullptr},
+    };
+}
+
+class RefusedFile : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusedFile, IsRefusedWithAReasonAndNothingWritten) {
+    const RefusalCase& c = GetParam();
+    ExactFlipRunner runner;
+    const corvane::ExactLayout layout = runner.Layout(c.file);
+    EXPECT_FALSE(layout.Flippable());
+    EXPECT_FALSE(layout.refusal.empty());
+    if (c.reasonNames) {
+        EXPECT_NE(layout.refusal.find(c.reasonNames), std::string::npos) << layout.refusal;
+    }
+
+    const ExactFlipRun run = runner.Flip(c.file, FlipDirection::TopToBottom);
+    EXPECT_EQ(run.result.outcome, FlipOutcome::InputRefused);
+    EXPECT_FALSE(run.result.reason.empty());
+    if (c.reasonNames) {
+        EXPECT_NE(run.result.reason.find(c.reasonNames), std::string::npos) << run.result.reason;
+    }
+    EXPECT_FALSE(run.outputWritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RefusedFile, testing::ValuesIn(RefusalCases()),
+                         [](const testing::TestParamInfo<RefusalCase>& test) { return std::string(test.param.name); });
+
+// 24 bits, 5 x 6: stored rows of 16 bytes, nothing after them.
+struct CutShortCase {
+    const char* name;
+    bool topDown;
+    std::size_t bytesCut;  // from the end of the pixels
+    std::uint64_t missingRows;
+};
+
+class CutShortRows : public testing::TestWithParam<CutShortCase> {};
+
+TEST_P(CutShortRows, AreRefusedOnRequestElseWrittenAsZeroBytes) {
+    const CutShortCase& c = GetParam();
+    std::mt19937 random(11);
+    LayoutFileSpec spec = Spec(40, 24, 0, 5, 6);
+    spec.topDown = c.topDown;
+    const Bytes whole = WriteLayoutFile(spec, random);
+    const Bytes cut = FirstBytes(whole, whole.size() - c.bytesCut);
+    // The rows held whole, then zero bytes where the others were.
+    Bytes filled = FirstBytes(whole, whole.size() - c.missingRows * 16);
+    filled.resize(whole.size(), 0);
+    ExactFlipRunner runner;
+    EXPECT_EQ(runner.Layout(cut).missingRows, c.missingRows);
+
+    const ExactFlipRun refused = runner.Flip(cut, FlipDirection::TopToBottom, FlipOptions{.refuseCutShort = true});
+    EXPECT_EQ(refused.result.outcome, FlipOutcome::InputRefused);
+    EXPECT_EQ(refused.result.refusal, LayoutRefusal::CutShort);
+    EXPECT_FALSE(refused.outputWritten);
+
+    for (const FlipDirection direction : {FlipDirection::TopToBottom, FlipDirection::LeftToRight}) {
+        const ExactFlipRun run = runner.Flip(cut, direction);
+        ASSERT_TRUE(run.result) << run.result.reason;
+        EXPECT_EQ(run.result.missingRows, c.missingRows);
+        const auto expected = DecodeStoredPixels(filled);
+        const auto flipped = DecodeStoredPixels(run.output);
+        ASSERT_TRUE(expected && flipped) << "the output does not hold every row";
+        EXPECT_TRUE(flipped->picture == Mirrored(expected->picture, direction));
+        EXPECT_EQ(Bytes(run.output.begin(), run.output.begin() + 54), Bytes(whole.begin(), whole.begin() + 54));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CutShortRows,
+                         testing::Values(CutShortCase{"bottom_up_two_whole_rows", false, 32, 2},
+                                         CutShortCase{"bottom_up_one_and_a_half_rows", false, 24, 2},
+                                         CutShortCase{"top_down_one_whole_row", true, 16, 1},
+                                         CutShortCase{"top_down_three_bytes", true, 3, 1}),
+                         [](const testing::TestParamInfo<CutShortCase>& test) { return std::string(test.param.name); });
+
+// RLE8, 5 x 3, cut after the second end of line: the top row's instructions and the end are lost.
+TEST(CutShortStream, IsRefusedOnRequestElseFlippedAsFarAsItGoes) {
+    const Bytes stream = {2, 5, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 1, 0, 3, 7, 0, 0, 4, 9, 0, 1};
+    LayoutFileSpec spec = Spec(40, 8, 1, 5, 3);
+    spec.runLengthStream = stream;
+    std::mt19937 random(2);
+    const Bytes whole = WriteLayoutFile(spec, random);
+    const Bytes cut = FirstBytes(whole, whole.size() - 4);
+    ExactFlipRunner runner;
+
+    const ExactFlipRun refused = runner.Flip(cut, FlipDirection::TopToBottom, FlipOptions{.refuseCutShort = true});
+    EXPECT_EQ(refused.result.outcome, FlipOutcome::InputRefused);
+    EXPECT_EQ(refused.result.refusal, LayoutRefusal::CutShort);
+    EXPECT_FALSE(refused.outputWritten);
+
+    const auto decoded = DecodeStoredPixels(cut);
+    ASSERT_TRUE(decoded && decoded->streamBrokenOff);
+    for (const FlipDirection direction : {FlipDirection::TopToBottom, FlipDirection::LeftToRight}) {
+        const ExactFlipRun run = runner.Flip(cut, direction);
+        ASSERT_TRUE(run.result) << run.result.reason;
+        const auto flipped = DecodeStoredPixels(run.output);
+        ASSERT_TRUE(flipped);
+        EXPECT_TRUE(flipped->picture == Mirrored(decoded->picture, direction));
+    }
+}
+
+}  // namespace
