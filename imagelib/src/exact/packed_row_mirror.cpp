@@ -45,9 +45,13 @@ void MirrorPackedPixels(const std::uint8_t* source, std::uint8_t* target, std::s
     last = static_cast<std::uint8_t>((last << shift) | (source[usedBytes - 1] & tailBits));
 }
 
-void ReverseWholePixels(const std::uint8_t* source, std::uint8_t* target, std::size_t width, std::size_t pixelBytes) {
-    for (std::size_t index = 0; index < width; ++index)
-        std::memcpy(target + index * pixelBytes, source + (width - 1 - index) * pixelBytes, pixelBytes);
+template <std::size_t kPixelBytes>
+void ReverseWholePixels(const std::uint8_t* source, std::uint8_t* target, std::size_t width) {
+    const std::uint8_t* from = source + width * kPixelBytes;
+    for (std::size_t index = 0; index < width; ++index) {
+        from -= kPixelBytes;
+        std::memcpy(target + index * kPixelBytes, from, kPixelBytes);
+    }
 }
 
 }  // namespace
@@ -61,7 +65,8 @@ void MirrorStoredRow(const std::uint8_t* source, std::uint8_t* target, std::size
         case 8: ReverseBytes(source, width, target); break;
         case 16: ReverseWords(source, width, target); break;
         case 24: ReverseTriples(source, width, target); break;
-        default: ReverseWholePixels(source, target, width, static_cast<std::size_t>(bitDepth) / 8); break;
+        case 32: ReverseWholePixels<4>(source, target, width); break;
+        default: ReverseWholePixels<8>(source, target, width); break;
     }
     const std::size_t usedBytes = (width * static_cast<std::size_t>(bitDepth) + 7) / 8;
     std::memcpy(target + usedBytes, source + usedBytes, rowBytes - usedBytes);
