@@ -6,7 +6,9 @@ compare.sh at one side, top to bottom and left to right.
 
   bench/side_by_side.py [--side 4096] [--rounds 21] [--make build/bin/make_bench_image] BMPFLIP...
 
-Each BMPFLIP is a path to a bmpflip program (for instance one built from an earlier commit)."""
+Each BMPFLIP is a bmpflip program (for instance one built from an earlier commit), with any options
+it is to be given, as one word: 'build/bin/bmpflip --resave' times the library's own re-saving flip,
+'build/bin/bmpflip' the exact flip."""
 import argparse
 import os
 import statistics
@@ -43,7 +45,7 @@ def main():
                            check=True)
             for direction in ("vertical", "horizontal"):
                 commands = [f"cat '{picture}' > '{work}/copy.tmp' && mv '{work}/copy.tmp' '{work}/copy.bmp'"]
-                commands += [f"'{program}' --{direction} '{picture}' '{work}/out{index}.bmp'"
+                commands += [f"{program} --{direction} '{picture}' '{work}/out{index}.bmp'"
                              for index, program in enumerate(arguments.programs)]
                 for command in commands:
                     timed(command)  # warm-up: input in the page cache, outputs existing

@@ -3,14 +3,14 @@
 
 The rooms, bottom to top: io (streams, bytes, buffers), format (headers, table, masks, limits),
 rows (the row codec), image (the picture object, Load, Save, the image tools), flip (the flip of a
-file). A room may include its own headers and those of the rooms below it; each public header
+file), exact (the flip that keeps every byte but the pixels' order). A room may include its own headers and those of the rooms below it; each public header
 belongs to the room that implements it.
 """
 import pathlib
 import re
 import sys
 
-ROOMS = ["io", "format", "rows", "image", "flip"]
+ROOMS = ["io", "format", "rows", "image", "flip", "exact"]
 PUBLIC_HEADER_ROOMS = {
     "pixel.h": "io",
     "stream_reading.h": "io",
@@ -24,6 +24,7 @@ PUBLIC_HEADER_ROOMS = {
     "warnings.h": "image",
     "flip.h": "flip",
     "image_library.h": "flip",
+    "exact_flip.h": "exact",
 }
 INCLUDE = re.compile(r'\s*#\s*include\s*[<"](?:corvane/)?([^>"]+)[>"]')
 

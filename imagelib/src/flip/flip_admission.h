@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <corvane/flip.h>
 
@@ -11,5 +12,8 @@ namespace corvane {
 // a mirror too large for a BMP file, and, when the options ask, a file cut short. Answers Flipped
 // when the flip may go on; else the outcome with its refusal and reason.
 FlipResult Admit(const StoredLayout& layout, std::uint64_t missingRows, const FlipOptions& options, bool heldWhole);
+
+// "W x H pixels exceeds the limit of N".
+std::string DescribePixelLimit(const StoredLayout& layout, std::uint64_t limit);
 
 }  // namespace corvane

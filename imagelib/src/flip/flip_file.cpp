@@ -1,7 +1,6 @@
 // The flip of a file: open the input once, read its head once, admit it, then let the stored way
 // take it, or the pixel grid where that way declines.
 #include <cerrno>
-#include <system_error>
 
 #include <corvane/flip.h>
 
@@ -9,6 +8,7 @@
 #include "file_handle.h"
 #include "file_head.h"
 #include "flip_admission.h"
+#include "flip_results.h"
 #include "grid_flip.h"
 #include "input_watch.h"
 #include "stored_flip.h"
@@ -18,32 +18,6 @@
 namespace corvane {
 
 namespace {
-
-int ErrorOr(int fallback) { return errno != 0 ? errno : fallback; }
-
-FlipResult SystemFailure(FlipOutcome outcome, int errorNumber, const StoredLayout& layout = {}) {
-    FlipResult result;
-    result.outcome = outcome;
-    result.systemError = errorNumber;
-    result.layout = layout;
-    result.reason = std::generic_category().message(errorNumber);
-    return result;
-}
-
-FlipResult ReadFailure(int errorNumber, const StoredLayout& layout) {
-    FlipResult result = SystemFailure(FlipOutcome::InputRefused, errorNumber, layout);
-    result.inputReadFailed = true;
-    return result;
-}
-
-FlipResult ChangedWhileRead(const FlipResult& admitted) {
-    FlipResult result;
-    result.outcome = FlipOutcome::InputRefused;
-    result.layout = admitted.layout;
-    result.missingRows = admitted.missingRows;
-    result.reason = "changed while it was read";
-    return result;
-}
 
 FlipResult HeadRefusal(const StoredHeaders& headers) {
     FlipResult result;

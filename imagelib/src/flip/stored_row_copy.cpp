@@ -63,7 +63,7 @@ bool WriteAllAt(int descriptor, iovec* buffers, int count, std::uint64_t offset)
 
 // Output rows from `firstRow` on, `count` of them, from the mirrored stored rows read into `block`
 // (whose first row is the lowest of them).
-bool WriteMirroredRows(int target, std::uint8_t* block, const StoredLayout& layout, std::uint64_t rowsOffset,
+bool WriteMirroredRows(int target, std::uint8_t* block, const StoredRowSpan& rows, std::uint64_t rowsOffset,
                        std::int32_t firstRow, std::int32_t count) {
     constexpr int kMostBuffers = std::min(IOV_MAX, 1024);
     iovec buffers[kMostBuffers];
@@ -71,10 +71,10 @@ bool WriteMirroredRows(int target, std::uint8_t* block, const StoredLayout& layo
         const int batch = std::min(kMostBuffers, count - done);
         for (int index = 0; index < batch; ++index) {
             const auto blockRow = static_cast<std::uint64_t>(count - 1 - done - index);
-            buffers[index].iov_base = block + blockRow * layout.rowBytes;
-            buffers[index].iov_len = static_cast<std::size_t>(layout.rowBytes);
+            buffers[index].iov_base = block + blockRow * rows.rowBytes;
+            buffers[index].iov_len = static_cast<std::size_t>(rows.rowBytes);
         }
-        const std::uint64_t offset = rowsOffset + static_cast<std::uint64_t>(firstRow + done) * layout.rowBytes;
+        const std::uint64_t offset = rowsOffset + static_cast<std::uint64_t>(firstRow + done) * rows.rowBytes;
         if (!WriteAllAt(target, buffers, batch, offset)) return false;
         done += batch;
     }
@@ -85,31 +85,30 @@ bool WriteMirroredRows(int target, std::uint8_t* block, const StoredLayout& layo
 
 }  // namespace
 
-bool CopyRowsTopFirst(std::FILE* input, const StoredLayout& layout, std::FILE* target, std::uint64_t rowsOffset) {
+bool CopyRowsTopFirst(std::FILE* input, const StoredRowSpan& rows, std::FILE* target, std::uint64_t rowsOffset) {
 #if defined(__linux__)
-    if (!layout.complete) return false;
     const int from = fileno(input);
     const int to = fileno(target);
-    if (!IsRegular(from) || !IsRegular(to) || std::fflush(target) != 0) return false;
+    if (rows.rowBytes == 0 || !IsRegular(from) || !IsRegular(to) || std::fflush(target) != 0) return false;
     const auto rowsPerBlock =
-        static_cast<std::int32_t>(std::clamp<std::uint64_t>(kStoredFlipBlockBytes / layout.rowBytes, 1, 1u << 30));
-    const std::uint64_t blockBytes = layout.rowBytes * static_cast<std::uint64_t>(rowsPerBlock);
+        static_cast<std::int32_t>(std::clamp<std::uint64_t>(kStoredFlipBlockBytes / rows.rowBytes, 1, 1u << 30));
+    const std::uint64_t blockBytes = rows.rowBytes * static_cast<std::uint64_t>(rowsPerBlock);
     const auto block = TryAllocateArray<std::uint8_t>(blockBytes);
     if (!block) return false;
-    for (std::int32_t firstRow = 0; firstRow < layout.height; firstRow += rowsPerBlock) {
-        const std::int32_t count = std::min(rowsPerBlock, layout.height - firstRow);
-        const auto lowestStoredRow = static_cast<std::uint64_t>(layout.height - firstRow - count);
+    for (std::int32_t firstRow = 0; firstRow < rows.count; firstRow += rowsPerBlock) {
+        const std::int32_t count = std::min(rowsPerBlock, rows.count - firstRow);
+        const auto lowestStoredRow = static_cast<std::uint64_t>(rows.count - firstRow - count);
         // Explicit offsets leave the stream where the rows start, for the usual way to write them.
-        if (!ReadAllAt(from, block.get(), static_cast<std::size_t>(layout.rowBytes * static_cast<std::uint64_t>(count)),
-                       layout.pixelOffset + lowestStoredRow * layout.rowBytes) ||
-            !WriteMirroredRows(to, block.get(), layout, rowsOffset, firstRow, count)) {
+        if (!ReadAllAt(from, block.get(), static_cast<std::size_t>(rows.rowBytes * static_cast<std::uint64_t>(count)),
+                       rows.offset + lowestStoredRow * rows.rowBytes) ||
+            !WriteMirroredRows(to, block.get(), rows, rowsOffset, firstRow, count)) {
             return false;
         }
     }
-    return SeekTo(target, rowsOffset + layout.rowBytes * static_cast<std::uint64_t>(layout.height));
+    return SeekTo(target, rowsOffset + rows.rowBytes * static_cast<std::uint64_t>(rows.count));
 #else
     static_cast<void>(input);
-    static_cast<void>(layout);
+    static_cast<void>(rows);
     static_cast<void>(target);
     static_cast<void>(rowsOffset);
     return false;

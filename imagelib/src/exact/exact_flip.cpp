@@ -1,0 +1,196 @@
+// The exact flip of a file: the bytes before the pixels as they stand, the pixel array mirrored,
+// the bytes after it as they stand; written and committed as every flip of a file is.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include <corvane/exact_flip.h>
+
+#include "allocation.h"
+#include "block_sizes.h"
+#include "byte_io.h"
+#include "exact_head.h"
+#include "exact_rows.h"
+#include "file_handle.h"
+#include "flip_admission.h"
+#include "flip_output.h"
+#include "flip_results.h"
+#include "input_watch.h"
+#include "stream.h"
+
+namespace corvane {
+
+namespace {
+
+std::uint64_t StoredRows(const ExactLayout& layout) {
+    return layout.height < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(layout.height))
+                             : static_cast<std::uint64_t>(layout.height);
+}
+
+// The layout in the words every flip's result uses.
+StoredLayout ResultLayout(const ExactLayout& exact) {
+    StoredLayout layout;
+    layout.infoHeaderSize = exact.infoHeaderSize;
+    layout.bitDepth = exact.bitDepth;
+    layout.compression = exact.compression;
+    layout.width = exact.width;
+    layout.height = static_cast<std::int32_t>(std::min<std::uint64_t>(StoredRows(exact), INT32_MAX));
+    layout.rowBytes = exact.rowBytes;
+    layout.pixelOffset = exact.pixelOffset;
+    layout.complete = exact.missingRows == 0;
+    return layout;
+}
+
+FlipResult Refused(const ExactLayout& layout, LayoutRefusal refusal, std::string reason) {
+    FlipResult result;
+    result.outcome = FlipOutcome::InputRefused;
+    result.refusal = refusal;
+    result.reason = std::move(reason);
+    result.layout = ResultLayout(layout);
+    result.missingRows = layout.missingRows;
+    return result;
+}
+
+// Copies `length` bytes of `input` from `offset` to `target`, a block at a time.
+bool CopyBytes(std::FILE* input, std::uint64_t offset, std::uint64_t length, std::FILE* target, bool& readFailed) {
+    if (length == 0) return true;
+    const auto block = TryAllocateArray<std::uint8_t>(std::min(length, kStoredFlipBlockBytes));
+    if (!block || !SeekTo(input, offset)) return !(readFailed = block != nullptr);
+    for (std::uint64_t done = 0; done < length;) {
+        const auto count = static_cast<std::size_t>(std::min(length - done, kStoredFlipBlockBytes));
+        if (ReadAvailable(block.get(), count, input) != count) return !(readFailed = true);
+        if (std::fwrite(block.get(), 1, count, target) != count) return false;
+        done += count;
+    }
+    return true;
+}
+
+class ExactFlip {
+public:
+    ExactFlip(const char* outputFilePath, FlipDirection flipDirection, const FlipOptions& flipOptions)
+        : outputPath(outputFilePath), direction(flipDirection), options(flipOptions) {}
+
+    FlipResult Run(const char* inputPath) {
+        errno = 0;
+        input = OpenForReading(inputPath);
+        if (!input) return SystemFailure(FlipOutcome::InputRefused, NamesNoFile(inputPath) ? ENOENT : ErrorOr(ENOENT));
+        UseLargeStreamBuffer(input.get());
+        watch = InputWatch::Start(input.get(), inputPath);
+        layout = ReadExactLayoutOf(input.get());
+        if (layout.systemError != 0) return ReadFailure(layout.systemError, ResultLayout(layout));
+        if (!layout.refusal.empty()) return Refused(layout, LayoutRefusal::None, layout.refusal);
+        if (layout.RunLength()) return Refused(layout, LayoutRefusal::RunLengthCompression, "run-length compression");
+        if (const std::optional<FlipResult> refusal = OptionsRefusal()) return *refusal;
+        admitted.layout = ResultLayout(layout);
+        admitted.missingRows = layout.missingRows;
+        outputTouched = true;
+        return Answer(WriteOutput());
+    }
+
+    bool OutputTouched() const { return outputTouched; }
+
+private:
+    std::optional<FlipResult> OptionsRefusal() const {
+        const std::uint64_t pixels = static_cast<std::uint64_t>(layout.width) * StoredRows(layout);
+        if (options.maxPixels != 0 && pixels > options.maxPixels) {
+            return Refused(layout, LayoutRefusal::AbovePixelLimit,
+                           DescribePixelLimit(ResultLayout(layout), options.maxPixels));
+        }
+        if (options.refuseCutShort && layout.missingRows > 0) {
+            return Refused(layout, LayoutRefusal::CutShort,
+                           DescribeMissingRows(layout.missingRows, ResultLayout(layout).height));
+        }
+        return std::nullopt;
+    }
+
+    // The output's length: the input's, or, for one cut short, up to the end of its pixel array.
+    std::uint64_t OutputLength() const {
+        return std::max(layout.fileLength, std::uint64_t{layout.pixelOffset} + layout.pixelBytes);
+    }
+
+    WayOutcome WriteOutput() {
+        errno = 0;
+        if (NamesNoFile(outputPath)) {
+            errno = ENOENT;
+            return WayOutcome::OutputFailed;
+        }
+        OutputPlan plan;
+        auto replacement = BeginOutput(input.get(), layout.fileLength, outputPath, watch, plan);
+        if (!replacement) return plan.failure;
+        // Nothing is written yet: a file already changed, or no longer under its name, is left alone.
+        if (!watch.Unchanged()) return WayOutcome::InputChanged;
+        std::FILE* source = plan.staged.copy ? plan.staged.copy.get() : input.get();
+        if (!replacement->ReserveLength(OutputLength())) return WayOutcome::OutputFailed;
+        const WayOutcome written = WriteMirror(source, *replacement);
+        return Settle(written, input, *replacement, plan, layout.fileLength, watch);
+    }
+
+    WayOutcome WriteMirror(std::FILE* source, FileReplacement& replacement) {
+        // A byte that cannot be read fails the input, unless bytes already went to an output written
+        // directly: they cannot be taken back, and the save has failed.
+        const WayOutcome readFailure =
+            replacement.WritesDirectly() ? WayOutcome::OutputFailed : WayOutcome::InputRefused;
+        std::FILE* target = replacement.Stream();
+        bool readFailed = false;
+        if (!CopyBytes(source, 0, layout.pixelOffset, target, readFailed))
+            return readFailed ? readFailure : WayOutcome::OutputFailed;
+        const ExactPixelArray array{layout.pixelOffset,
+                                    layout.rowBytes,
+                                    StoredRows(layout),
+                                    StoredRows(layout) - layout.missingRows,
+                                    static_cast<std::uint64_t>(layout.width),
+                                    layout.bitDepth};
+        const WayOutcome rows =
+            WriteExactRows(source, array, direction, target, !replacement.WritesDirectly(), readFailure);
+        if (rows != WayOutcome::Flipped) return rows;
+        const std::uint64_t pixelEnd = std::uint64_t{layout.pixelOffset} + layout.pixelBytes;
+        const std::uint64_t after = layout.fileLength > pixelEnd ? layout.fileLength - pixelEnd : 0;
+        if (!CopyBytes(source, pixelEnd, after, target, readFailed))
+            return readFailed ? readFailure : WayOutcome::OutputFailed;
+        return WayOutcome::Flipped;
+    }
+
+    FlipResult Answer(WayOutcome outcome) const {
+        if (outcome == WayOutcome::Flipped) return admitted;
+        if (outcome == WayOutcome::InputChanged) return ChangedWhileRead(admitted);
+        const FlipOutcome failed =
+            outcome == WayOutcome::InputRefused ? FlipOutcome::InputRefused : FlipOutcome::OutputFailed;
+        // A read that came up short without an error: the file ended earlier than it did.
+        const int errorNumber = errno != 0 ? errno : (outcome == WayOutcome::InputRefused ? EIO : 0);
+        FlipResult result = errorNumber != 0 ? SystemFailure(failed, errorNumber, admitted.layout) : FlipResult{};
+        result.outcome = failed;
+        result.inputReadFailed = input != nullptr && std::ferror(input.get());
+        result.layout = admitted.layout;
+        result.missingRows = admitted.missingRows;
+        return result;
+    }
+
+    const char* outputPath;
+    FlipDirection direction;
+    const FlipOptions& options;
+    FileHandle input;
+    InputWatch watch;
+    ExactLayout layout;
+    FlipResult admitted;
+    bool outputTouched = false;
+};
+
+}  // namespace
+
+FlipResult FlipFileExactly(const char* inputPath, const char* outputPath, FlipDirection direction,
+                           const FlipOptions& options) noexcept {
+    ExactFlip flip(outputPath, direction, options);
+    try {
+        return flip.Run(inputPath);
+    } catch (...) {
+        // Only the words can fail for memory; the flip allocates without throwing.
+        FlipResult result;
+        result.outcome = flip.OutputTouched() ? FlipOutcome::OutputFailed : FlipOutcome::InputRefused;
+        result.systemError = ENOMEM;
+        return result;
+    }
+}
+
+}  // namespace corvane

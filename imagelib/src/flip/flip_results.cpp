@@ -1,0 +1,34 @@
+#include "flip_results.h"
+
+#include <cerrno>
+#include <system_error>
+
+namespace corvane {
+
+int ErrorOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+FlipResult SystemFailure(FlipOutcome outcome, int errorNumber, const StoredLayout& layout) {
+    FlipResult result;
+    result.outcome = outcome;
+    result.systemError = errorNumber;
+    result.layout = layout;
+    result.reason = std::generic_category().message(errorNumber);
+    return result;
+}
+
+FlipResult ReadFailure(int errorNumber, const StoredLayout& layout) {
+    FlipResult result = SystemFailure(FlipOutcome::InputRefused, errorNumber, layout);
+    result.inputReadFailed = true;
+    return result;
+}
+
+FlipResult ChangedWhileRead(const FlipResult& admitted) {
+    FlipResult result;
+    result.outcome = FlipOutcome::InputRefused;
+    result.layout = admitted.layout;
+    result.missingRows = admitted.missingRows;
+    result.reason = "changed while it was read";
+    return result;
+}
+
+}  // namespace corvane

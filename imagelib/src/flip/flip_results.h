@@ -1,0 +1,22 @@
+#pragma once
+
+// The answers a flip of a file gives for failures that are not the format's, in the same words
+// whichever flip gives them.
+
+#include <corvane/flip.h>
+
+namespace corvane {
+
+// errno where a call set it, else `fallback`.
+int ErrorOr(int fallback);
+
+// A failure the system gave its error number for, with that number's words.
+FlipResult SystemFailure(FlipOutcome outcome, int errorNumber, const StoredLayout& layout = {});
+
+// A read of the input that failed.
+FlipResult ReadFailure(int errorNumber, const StoredLayout& layout);
+
+// An input that changed while it was read, with what the flip had admitted of it.
+FlipResult ChangedWhileRead(const FlipResult& admitted);
+
+}  // namespace corvane
