@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang under AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs each for DURATION seconds (default 60), seeded with the test data. Fails on any finding: a
-# crash, a sanitizer report, a broken property, a timeout, or a memory allowance overrun. Generated
-# inputs stay in a scratch folder; a finding is kept there and its path printed, to be saved in
-# tests/data/regressions/ under a name that says what it provokes.
+# runs each for DURATION seconds (default 60), seeded with the test data and fuzz/seeds/TARGET. Fails
+# on any finding: a crash, a sanitizer report, a broken property, a timeout, or a memory allowance
+# overrun. Generated inputs stay in a scratch folder; a finding is kept there and its path printed,
+# to be saved in tests/data/regressions/ under a name that says what it provokes.
 #
 # usage: fuzz/run_fuzzers.sh [DURATION] [TARGET...]
 set -euo pipefail
@@ -46,6 +46,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   find tests/data -type f -name '*.bmp' -exec cp -t "$corpus" {} +
   [ -d tests/data/regressions ] && find tests/data/regressions -type f ! -name '*.md' -exec cp -t "$corpus" {} +
+  [ -d "fuzz/seeds/$target" ] && cp -t "$corpus" fuzz/seeds/"$target"/*
   echo "--- fuzz_$target for ${duration}s, seeded with $(find "$corpus" -type f | wc -l) files"
   status=0
   "$build/bin/fuzz_$target" "${fuzz_options[@]}" -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1 || status=$?

@@ -14,5 +14,5 @@ cmake --build "$build" -j2 --target replay_load replay_load_mirror_save replay_h
 for target in load load_mirror_save header_probe stored_flip exact_flip; do
   echo "--- replay_$target under memcheck"
   valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible \
-    "$build/bin/replay_$target" tests/data | tail -n 1
+    "$build/bin/replay_$target" tests/data $([ -d "fuzz/seeds/$target" ] && echo "fuzz/seeds/$target") | tail -n 1
 done
