@@ -138,7 +138,8 @@ StagedInput StageExactFile(std::FILE* source, const corvane::FlipOptions& option
     }
     const corvane::ExactLayout layout = corvane::ReadExactLayout(path->c_str());
     if (layout.systemError != 0) {
-        staged.failure = ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(layout.systemError));
+        // A read of the copy is a read of the input.
+        staged.failure = ReportFailure(Failure::CannotRead, names.input, SystemReason(layout.systemError));
     } else if (!layout.refusal.empty()) {
         staged.failure = ReportFailure(Failure::CannotRead, names.input, layout.refusal);
     } else {
