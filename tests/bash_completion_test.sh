@@ -47,6 +47,7 @@ cases=(
   "bmpflip,--jobs,=,             -> "
   "bmpflip,--st                  -> --strict"
   "bmpflip,--fi                  -> --fill-missing"
+  "bmpflip,--re                  -> --resave"
   "bmpflip,--direction,          -> "
   "bmpflip,--max-pixels,         -> "
   "bmpflip,-j,                   -> "

@@ -224,12 +224,17 @@ TEST(BmpflipMessages, InfoRefusesWhatIsNotABmpFile) {
     for (const Case& c : cases) {
         const ToolRun run = RunTool(folder, c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
-        EXPECT_EQ(run.standardOutput, c.standardOutput) << c.arguments;
+        // The header fields come first; the layout follows them.
+        EXPECT_EQ(run.standardOutput.substr(0, c.standardOutput.size()), c.standardOutput) << c.arguments;
+        if (c.standardOutput.empty()) {
+            EXPECT_EQ(run.standardOutput, "") << c.arguments;
+        }
         EXPECT_EQ(run.standardError, c.message) << c.arguments;
     }
 }
 
-// From standard input --info shows what it shows for the file itself.
+// From standard input --info shows what it shows for the file itself, but for the rows it lacks: a
+// stream is read up to its pixels only.
 TEST(BmpflipMessages, InfoReadsStandardInputAsAFile) {
     TempDir folder;
     for (const char* name : {"good/pal8v5.bmp", "good/rgb16-565.bmp", "bad/badbitcount.bmp"}) {
@@ -237,7 +242,12 @@ TEST(BmpflipMessages, InfoReadsStandardInputAsAFile) {
         const ToolRun fromPipe = RunTool(folder, "--info -", "cat " + Quote(Corpus(name)) + " | ");
         EXPECT_EQ(fromFile.exitCode, 0) << name;
         EXPECT_EQ(fromPipe.exitCode, 0) << name;
-        EXPECT_EQ(fromPipe.standardOutput, fromFile.standardOutput) << name;
+        std::string expected = fromFile.standardOutput;
+        const std::string missing = "missing rows: 0\n";
+        ASSERT_NE(expected.find(missing), std::string::npos) << name;
+        expected.replace(expected.find(missing), missing.size(),
+                         "missing rows: not known (a stream is read up to its pixels only)\n");
+        EXPECT_EQ(fromPipe.standardOutput, expected) << name;
         EXPECT_EQ(fromPipe.standardError, "") << name;
     }
 }

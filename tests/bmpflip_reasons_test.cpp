@@ -45,11 +45,12 @@ struct ReasonCase {
     std::string output;
     std::string prefix;
     int exitCode;
-    std::string message;  // the whole of standard error
+    std::string message;       // the whole of standard error
+    std::string options = "";  // before INPUT
 };
 
 void ExpectReason(const TempDir& folder, const ReasonCase& c) {
-    const ToolRun run = RunTool(folder, Quote(c.input) + " " + Quote(c.output), c.prefix);
+    const ToolRun run = RunTool(folder, c.options + " " + Quote(c.input) + " " + Quote(c.output), c.prefix);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
     EXPECT_EQ(run.standardError, c.message) << c.name;
 }
@@ -72,15 +73,17 @@ TEST(BmpflipReasons, RefusedInputsSayWhy) {
         {"text", folder.File("text.bmp"), out, "", 1, cannotRead + folder.File("text.bmp") + ": no BM signature\n"},
         {"cut", folder.File("cut.bmp"), out, "", 1, cannotRead + folder.File("cut.bmp") + ": headers cut short\n"},
         {"rle8", Corpus("good/pal8rle.bmp"), out, "", 1,
-         cannotRead + Corpus("good/pal8rle.bmp") + ": run-length compression (RLE8)\n"},
+         cannotRead + Corpus("good/pal8rle.bmp") + ": run-length compression (RLE8)\n", "--resave"},
         {"rle4", Corpus("good/pal4rle.bmp"), out, "", 1,
-         cannotRead + Corpus("good/pal4rle.bmp") + ": run-length compression (RLE4)\n"},
+         cannotRead + Corpus("good/pal4rle.bmp") + ": run-length compression (RLE4)\n", "--resave"},
         {"topDown", Corpus("good/pal8topdown.bmp"), out, "", 1,
-         cannotRead + Corpus("good/pal8topdown.bmp") + ": top-down rows (height -64)\n"},
+         cannotRead + Corpus("good/pal8topdown.bmp") + ": top-down rows (height -64)\n", "--resave"},
         {"bitFields32", Corpus("good/rgb32bf.bmp"), out, "", 1,
-         cannotRead + Corpus("good/rgb32bf.bmp") + ": bit fields at 32 bits per pixel (read at 16 bits only)\n"},
+         cannotRead + Corpus("good/rgb32bf.bmp") + ": bit fields at 32 bits per pixel (read at 16 bits only)\n",
+         "--resave"},
         {"depth2", folder.File("depth2.bmp"), out, "", 1,
-         cannotRead + folder.File("depth2.bmp") + ": depth of 2 bits per pixel (1, 4, 8, 16, 24 and 32 are read)\n"},
+         cannotRead + folder.File("depth2.bmp") + ": depth of 2 bits per pixel (1, 4, 8, 16, 24 and 32 are read)\n",
+         "--resave"},
         {"width0", folder.File("width0.bmp"), out, "", 1,
          cannotRead + folder.File("width0.bmp") + ": a width or height below 1 (0 x 1)\n"},
     };
@@ -160,7 +163,8 @@ Bytes Os2CoreFile(std::uint16_t depth, std::uint8_t filler) {
 }
 
 // Every kind of file a BMP test suite holds among its bad and questionable ones, as far as they
-// can be crafted: the reason names what the file really holds.
+// can be crafted: the reason names what the file really holds. These are the refusals of the
+// re-saving flip (--resave); what is no BMP file at all every flip refuses alike.
 TEST(BmpflipReasons, EachKindOfRefusedFileIsNamedForWhatItHolds) {
     TempDir folder;
     struct Case {
@@ -192,7 +196,8 @@ TEST(BmpflipReasons, EachKindOfRefusedFileIsNamedForWhatItHolds) {
     for (const Case& c : cases) {
         WriteFileBytes(folder.File("input.bmp"), c.file);
         ExpectReason(folder, {c.name, folder.File("input.bmp"), out, "", 1,
-                              "bmpflip: cannot read BMP file: " + folder.File("input.bmp") + ": " + c.reason + "\n"});
+                              "bmpflip: cannot read BMP file: " + folder.File("input.bmp") + ": " + c.reason + "\n",
+                              "--resave"});
     }
 }
 
@@ -279,8 +284,8 @@ TEST(BmpflipReasons, AReadThatFailsWhileWritingDirectlyIsTheInputs) {
     }
 }
 
-// The bad files of the corpus: each refused one says why; each accepted one flips (a file cut
-// short only with --fill-missing, and a warning).
+// The bad files of the corpus as the re-saving flip (--resave) takes them: each refused one says
+// why; each accepted one flips (a file cut short only with --fill-missing, and a warning).
 TEST(BmpflipReasons, TheBadFilesOfTheCorpusSayWhatIsWrong) {
     TempDir folder;
     struct Case {
@@ -305,7 +310,8 @@ TEST(BmpflipReasons, TheBadFilesOfTheCorpusSayWhatIsWrong) {
     };
     for (const Case& c : cases) {
         const std::string input = Corpus("bad/" + c.name);
-        const ToolRun run = RunTool(folder, c.options + " " + Quote(input) + " " + Quote(folder.File("out.bmp")));
+        const ToolRun run =
+            RunTool(folder, "--resave " + c.options + " " + Quote(input) + " " + Quote(folder.File("out.bmp")));
         EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
         const std::string expected =
             c.said.empty()    ? ""

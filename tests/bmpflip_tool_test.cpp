@@ -246,7 +246,7 @@ TEST(BmpflipTool, HelpAndVersionLongAndShort) {
     }
 }
 
-TEST(BmpflipTool, InfoPrintsEveryHeaderFieldInDecimal) {
+TEST(BmpflipTool, InfoPrintsEveryHeaderFieldInDecimalThenTheLayout) {
     TempDir folder;
     const ToolRun run = RunTool(folder, "--info " + Quote(TestDataPath("bmpsuite/good/pal8v5.bmp")));
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
@@ -267,7 +267,20 @@ TEST(BmpflipTool, InfoPrintsEveryHeaderFieldInDecimal) {
               "biXPelsPerMeter: 2835\n"
               "biYPelsPerMeter: 2835\n"
               "biClrUsed: 252\n"
-              "biClrImportant: 0\n");
+              "biClrImportant: 0\n"
+              "header: 124 bytes, Windows version 5\n"
+              "width: 127\n"
+              "height: 64 (rows stored bottom-up)\n"
+              "bits per pixel: 8\n"
+              "compression: none (0)\n"
+              "masks: none\n"
+              "colour table: 252 entries of 4 bytes at offset 138\n"
+              "row bytes: 128\n"
+              "pixel array: 8192 bytes at offset 1146\n"
+              "missing rows: 0\n"
+              "colour profile: none\n"
+              "flip: yes\n"
+              "--resave: yes\n");
 }
 
 // A BMP file the library refuses still has its headers shown; only what is not a BMP file at all is

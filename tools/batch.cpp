@@ -117,7 +117,7 @@ std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, c
 }
 
 int FlipBatch(const BatchRequest& request) {
-    const FlipRequest settings{"", "", request.direction, request.options};
+    const FlipRequest settings{"", "", request.direction, request.options, request.resave};
     const std::vector<PlannedFlip> plan = PlanBatch(request.inputPaths, request.outputFolder, settings);
     ProgressDisplay progress(plan.size(), plan.size() > 1 && StandardErrorIsTerminal());
     std::atomic<std::size_t> nextFile{0};

@@ -7,21 +7,27 @@
 #include "messages.h"
 
 const char* const kUsageLine =
-    "usage: bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N]\n"
-    "               [--fill-missing | --strict] INPUT OUTPUT\n"
-    "       bmpflip [--vertical | --horizontal | --direction N] [--max-pixels N]\n"
-    "               [--fill-missing | --strict] [-j N]\n"
+    "usage: bmpflip [--vertical | --horizontal | --direction N] [--resave]\n"
+    "               [--max-pixels N] [--fill-missing | --strict] INPUT OUTPUT\n"
+    "       bmpflip [--vertical | --horizontal | --direction N] [--resave]\n"
+    "               [--max-pixels N] [--fill-missing | --strict] [-j N]\n"
     "               --in-place FILE... | --output-dir DIR FILE...\n"
     "       bmpflip --info FILE";
 
 const char* const kHelpText =
     "Mirror BMP files top-to-bottom or left-to-right, or show a file's headers.\n"
+    "The mirror keeps every byte of the file but the order of its pixels: headers,\n"
+    "colour table, masks, what lies after the pixels. Every layout is taken: 1 to 64\n"
+    "bits, bit fields, rows stored top-down, OS/2 headers, and RLE8 and RLE4 rows,\n"
+    "which are encoded again.\n"
     "\n"
     "Options:\n"
     "  --vertical        mirror top-to-bottom (the default)\n"
     "  --horizontal      mirror left-to-right\n"
-    "  --direction N     pass direction N to BMPFlip: 0 top-to-bottom, 1 left-to-right,\n"
-    "                    any other value copies the picture unmirrored\n"
+    "  --direction N     0 top-to-bottom, 1 left-to-right; any other value copies\n"
+    "                    the picture unmirrored as BMPFlip does (implies --resave)\n"
+    "  --resave          write what BMPFlip writes instead: the picture saved again\n"
+    "                    by the library (its whole colour table, its own headers)\n"
     "  --max-pixels N    refuse pictures of more than N pixels; 0 means no limit.\n"
     "                    Without it, files that do not hold all their rows (read\n"
     "                    into memory whole) are refused beyond 268435456 pixels\n"
@@ -36,7 +42,8 @@ const char* const kHelpText =
     "                    at most 4 per processor, a larger N is lowered with a note)\n"
     "  --info FILE       print the file header and info header of FILE (- for\n"
     "                    standard input), one field a line with its value in\n"
-    "                    decimal; a file that is not a BMP file is refused\n"
+    "                    decimal, then its layout and whether the flip and\n"
+    "                    --resave take it; a file that is not a BMP file is refused\n"
     "  -h, --help        show this text\n"
     "  -V, --version     show the version\n"
     "\n"
@@ -169,6 +176,8 @@ bool StoreFlag(const std::string& option, CommandLine& commandLine, Flags& flags
         flags.showHeaders = true;
     else if (option == "--in-place")
         flags.inPlace = true;
+    else if (option == "--resave")
+        commandLine.resave = true;
     else if (option == "--strict")
         commandLine.options.refuseCutShort = true;
     else if (option == "--fill-missing")
@@ -240,6 +249,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& givenArgument
             return Refuse("unknown option " + ShownArgument(argument));
         }
     }
+    // An unmirrored copy is what BMPFlip makes of any other direction: a re-saved file.
+    if (commandLine.direction == corvane::FlipDirection::Unmirrored) commandLine.resave = true;
     if (flags.showHelp)
         commandLine.action = CommandLine::Action::ShowHelp;
     else if (flags.showVersion)

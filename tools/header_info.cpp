@@ -4,10 +4,12 @@
 #include <system_error>
 
 #include <corvane/bmp_headers.h>
+#include <corvane/exact_flip.h>
 #include <corvane/file_check.h>
 
 #include "host_io.h"
 #include "jobs.h"
+#include "layout_info.h"
 
 namespace {
 
@@ -86,20 +88,45 @@ std::string DescribeHeaders(const corvane::BmpFileHeader& fileHeader, const corv
     return text;
 }
 
-// Headers the library refuses for what they say are still shown; only a file that holds no BMP
-// headers at all is refused.
-HeaderReport Describe(std::FILE* file, const std::string& shown) {
-    const corvane::FileCheck check = corvane::CheckStream(file);
-    if (check.systemError != 0) return {"", ReportFailure(Failure::CannotRead, shown, SystemReason(check.systemError))};
+// A file that holds no BMP headers at all is refused; headers the flips refuse for what they say
+// are still shown, with the layout and each flip's verdict.
+std::optional<FlipFailure> RefusalOfCheck(const corvane::FileCheck& check, const std::string& shown) {
+    if (check.systemError != 0) return ReportFailure(Failure::CannotRead, shown, SystemReason(check.systemError));
     const corvane::LayoutRefusal refusal = check.layout.refusal;
     if (refusal == corvane::LayoutRefusal::NoSignature || refusal == corvane::LayoutRefusal::HeadersCutShort) {
-        return {"", ReportFailure(Failure::CannotRead, shown, check.reason)};
+        return ReportFailure(Failure::CannotRead, shown, check.reason);
     }
-    return {DescribeHeaders(check.fileHeader, check.infoHeader), std::nullopt};
+    return std::nullopt;
+}
+
+// The headers, then the layout of the file at `libraryPath` (the file itself, or a stream's bytes
+// before its pixels).
+HeaderReport Describe(const std::string& libraryPath, const std::string& shown, bool headsOnly) {
+    LayoutSource source;
+    source.check = corvane::CheckFile(libraryPath.c_str());
+    if (auto failure = RefusalOfCheck(source.check, shown)) return {"", failure};
+    source.layout = corvane::ReadExactLayout(libraryPath.c_str());
+    source.headsOnly = headsOnly;
+    return {DescribeHeaders(source.check.fileHeader, source.check.infoHeader) + DescribeLayout(source), std::nullopt};
 }
 
 HeaderReport RefuseToOpen(const std::string& shown, int errorNumber) {
     return {"", ReportFailure(Failure::CannotOpen, shown, SystemReason(errorNumber))};
+}
+
+// Standard input, a pipe or a FIFO: the bytes before its pixels, copied to be read by path.
+HeaderReport DescribeStream(std::FILE* stream, const std::string& shown) {
+    const HeadCopy head = CopyStreamHead(stream, StagedNames{shown, ""});
+    if (head.failure) return {"", head.failure};
+    const auto path = LibraryPath(head.copy->Path());
+    if (!path) return {"", ReportFailure(Failure::CannotCopyInput, shown)};
+    return Describe(*path, shown, true);
+}
+
+bool ReadableOnlyOnce(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(PathFromUtf8(path), error);
+    return !error && !std::filesystem::is_regular_file(status);
 }
 
 }  // namespace
@@ -107,7 +134,7 @@ HeaderReport RefuseToOpen(const std::string& shown, int errorNumber) {
 HeaderReport ReportHeaders(const std::string& path) {
     if (path == kStandardStreamPath) {
         UseBinaryMode(stdin);
-        return Describe(stdin, kStandardInputName);
+        return DescribeStream(stdin, kStandardInputName);
     }
     const std::string shown = QuoteName(path);
     // What the system would have said had no file of the tool's taken the stream's number.
@@ -117,5 +144,8 @@ HeaderReport ReportHeaders(const std::string& path) {
     errno = 0;
     const FileHandle file = OpenFile(PathFromUtf8(path), "rb");
     if (!file) return RefuseToOpen(shown, errno != 0 ? errno : ENOENT);
-    return Describe(file.get(), shown);
+    if (ReadableOnlyOnce(path)) return DescribeStream(file.get(), shown);
+    const auto libraryPath = LibraryPath(PathFromUtf8(path));
+    if (!libraryPath) return {"", ReportFailure(Failure::CannotRead, shown)};
+    return Describe(*libraryPath, shown, false);
 }

@@ -40,6 +40,7 @@ struct FlipRequest {
     std::string outputPath;  // UTF-8
     corvane::FlipDirection direction = corvane::FlipDirection::TopToBottom;
     corvane::FlipOptions options = kDefaultFlipOptions;  // --max-pixels, --strict, --fill-missing
+    bool resave = false;  // --resave: the file the library's BMPFlip writes, not the exact flip
 };
 
 struct FlipOutcome {
@@ -48,8 +49,9 @@ struct FlipOutcome {
     std::string warning;                 // a line for standard error about a mirror that was written
 };
 
-// Flips one file through the library's flip, which refuses pictures beyond the pixel limit (and,
-// when asked, files cut short) before reading a row. Several threads may flip different files at once.
+// Flips one file through the library's exact flip (every byte but the pixels' order kept), or with
+// `resave` through the flip BMPFlip makes; either refuses pictures beyond the pixel limit (and, when
+// asked, files cut short) before reading a row. Several threads may flip different files at once.
 FlipOutcome FlipOneFile(const FlipRequest& request);
 
 // ---- many files ----
@@ -59,6 +61,7 @@ struct BatchRequest {
     std::string outputFolder;  // empty: each input is replaced by its mirror
     corvane::FlipDirection direction = corvane::FlipDirection::TopToBottom;
     corvane::FlipOptions options = kDefaultFlipOptions;
+    bool resave = false;
     unsigned jobs = 1;  // files flipped at a time
 };
 
@@ -115,6 +118,24 @@ struct StagedNames {
 // flip with `options` refuses one (the copy then goes), else copied as it is. `source` must not have
 // been read yet: it is made unbuffered, so that no byte beyond the picture is taken from it.
 StagedInput StagePicture(std::FILE* source, const corvane::FlipOptions& options, const StagedNames& names);
+
+// The same for the exact flip, which keeps every byte of the file: the stream is copied up to the
+// end its headers give the file (its pixel array, and a colour profile stored after it). What both
+// flips refuse of the headers alone (no BMP file, beyond --max-pixels, a pixel array longer than a
+// BMP file holds) is refused before anything is copied; the layout is then read from the copy of
+// the headers and colour table, and a layout the exact flip refuses is refused before the pixels
+// are copied. A stream that ends early is copied as it is: the exact flip refuses it or fills it in.
+StagedInput StageExactFile(std::FILE* source, const corvane::FlipOptions& options, const StagedNames& names);
+
+// A stream's bytes before its pixels (headers, masks, colour table), copied into a temporary file
+// for --info, and the stream read no further. What is not a BMP file is refused.
+struct HeadCopy {
+    corvane::FileCheck check;  // the check of the headers as they were read
+    std::optional<TemporaryFile> copy;
+    std::optional<FlipFailure> failure;
+};
+
+HeadCopy CopyStreamHead(std::FILE* source, const StagedNames& names);
 
 enum class CopyResult { Copied, ReadFailed, WriteFailed };
 

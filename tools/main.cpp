@@ -27,8 +27,8 @@ int RunFlip(const CommandLine& commandLine) {
     const bool toStandardOutput = commandLine.outputPath == kStandardStreamPath;
     if (toStandardOutput && StandardOutputIsTerminal()) return Complain(ReportTerminalOutput());
     if (toStandardOutput) SurviveClosedPipes();
-    const FlipOutcome outcome = FlipOneFile(
-        FlipRequest{commandLine.inputPath, commandLine.outputPath, commandLine.direction, commandLine.options});
+    const FlipOutcome outcome = FlipOneFile(FlipRequest{
+        commandLine.inputPath, commandLine.outputPath, commandLine.direction, commandLine.options, commandLine.resave});
     std::fputs(outcome.warning.c_str(), stderr);
     if (!outcome.failure) return kExitWritten;
     if (toStandardOutput && outcome.failure->exitStatus == kExitCannotWrite && StandardOutputReaderGone()) {
@@ -55,7 +55,7 @@ int RunBatch(const CommandLine& commandLine) {
         jobs = mostJobs;
     }
     return FlipBatch(BatchRequest{commandLine.batchPaths, commandLine.outputFolder, commandLine.direction,
-                                  commandLine.options, jobs});
+                                  commandLine.options, commandLine.resave, jobs});
 }
 
 int ShowHeaders(const std::string& path) {

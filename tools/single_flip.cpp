@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include <corvane/exact_flip.h>
+
 #include "ending_signals.h"
 #include "host_io.h"
 #include "jobs.h"
@@ -81,7 +83,9 @@ private:
         if (source == nullptr) {
             return ReportFailure(Failure::CannotRead, ShownInput(), SystemReason(errno != 0 ? errno : ENOENT));
         }
-        StagedInput staged = StagePicture(source, request.options, StagedNames{ShownInput(), ShownOutput()});
+        const StagedNames names{ShownInput(), ShownOutput()};
+        StagedInput staged = request.resave ? StagePicture(source, request.options, names)
+                                            : StageExactFile(source, request.options, names);
         inputBytes = staged.bytesRead;
         if (staged.failure) return staged.failure;
         inputCopy = std::move(staged.copy);
@@ -123,10 +127,13 @@ private:
     std::optional<FlipFailure> Flip() {
         const bool writesFile =
             outputCopy || (!IsStandardStream(request.outputPath) && WritesAFile(request.outputPath));
+        const char* input = flipInput.c_str();
+        const char* output = flipOutput.c_str();
         corvane::FlipResult result;
         {
             const WritingFile noEndingMeanwhile(writesFile);
-            result = corvane::FlipFile(flipInput.c_str(), flipOutput.c_str(), request.direction, request.options);
+            result = request.resave ? corvane::FlipFile(input, output, request.direction, request.options)
+                                    : corvane::FlipFileExactly(input, output, request.direction, request.options);
         }
         if (!result) return ReportFlipFailure(InputFailureBehind(result), ShownInput(), ShownOutput());
         if (result.missingRows > 0) warning = CutShortWarning(ShownInput(), result);

@@ -123,6 +123,8 @@ def _case_table():
         _case("tool", "24bit", "vertical", "direct"),
         _case("tool", "8bit", "horizontal", "direct-in-place"),
         _case("tool", "big24", "vertical", "direct-in-place"),
+        _case("tool", "8bit", "resave", "existing"),
+        _case("tool", "big24", "resave", "new", "stdin-pipe"),
         _case("host", "8bit", "vertical", "existing"),
         _case("host", "24bit", "horizontal", "new"),
         _case("host", "32bit", "vertical", "in-place"),
@@ -197,7 +199,8 @@ def _picture_name(picture):
 
 
 def _tool_direction(direction):
-    return ["--vertical"] if direction == "vertical" else ["--horizontal"]
+    """The tool's options for a case's direction; "resave" flips top-to-bottom as BMPFlip writes it."""
+    return {"vertical": ["--vertical"], "horizontal": ["--horizontal"], "resave": ["--resave"]}[direction]
 
 
 IN_PLACE_TARGETS = ("in-place", "same-path", "batch", "direct-in-place")

@@ -5,7 +5,8 @@ new ones exactly, and nothing else is in its folder or in TMPDIR.
 Four ways of catching a flip in the middle:
   at a call    the shim holds the flip at the Nth call of a kind (the first, a middle and the last
                write, the link and the rename, the last close, a read of the input) and the flip
-               gets SIGINT, SIGTERM, SIGHUP or SIGKILL there; it must die of that signal
+               gets SIGINT, SIGTERM, SIGHUP or SIGKILL there; it must die of that signal (the
+               tool once the flips under way are done)
   by strace    strace sends SIGINT, SIGTERM or SIGHUP as the flip enters the first, a middle or the
                last write to a target written in place, or the link that names a finished
                temporary file: the library holds the signal back until the file is whole (the new
@@ -74,6 +75,9 @@ EXTRA_CASES = (flip_cases.make_case("host", "big24", "vertical", "direct-in-plac
                flip_cases.make_case("host", "big24", "horizontal", "direct"),
                flip_cases.make_case("host", "big24", "horizontal", "new"))
 STALL_WAIT_SECONDS = 20
+# How long the shim holds a call, in milliseconds. The tool takes the ending signals in a thread of
+# its own and ends once the flips under way are done: the held call must then go on by itself.
+STALL_MS = 250
 
 
 def case_named(name):
@@ -222,7 +226,8 @@ def run_held(options, case, reference, kind, n, number, base, serial):
     layout = flip_cases.lay_out(case, os.path.join(base, f"calls-{serial}"), options)
     marker = layout.path("shim/held")
     environment = shim_environment(options, layout, {"CORVANE_FAULT_KIND": kind, "CORVANE_FAULT_AT": str(n),
-                                                     "CORVANE_FAULT_STALL": marker})
+                                                     "CORVANE_FAULT_STALL": marker,
+                                                     "CORVANE_FAULT_STALL_MS": str(STALL_MS)})
     process = flip_cases.start(layout, environment)
     worker, collected = communicate_in_background(layout, process)
     held = wait_for(marker, process, STALL_WAIT_SECONDS)
