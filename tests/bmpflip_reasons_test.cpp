@@ -85,7 +85,7 @@ TEST(BmpflipReasons, RefusedInputsSayWhy) {
          cannotRead + folder.File("depth2.bmp") + ": depth of 2 bits per pixel (1, 4, 8, 16, 24 and 32 are read)\n",
          "--resave"},
         {"width0", folder.File("width0.bmp"), out, "", 1,
-         cannotRead + folder.File("width0.bmp") + ": a width or height below 1 (0 x 1)\n"},
+         cannotRead + folder.File("width0.bmp") + ": a width below 1 or a height of 0 (0 x 1)\n"},
     };
     for (const ReasonCase& c : cases) ExpectReason(folder, c);
 }

@@ -133,12 +133,18 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
         {"cut short, --fill-missing", "", "--fill-missing " + Quote(hugeFile) + " " + Quote(output), 0,
          "bmpflip: warning: " + hugeFile + ": cut short: 16385 of 16385 rows missing, filled in (--fill-missing)\n"},
         {"complete, default", "", Quote(completeFile) + " " + Quote(output), 0, ""},
+        // The exact flip reads a file flipped onto itself from a copy: with none to be had, it fails.
+        {"in place, locked folder, no temporary folder", withoutTemporaryFolder,
+         "--fill-missing --in-place " + Quote(lockedFolder + "/huge.bmp"), 3,
+         "bmpflip: cannot write BMP file: " + lockedFolder +
+             "/huge.bmp: no temporary file for a file flipped onto itself (No such file or directory)\n"},
+        // The re-saving flip holds such a picture whole, up to the pixel limit.
         {"in place, locked folder", withoutTemporaryFolder,
-         "--fill-missing --in-place " + Quote(lockedFolder + "/huge.bmp"), 1,
+         "--resave --fill-missing --in-place " + Quote(lockedFolder + "/huge.bmp"), 1,
          tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + lockedFolder +
              "/huge.bmp\n"},
         {"onto itself through a link, locked folder", withoutTemporaryFolder,
-         "--fill-missing " + Quote(link) + " " + Quote(link), 1,
+         "--resave --fill-missing " + Quote(link) + " " + Quote(link), 1,
          tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + link + "\n"},
         {"--max-pixels 268435456", "", "--max-pixels 268435456 " + Quote(completeFile) + " " + Quote(output), 1,
          tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + completeFile + "\n"},
@@ -153,7 +159,8 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
     if (geteuid() == 0) {
         cases.push_back(
             {"onto itself, sticky folder", withoutTemporaryFolder,
-             "--fill-missing " + Quote(stickyFolder + "/huge.bmp") + " " + Quote(stickyFolder + "/huge.bmp"), 1,
+             "--resave --fill-missing " + Quote(stickyFolder + "/huge.bmp") + " " + Quote(stickyFolder + "/huge.bmp"),
+             1,
              tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + stickyFolder +
                  "/huge.bmp\n"});
     }

@@ -90,10 +90,15 @@ std::string DescribeHeaders(const corvane::BmpFileHeader& fileHeader, const corv
 
 // A file that holds no BMP headers at all is refused; headers the flips refuse for what they say
 // are still shown, with the layout and each flip's verdict.
-std::optional<FlipFailure> RefusalOfCheck(const corvane::FileCheck& check, const std::string& shown) {
+// Headers neither flip can read are a file that cannot be described; headers only the re-saving
+// flip cannot read (a small OS/2 file) are described.
+std::optional<FlipFailure> RefusalOfCheck(const corvane::FileCheck& check, const corvane::ExactLayout& layout,
+                                          const std::string& shown) {
     if (check.systemError != 0) return ReportFailure(Failure::CannotRead, shown, SystemReason(check.systemError));
     const corvane::LayoutRefusal refusal = check.layout.refusal;
-    if (refusal == corvane::LayoutRefusal::NoSignature || refusal == corvane::LayoutRefusal::HeadersCutShort) {
+    const bool unreadable =
+        refusal == corvane::LayoutRefusal::NoSignature || refusal == corvane::LayoutRefusal::HeadersCutShort;
+    if (unreadable && !layout.Flippable()) {
         return ReportFailure(Failure::CannotRead, shown, check.reason);
     }
     return std::nullopt;
@@ -104,8 +109,8 @@ std::optional<FlipFailure> RefusalOfCheck(const corvane::FileCheck& check, const
 HeaderReport Describe(const std::string& libraryPath, const std::string& shown, bool headsOnly) {
     LayoutSource source;
     source.check = corvane::CheckFile(libraryPath.c_str());
-    if (auto failure = RefusalOfCheck(source.check, shown)) return {"", failure};
     source.layout = corvane::ReadExactLayout(libraryPath.c_str());
+    if (auto failure = RefusalOfCheck(source.check, source.layout, shown)) return {"", failure};
     source.headsOnly = headsOnly;
     return {DescribeHeaders(source.check.fileHeader, source.check.infoHeader) + DescribeLayout(source), std::nullopt};
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -67,6 +68,16 @@ bool CopyBytes(std::FILE* input, std::uint64_t offset, std::uint64_t length, std
     return true;
 }
 
+bool WriteZeros(std::uint64_t length, std::FILE* target) {
+    const std::uint8_t zeros[256] = {};
+    for (std::uint64_t done = 0; done < length;) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, sizeof zeros));
+        if (std::fwrite(zeros, 1, count, target) != count) return false;
+        done += count;
+    }
+    return true;
+}
+
 class ExactFlip {
 public:
     ExactFlip(const char* outputFilePath, FlipDirection flipDirection, const FlipOptions& flipOptions)
@@ -97,6 +108,11 @@ private:
         if (options.maxPixels != 0 && pixels > options.maxPixels) {
             return Refused(layout, LayoutRefusal::AbovePixelLimit,
                            DescribePixelLimit(ResultLayout(layout), options.maxPixels));
+        }
+        if (OutputLength() > std::numeric_limits<std::uint32_t>::max()) {
+            FlipResult oversize = Refused(layout, LayoutRefusal::None, DescribeOversize(OutputLength()));
+            oversize.outcome = FlipOutcome::OutputFailed;
+            return oversize;
         }
         if (options.refuseCutShort && layout.missingRows > 0) {
             return Refused(layout, LayoutRefusal::CutShort,
@@ -134,8 +150,11 @@ private:
             replacement.WritesDirectly() ? WayOutcome::OutputFailed : WayOutcome::InputRefused;
         std::FILE* target = replacement.Stream();
         bool readFailed = false;
-        if (!CopyBytes(source, 0, layout.pixelOffset, target, readFailed))
+        // A file that ends before its pixels has its missing bytes written as zero bytes, as its rows.
+        const std::uint64_t headBytes = std::min<std::uint64_t>(layout.pixelOffset, layout.fileLength);
+        if (!CopyBytes(source, 0, headBytes, target, readFailed))
             return readFailed ? readFailure : WayOutcome::OutputFailed;
+        if (!WriteZeros(layout.pixelOffset - headBytes, target)) return WayOutcome::OutputFailed;
         const ExactPixelArray array{layout.pixelOffset,
                                     layout.rowBytes,
                                     StoredRows(layout),
@@ -154,6 +173,13 @@ private:
 
     FlipResult Answer(WayOutcome outcome) const {
         if (outcome == WayOutcome::Flipped) return admitted;
+        if (outcome == WayOutcome::Declined) {
+            // Only a file flipped onto itself declines: one written in place with no copy of it to
+            // read from, as no temporary file could be had beside it or in the temporary folder.
+            FlipResult result = SystemFailure(FlipOutcome::OutputFailed, errno != 0 ? errno : ENOSPC, admitted.layout);
+            result.reason = "no temporary file for a file flipped onto itself (" + result.reason + ")";
+            return result;
+        }
         if (outcome == WayOutcome::InputChanged) return ChangedWhileRead(admitted);
         const FlipOutcome failed =
             outcome == WayOutcome::InputRefused ? FlipOutcome::InputRefused : FlipOutcome::OutputFailed;

@@ -16,7 +16,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::uint32_t kLargestFileBytes = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kEmbeddedProfile = 0x4D424544;  // "MBED", as the little-endian field reads
 constexpr std::uint32_t kLinkedProfile = 0x4C494E4B;    // "LINK"
 
@@ -134,10 +133,6 @@ std::string MeasurePixels(ExactLayout& layout) {
     const std::uint64_t rowBits = static_cast<std::uint64_t>(layout.width) * layout.bitDepth;
     layout.rowBytes = (rowBits + 31) / 32 * 4;
     layout.pixelBytes = layout.rowBytes * rows;  // below 2^31 x 2^34: no overflow
-    if (layout.pixelOffset + layout.pixelBytes > kLargestFileBytes) {
-        return "pixels beyond what a BMP file can hold (" + std::to_string(layout.width) + " x " +
-               std::to_string(layout.height) + " at " + std::to_string(layout.bitDepth) + " bits, 4 GiB at most)";
-    }
     const std::uint64_t wholeRows = available / layout.rowBytes;
     layout.missingRows = rows - std::min(rows, wholeRows);
     return "";
@@ -165,9 +160,9 @@ std::string Describe(const HeadFields& fields, std::size_t count, ExactLayout& l
     layout.declaredFileLength = fields.U32(2);
     layout.pixelOffset = fields.U32(10);
     layout.infoHeaderSize = fields.U32(14);
+    if (14 + std::uint64_t{layout.infoHeaderSize} > layout.fileLength) return "headers cut short";
     if (!IsKnownHeader(layout.infoHeaderSize))
         return "an info header of " + std::to_string(layout.infoHeaderSize) + " bytes";
-    if (14 + layout.infoHeaderSize > count) return "headers cut short";
     layout.os2 = IsOs2Header(layout.infoHeaderSize);
     ReadDimensions(fields, layout);
     const std::uint32_t maskBytes = ReadMasks(fields, layout);
@@ -178,8 +173,6 @@ std::string Describe(const HeadFields& fields, std::size_t count, ExactLayout& l
     if (!refusal.empty()) return refusal;
     if (layout.pixelOffset < 14 + layout.infoHeaderSize + maskBytes)
         return "pixels said to start at byte " + std::to_string(layout.pixelOffset) + ", inside the headers";
-    if (layout.pixelOffset > layout.fileLength)
-        return "pixels said to start at byte " + std::to_string(layout.pixelOffset) + ", past the file's end";
     return MeasurePixels(layout);
 }
 
@@ -196,7 +189,12 @@ ExactLayout ReadExactLayoutOf(std::FILE* file) {
     ExactLayout layout;
     const std::optional<std::uint64_t> fileLength = RegularFileLength(file);
     if (!fileLength) {
-        layout.refusal = "not a regular file";
+        // A directory opens for reading on some systems; its first read tells what it is.
+        std::uint8_t byte = 0;
+        errno = 0;
+        const bool failed = std::fread(&byte, 1, 1, file) != 1 && std::ferror(file) && errno != 0;
+        layout.systemError = failed ? errno : 0;
+        layout.refusal = failed ? std::generic_category().message(layout.systemError) : "not a regular file";
         return layout;
     }
     std::uint8_t bytes[kExactHeadBytes];

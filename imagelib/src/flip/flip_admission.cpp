@@ -18,11 +18,6 @@ std::uint64_t TighterLimit(std::uint64_t first, std::uint64_t second) {
     return first < second ? first : second;
 }
 
-std::string DescribeOversize(std::optional<std::uint64_t> writtenBytes) {
-    const std::string size = writtenBytes ? std::to_string(*writtenBytes) + " bytes" : "more than 2^64 bytes";
-    return "the mirror would take " + size + ", and a BMP file holds at most 4 GiB";
-}
-
 FlipResult Refusal(FlipOutcome outcome, LayoutRefusal refusal, std::string reason) {
     FlipResult result;
     result.outcome = outcome;
@@ -32,6 +27,11 @@ FlipResult Refusal(FlipOutcome outcome, LayoutRefusal refusal, std::string reaso
 }
 
 }  // namespace
+
+std::string DescribeOversize(std::optional<std::uint64_t> writtenBytes) {
+    const std::string size = writtenBytes ? std::to_string(*writtenBytes) + " bytes" : "more than 2^64 bytes";
+    return "the mirror would take " + size + ", and a BMP file holds at most 4 GiB";
+}
 
 std::string DescribePixelLimit(const StoredLayout& layout, std::uint64_t limit) {
     return std::to_string(layout.width) + " x " + std::to_string(layout.height) + " pixels exceeds the limit of " +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <corvane/flip.h>
@@ -12,6 +13,9 @@ namespace corvane {
 // a mirror too large for a BMP file, and, when the options ask, a file cut short. Answers Flipped
 // when the flip may go on; else the outcome with its refusal and reason.
 FlipResult Admit(const StoredLayout& layout, std::uint64_t missingRows, const FlipOptions& options, bool heldWhole);
+
+// "the mirror would take N bytes, and a BMP file holds at most 4 GiB"; none: more than 2^64.
+std::string DescribeOversize(std::optional<std::uint64_t> writtenBytes);
 
 // "W x H pixels exceeds the limit of N".
 std::string DescribePixelLimit(const StoredLayout& layout, std::uint64_t limit);
