@@ -2,15 +2,16 @@
 """Fails when a file of the image library includes a header of a room above its own.
 
 The rooms, bottom to top: io (streams, bytes, buffers), format (headers, table, masks, limits),
-rows (the row codec), image (the picture object, Load, Save, the image tools), flip (the flip of a
-file). A room may include its own headers and those of the rooms below it; each public header
+rows (the row codec), image (the picture object, Load, Save, the image tools), then flip (the flip of
+a file) and exact (the exact flip) side by side. A room may include its own headers and those of the rooms below it; each public header
 belongs to the room that implements it.
 """
 import pathlib
 import re
 import sys
 
-ROOMS = ["io", "format", "rows", "image", "flip"]
+ROOMS = ["io", "format", "rows", "image", "flip", "exact"]
+LEVELS = {"io": 0, "format": 1, "rows": 2, "image": 3, "flip": 4, "exact": 4}
 PUBLIC_HEADER_ROOMS = {
     "pixel.h": "io",
     "stream_reading.h": "io",
@@ -24,6 +25,7 @@ PUBLIC_HEADER_ROOMS = {
     "warnings.h": "image",
     "flip.h": "flip",
     "image_library.h": "flip",
+    "exact_flip.h": "exact",
 }
 INCLUDE = re.compile(r'\s*#\s*include\s*[<"](?:corvane/)?([^>"]+)[>"]')
 
@@ -45,7 +47,7 @@ def main(library: pathlib.Path) -> int:
                 if not match or match.group(1) not in owner:
                     continue
                 target = owner[match.group(1)]
-                if ROOMS.index(target) > ROOMS.index(room):
+                if LEVELS[target] > LEVELS[room]:
                     problems.append(f"src/{room}/{source.name}:{number}: includes {match.group(1)} from {target}/")
     for problem in problems:
         print(problem)
