@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "bmp_builder.h"
+#include "rle_encoder.h"
 
 namespace {
 
@@ -339,6 +343,65 @@ TEST(RleMirror, EncodesRunsAndAbsoluteRunsCompactly) {
     const Flipped flipped = Flip(PlainStream(picture, 8), 300, 1, 8, FlipDirection::LeftToRight);
     // 20 pixels in one absolute run (22 bytes), 280 in two encoded runs (4), end of bitmap (2).
     EXPECT_EQ(flipped.stream.size(), 28u);
+}
+
+TEST(RleMirror, FourBitRunsTakeAlternatingPixels) {
+    Picture picture = Blank(12, 1);
+    for (std::uint32_t column = 0; column < 12; ++column) picture.At(0, column) = column < 10 ? 1 + column % 2 : 7;
+    const Flipped flipped = Flip(PlainStream(picture, 4), 12, 1, 4, FlipDirection::TopToBottom);
+    EXPECT_EQ(flipped.stream, (Bytes{10, 0x12, 2, 0x77, 0, 1}));
+}
+
+// The encoder's choices hang on each stretch and its neighbours alone: a row takes as many bytes
+// written right to left, which keeps a stream's length through two mirrors.
+TEST(RleMirror, RowBodyTakesAsManyBytesReversed) {
+    std::mt19937 random(99);
+    for (int trial = 0; trial < 4000; ++trial) {
+        const int depth = trial % 2 == 0 ? 8 : 4;
+        const std::uint32_t length = 1 + random() % (trial % 3 == 0 ? 700 : 40);
+        std::vector<std::uint8_t> indices(length);
+        const std::vector<std::uint8_t> skipped(length, 0);
+        const int palette = trial % 4 == 0 ? 3 : (depth == 4 ? 16 : 256);
+        int current = 0;
+        for (std::uint32_t i = 0; i < length; ++i) {
+            const int chance = static_cast<int>(random() % 100);
+            if (chance < 20) current = static_cast<int>(random() % palette);
+            if (chance >= 20 && chance < 40 && i >= 2) current = indices[i - 2];
+            indices[i] = static_cast<std::uint8_t>(current);
+        }
+        corvane::RleSink forward;
+        EncodeRowBody(forward, depth, {0, 0, length, indices.data(), skipped.data()});
+        std::reverse(indices.begin(), indices.end());
+        corvane::RleSink backward;
+        EncodeRowBody(backward, depth, {0, 0, length, indices.data(), skipped.data()});
+        ASSERT_EQ(forward.Count(), backward.Count()) << "trial " << trial;
+    }
+}
+
+// Pictures saved by another program's encoder: mirrored, their streams stay as short (within 2%)
+// and come back to the same picture after two mirrors.
+TEST(RleMirror, SavedPicturesMirrorAsCompactlyAsTheirEncoderWroteThem) {
+    for (const char* name : {"pal8rle.bmp", "pal4rle.bmp"}) {
+        const Bytes file =
+            testing_support::ReadFileBytes(std::string(CORVANE_TEST_DATA_DIR) + "/bmpsuite/good/" + name);
+        const std::uint32_t offset = testing_support::LittleEndian32At(file, 10);
+        const std::uint32_t width = testing_support::LittleEndian32At(file, 18);
+        const std::uint32_t rows = testing_support::LittleEndian32At(file, 22);
+        const int depth = file[28];
+        const Bytes stream(file.begin() + offset, file.end());
+        for (const FlipDirection direction : {FlipDirection::TopToBottom, FlipDirection::LeftToRight}) {
+            const Flipped once = Flip(stream, width, rows, depth, direction);
+            ASSERT_EQ(once.scan.status, RleScan::Status::Whole) << name;
+            EXPECT_LE(once.stream.size() * 100, stream.size() * 102) << name;
+            const Flipped twice = Flip(once.stream, width, rows, depth, direction);
+            EXPECT_EQ(twice.stream.size(), once.stream.size()) << name;
+            EXPECT_EQ(
+                Decode(twice.stream, width, rows, depth),
+                Decode(Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(once.scan.inputStreamBytes)),
+                       width, rows, depth))
+                << name;
+        }
+    }
 }
 
 }  // namespace
