@@ -132,11 +132,12 @@ RleStreamShape ShapeOf(std::uint64_t streamBytes, std::uint32_t width, std::uint
     return RleStreamShape{kStreamOffset, streamBytes + 2, width, rows, depth};
 }
 
-Flipped Flip(const Bytes& stream, std::uint32_t width, std::uint32_t rows, int depth, FlipDirection direction) {
+Flipped Flip(const Bytes& stream, std::uint32_t width, std::uint32_t rows, int depth, FlipDirection direction,
+             const corvane::RleGroupLimits& limits = {}) {
     std::FILE* input = FileHolding(stream);
     RleMirrorPlan plan;
     Flipped flipped;
-    flipped.scan = ScanRleStream(input, ShapeOf(stream.size(), width, rows, depth), direction, plan);
+    flipped.scan = ScanRleStream(input, ShapeOf(stream.size(), width, rows, depth), direction, plan, limits);
     if (flipped.scan.status == RleScan::Status::Whole || flipped.scan.status == RleScan::Status::BrokenOff) {
         std::FILE* output = std::tmpfile();
         EXPECT_TRUE(WriteMirroredRleStream(input, plan, output));
@@ -343,6 +344,34 @@ TEST(RleMirror, EncodesRunsAndAbsoluteRunsCompactly) {
     const Flipped flipped = Flip(PlainStream(picture, 8), 300, 1, 8, FlipDirection::LeftToRight);
     // 20 pixels in one absolute run (22 bytes), 280 in two encoded runs (4), end of bitmap (2).
     EXPECT_EQ(flipped.stream.size(), 28u);
+}
+
+// Top to bottom through groups of a few pixels and rows, and so few checkpoints that groups are
+// merged and decoded again through finer ones: the same stream as in one group.
+TEST(RleMirror, SmallGroupsWriteTheSameStream) {
+    std::mt19937 random(31);
+    for (const int depth : {8, 4}) {
+        const Picture picture = RandomPicture(random, 23, 41, depth, true);
+        Bytes stream = PlainStream(picture, depth);
+        // Rows left empty, skipped by deltas and ends of line.
+        stream.insert(stream.begin(), {0, 2, 3, 4, 0, 0});
+        const std::uint32_t rows = picture.rows + 5;
+        const Flipped whole = Flip(stream, 23, rows, depth, FlipDirection::TopToBottom);
+        ASSERT_EQ(whole.scan.status, RleScan::Status::Whole);
+        for (const corvane::RleGroupLimits limits :
+             {corvane::RleGroupLimits{40, 3, 3}, corvane::RleGroupLimits{23, 2, 2},
+              corvane::RleGroupLimits{64, 1, 5}}) {
+            const Flipped grouped = Flip(stream, 23, rows, depth, FlipDirection::TopToBottom, limits);
+            ASSERT_EQ(grouped.scan.status, RleScan::Status::Whole);
+            EXPECT_EQ(grouped.stream, whole.stream);
+        }
+        Picture tall = Blank(23, rows);
+        for (std::uint32_t row = 0; row < picture.rows; ++row) {
+            for (std::uint32_t column = 0; column < 23; ++column)
+                tall.At(row + 5, column) = picture.pixels[row * 23 + column];
+        }
+        EXPECT_EQ(Decode(whole.stream, 23, rows, depth), Mirrored(tall, FlipDirection::TopToBottom));
+    }
 }
 
 TEST(RleMirror, FourBitRunsTakeAlternatingPixels) {

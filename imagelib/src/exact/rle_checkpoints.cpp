@@ -1,17 +1,15 @@
 #include "rle_checkpoints.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "allocation.h"
 
 namespace corvane {
 
-namespace {
-
-constexpr std::uint32_t kMostCheckpoints = 16 * 1024;
-
-}  // namespace
-
-bool RleCheckpoints::Allocate() {
-    points = TryAllocateArray<RleCheckpoint>(kMostCheckpoints);
+bool RleCheckpoints::Allocate(const RleGroupLimits& groupLimits) {
+    limits = groupLimits;
+    points = TryAllocateArray<RleCheckpoint>(std::max<std::uint32_t>(groupLimits.checkpoints, 2));
     return points != nullptr;
 }
 
@@ -23,13 +21,13 @@ void RleCheckpoints::Start(const RleCursor& cursor) {
 
 void RleCheckpoints::AddRow(const RleCursor& entry, std::uint64_t pixels) {
     RleCheckpoint& last = points[count - 1];
-    const bool full = last.pixels + pixels > kRleGroupPixels * scale || last.rows + 1 > kRleGroupRows * scale;
+    const bool full = last.pixels + pixels > Scaled(limits.pixels) || last.rows + 1 > Scaled(limits.rows);
     if (last.rows == 0 || !full) {
         last.pixels += pixels;
         ++last.rows;
         return;
     }
-    if (count == kMostCheckpoints) Halve();
+    if (count >= std::max<std::uint32_t>(limits.checkpoints, 2)) Halve();
     points[count++] = RleCheckpoint{entry, pixels, 1};
 }
 
@@ -40,8 +38,9 @@ void RleCheckpoints::Halve() {
         merged.rows += points[2 * i + 1].rows;
         points[i] = merged;
     }
-    count /= 2;
-    scale *= 2;
+    if (count % 2 == 1) points[count / 2] = points[count - 1];
+    count = (count + 1) / 2;
+    if (scale <= std::numeric_limits<std::uint32_t>::max()) scale *= 2;
 }
 
 }  // namespace corvane

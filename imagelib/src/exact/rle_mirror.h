@@ -50,12 +50,14 @@ struct RleMirrorPlan {
     std::uint64_t outputStreamBytes = 0;
     std::uint64_t pixels = 0;  // stored pixels of every row, from each row's first to its last
     std::uint64_t filledRows = 0;
+    RleGroupLimits limits;
     RleCheckpoints checkpoints;  // Reversed only
 };
 
 // First pass: reads the stream from `input` (a regular file, read through seeks), checks it and
-// plans the mirrored stream in `plan`.
-RleScan ScanRleStream(std::FILE* input, const RleStreamShape& shape, FlipDirection direction, RleMirrorPlan& plan);
+// plans the mirrored stream in `plan`. `limits` bound the memory; the defaults keep it within 16 MiB.
+RleScan ScanRleStream(std::FILE* input, const RleStreamShape& shape, FlipDirection direction, RleMirrorPlan& plan,
+                      const RleGroupLimits& limits = {});
 
 // Second pass: writes exactly the planned outputStreamBytes to `output`, in order (it may be a
 // pipe). False when a read or write fails, with errno as the failing call left it (EIO when the

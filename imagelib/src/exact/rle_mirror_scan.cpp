@@ -1,4 +1,5 @@
 #include <limits>
+#include <string>
 
 #include "rle_mirror.h"
 #include "rle_row_mirror.h"
@@ -7,7 +8,9 @@ namespace corvane {
 
 namespace {
 
-constexpr const char* kRowTooLong = "a run-length row of more than 4194304 pixels from its first to its last";
+std::string RowTooLong(const RleGroupLimits& limits) {
+    return "a run-length row of more than " + std::to_string(limits.pixels) + " pixels from its first to its last";
+}
 
 // Counts the mirrored stream as the second pass will write it. Top to bottom the rows come in the
 // reverse of the order they will be written in: each row's body counts as it comes, and the move
@@ -87,18 +90,20 @@ RleScan Ended(const RleDecodeResult& result, const RleCursor& cursor, const RleB
 
 }  // namespace
 
-RleScan ScanRleStream(std::FILE* input, const RleStreamShape& shape, FlipDirection direction, RleMirrorPlan& plan) {
+RleScan ScanRleStream(std::FILE* input, const RleStreamShape& shape, FlipDirection direction, RleMirrorPlan& plan,
+                      const RleGroupLimits& limits) {
     if (shape.width == 0 || shape.rows == 0 || (shape.bitDepth != 4 && shape.bitDepth != 8))
         return Failed(RleScan::Status::Refused, "run-length rows of no pixels or of a depth but 4 and 8 bits");
     plan = RleMirrorPlan{};
     plan.shape = shape;
     plan.direction = direction;
+    plan.limits = limits;
     plan.way = WayOf(direction);
     RleByteReader reader(input, shape.offset, shape.available);
     RleRowStore store;
     const bool reversed = plan.way == RleMirrorPlan::Way::Reversed;
-    if (!reader.Allocated() || !store.Allocate(std::min<std::uint64_t>(shape.width, kRleGroupPixels), 1) ||
-        (reversed && !plan.checkpoints.Allocate()))
+    if (!reader.Allocated() || !store.Allocate(std::min<std::uint64_t>(shape.width, limits.pixels), 1) ||
+        (reversed && !plan.checkpoints.Allocate(limits)))
         return Failed(RleScan::Status::NoMemory);
     if (!reader.MoveTo(0)) return Failed(RleScan::Status::ReadFailed);
     ScanListener listener(plan);
@@ -110,7 +115,7 @@ RleScan ScanRleStream(std::FILE* input, const RleStreamShape& shape, FlipDirecti
                                              std::numeric_limits<std::uint32_t>::max(), cursor, store);
     if (result.stop == RleStop::ReadFailed) return Failed(RleScan::Status::ReadFailed);
     if (result.stop == RleStop::Refused) return Failed(RleScan::Status::Refused, result.refusal);
-    if (result.stop == RleStop::TargetStopped) return Failed(RleScan::Status::Refused, kRowTooLong);
+    if (result.stop == RleStop::TargetStopped) return Failed(RleScan::Status::Refused, RowTooLong(limits));
     store.Close();
     RleScan scan = Ended(result, cursor, reader, shape);
     scan.outputStreamBytes = listener.Finish();

@@ -13,7 +13,7 @@ namespace corvane {
 namespace {
 
 constexpr std::uint32_t kNoStopRow = std::numeric_limits<std::uint32_t>::max();
-constexpr int kDeepestRegrouping = 8;  // every level divides its group by at least two
+constexpr int kDeepestRegrouping = 64;  // every level divides its group by at least two
 
 bool Mismatch() {
     errno = EIO;
@@ -89,7 +89,7 @@ public:
     }
 
     bool Reversed() {
-        if (!Prepare(std::min(kRleGroupRows, std::max<std::uint64_t>(plan.filledRows, 1)))) return false;
+        if (!Prepare(std::min(plan.limits.rows, std::max<std::uint64_t>(plan.filledRows, 1)))) return false;
         if (!WriteGroups(plan.checkpoints, kNoStopRow, 0)) return false;
         emitter.Finish();
         return true;
@@ -97,7 +97,7 @@ public:
 
 private:
     bool Prepare(std::uint64_t storedRows) {
-        const std::uint64_t pixels = std::min(kRleGroupPixels, std::max<std::uint64_t>(plan.pixels, 1));
+        const std::uint64_t pixels = std::min(plan.limits.pixels, std::max<std::uint64_t>(plan.pixels, 1));
         if (!reader.Allocated() || !sink.Allocated() || !store.Allocate(pixels, storedRows)) {
             errno = ENOMEM;
             return false;
@@ -126,7 +126,7 @@ private:
     }
 
     bool WriteGroup(const RleCheckpoint& group, std::uint32_t stopRow, int depth) {
-        if (!group.FitsOneGroup()) return Regroup(group, stopRow, depth);
+        if (!group.FitsOneGroup(plan.limits)) return Regroup(group, stopRow, depth);
         store.Listen(nullptr);
         if (!Decode(group.cursor, stopRow)) return false;
         for (std::uint32_t i = store.RowCount(); i-- > 0;) {
@@ -138,7 +138,7 @@ private:
     bool Regroup(const RleCheckpoint& group, std::uint32_t stopRow, int depth) {
         if (depth == kDeepestRegrouping) return Mismatch();
         RleCheckpoints finer;
-        if (!finer.Allocate()) {
+        if (!finer.Allocate(plan.limits)) {
             errno = ENOMEM;
             return false;
         }
