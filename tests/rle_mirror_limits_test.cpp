@@ -63,6 +63,23 @@ TEST(RleMirrorLimits, HugeClaimedPictureSkippedByDeltasWritesOnlyWhatItMust) {
     std::fclose(input);
 }
 
+// A pixel at each row's start moves to its end when mirrored: 33 MB of deltas a row, 33 GB for
+// the stream, planned without walking them (the caller refuses a stream too long for its file).
+TEST(RleMirrorLimits, HugeMirroredStreamIsPlannedWithoutWalkingIt) {
+    Bytes stream;
+    for (int row = 0; row < 1000; ++row) stream.insert(stream.end(), {1, 6, 0, 0});
+    stream.insert(stream.end(), {0, 1});
+    std::FILE* input = FileHolding(stream);
+    RleMirrorPlan plan;
+    const RleScan scan =
+        ScanRleStream(input, RleStreamShape{0, stream.size(), kMostRows, 1000, 8}, FlipDirection::LeftToRight, plan);
+    ASSERT_EQ(scan.status, RleScan::Status::Whole);
+    const std::uint64_t deltasToRowEnd = 4 * ((kMostRows - 1 + 254) / 255);
+    // Each row: deltas to its last pixel and the pixel; an end of line between rows; the end of bitmap.
+    EXPECT_EQ(scan.outputStreamBytes, 1000 * (deltasToRowEnd + 2) + 999 * 2 + 2);
+    std::fclose(input);
+}
+
 TEST(RleMirrorLimits, BrokenOffStreamOfAHugePictureCountsItsMissingRows) {
     Bytes stream = SkippingStream(3);
     stream.resize(stream.size() - 2);  // no end of bitmap

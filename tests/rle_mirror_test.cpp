@@ -218,6 +218,23 @@ INSTANTIATE_TEST_SUITE_P(Streams, RleDecodeTable, testing::ValuesIn(DecodeCases(
                              return name;
                          });
 
+// Ends of line past every row leave nothing missing: the stream is whole without its end of
+// bitmap, and ends before a lone byte that follows.
+TEST(RleMirror, StreamEndingAfterTheLastRowWithoutEndOfBitmapIsWhole) {
+    const Bytes stream = {2, 1, 0, 0, 2, 2, 0, 0};
+    std::FILE* input = FileHolding(stream);
+    RleMirrorPlan plan;
+    const RleScan scan = ScanRleStream(input, RleStreamShape{kStreamOffset, stream.size() + 1, 2, 2, 8},
+                                       FlipDirection::TopToBottom, plan);
+    EXPECT_EQ(scan.status, RleScan::Status::Whole);
+    EXPECT_EQ(scan.inputStreamBytes, stream.size());
+    std::FILE* output = std::tmpfile();
+    ASSERT_TRUE(WriteMirroredRleStream(input, plan, output));
+    EXPECT_EQ(ReadAll(output), (Bytes{2, 2, 0, 0, 2, 1, 0, 1}));
+    std::fclose(output);
+    std::fclose(input);
+}
+
 TEST(RleMirror, UnmirroredCopiesAWholeStreamUnchanged) {
     const Bytes stream = {1, 5, 0, 2, 1, 1, 0, 3, 1, 2, 3, 0, 0, 0, 0, 1};
     const Flipped copy = Flip(stream, 6, 3, 8, FlipDirection::Unmirrored);

@@ -14,7 +14,7 @@ namespace corvane {
 struct RleGroupLimits {
     std::uint64_t pixels = std::uint64_t{4} << 20;  // 2 bytes each: index and skip mark
     std::uint64_t rows = std::uint64_t{64} << 10;   // 32 bytes each
-    std::uint32_t checkpoints = 16 * 1024;          // 40 bytes each, per level of regrouping
+    std::uint32_t checkpoints = 16 * 1024;          // 32 bytes each, per level of regrouping
 };
 
 // Where a group of rows starts in the stream, and how much it holds.

@@ -1,5 +1,6 @@
 #include "rle_decoder.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace corvane {
@@ -34,8 +35,9 @@ private:
 
     RleDecodeResult Ended() const {
         if (reader.Failed()) return {RleStop::ReadFailed};
-        // Every row ended with an end of line: nothing is missing but the end-of-bitmap code.
-        if (cursor.row >= rows && cursor.offset == reader.Position()) return {RleStop::EndOfBitmap};
+        // Every row ended with an end of line: nothing is missing but the end-of-bitmap code (a
+        // lone byte after it cannot be a code).
+        if (cursor.row >= rows) return {RleStop::EndOfBitmap};
         return {RleStop::BrokenOff};
     }
 
@@ -45,15 +47,17 @@ private:
         return std::nullopt;
     }
 
-    bool Put(std::uint8_t index) { return target.Put(cursor.row, cursor.column++, index); }
+    bool Put(std::uint32_t count, std::uint8_t first, std::uint8_t second) {
+        const bool taken = target.Put(cursor.row, cursor.column, count, first, second);
+        cursor.column += count;
+        return taken;
+    }
 
     RleDecodeResult Encoded(std::uint8_t count, std::uint8_t value) {
         if (auto refused = CheckRun(count)) return *refused;
         const std::uint8_t high = bitDepth == 4 ? static_cast<std::uint8_t>(value >> 4) : value;
         const std::uint8_t low = bitDepth == 4 ? static_cast<std::uint8_t>(value & 0x0F) : value;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            if (!Put(i % 2 == 0 ? high : low)) return {RleStop::TargetStopped};
-        }
+        if (!Put(count, high, low)) return {RleStop::TargetStopped};
         return Go();
     }
 
@@ -94,12 +98,13 @@ private:
             std::uint8_t byte = 0;
             if (!reader.Next(byte)) return Ended();
             if (bitDepth == 8) {
-                if (!Put(byte)) return {RleStop::TargetStopped};
+                if (!Put(1, byte, byte)) return {RleStop::TargetStopped};
                 continue;
             }
-            if (!Put(static_cast<std::uint8_t>(byte >> 4))) return {RleStop::TargetStopped};
-            if (++placed < count && !Put(static_cast<std::uint8_t>(byte & 0x0F))) return {RleStop::TargetStopped};
-            ++placed;
+            const std::uint32_t pixels = std::min<std::uint32_t>(count - placed, 2);
+            if (!Put(pixels, static_cast<std::uint8_t>(byte >> 4), static_cast<std::uint8_t>(byte & 0x0F)))
+                return {RleStop::TargetStopped};
+            placed += pixels;
         }
         std::uint8_t padding = 0;
         if (bytes % 2 == 1 && !reader.Next(padding)) return Ended();

@@ -18,8 +18,10 @@ struct RleCursor {
 class RleRowTarget {
 public:
     virtual ~RleRowTarget() = default;
-    // A pixel; false stops the decoder (the target says why through its own state).
-    virtual bool Put(std::uint32_t row, std::uint32_t column, std::uint8_t index) = 0;
+    // `count` pixels from `column` on, alternately `first` and `second` (the same for RLE8); false
+    // stops the decoder (the target says why through its own state).
+    virtual bool Put(std::uint32_t row, std::uint32_t column, std::uint32_t count, std::uint8_t first,
+                     std::uint8_t second) = 0;
     // The cursor moved to a new row at `cursor` (an end of line or a delta upwards).
     virtual void Entered(const RleCursor& cursor) = 0;
 };

@@ -15,7 +15,10 @@ std::uint64_t MoveCost(std::uint64_t endsOfLine, std::uint64_t up, std::uint64_t
     return 2 * endsOfLine + 4 * std::max(Steps(up), Steps(right));
 }
 
+// A counting sink takes the deltas' length at once: a move across a picture of 2^31 rows or
+// columns costs no more time than a short one.
 void Deltas(RleSink& sink, std::uint32_t up, std::uint32_t right) {
+    if (sink.CountsOnly()) return sink.Add(MoveCost(0, up, right));
     while (up > 0 || right > 0) {
         const std::uint32_t dx = std::min(right, kLargestStep);
         const std::uint32_t dy = std::min(up, kLargestStep);

@@ -40,7 +40,8 @@ bool RleRowStore::Open(std::uint32_t row, std::uint32_t column) {
     return true;
 }
 
-bool RleRowStore::Put(std::uint32_t row, std::uint32_t column, std::uint8_t index) {
+bool RleRowStore::Put(std::uint32_t row, std::uint32_t column, std::uint32_t count, std::uint8_t first,
+                      std::uint8_t second) {
     if (open && rows[rowCount - 1].row != row && !Close()) return false;
     if (!open && !Open(row, column)) {
         overflowed = true;
@@ -48,16 +49,20 @@ bool RleRowStore::Put(std::uint32_t row, std::uint32_t column, std::uint8_t inde
     }
     StoredRow& stored = rows[rowCount - 1];
     const std::uint64_t gap = column - (static_cast<std::uint64_t>(stored.firstColumn) + stored.length);
-    if (gap + 1 > pixelCapacity - used) {
+    if (gap + count > pixelCapacity - used) {
         overflowed = true;
         return false;
     }
     std::memset(skipped.get() + used, 1, static_cast<std::size_t>(gap));
     used += static_cast<std::uint32_t>(gap);
-    indices[used] = index;
-    skipped[used] = 0;
-    ++used;
-    stored.length += static_cast<std::uint32_t>(gap) + 1;
+    std::memset(skipped.get() + used, 0, count);
+    if (first == second) {
+        std::memset(indices.get() + used, first, count);
+    } else {
+        for (std::uint32_t i = 0; i < count; ++i) indices[used + i] = i % 2 == 0 ? first : second;
+    }
+    used += count;
+    stored.length += static_cast<std::uint32_t>(gap) + count;
     return true;
 }
 

@@ -30,7 +30,8 @@ public:
     // Ends the row the decoder was filling; false when the listener stops.
     bool Close();
 
-    bool Put(std::uint32_t row, std::uint32_t column, std::uint8_t index) override;
+    bool Put(std::uint32_t row, std::uint32_t column, std::uint32_t count, std::uint8_t first,
+             std::uint8_t second) override;
     void Entered(const RleCursor& cursor) override { lastEntered = cursor; }
 
     std::uint32_t RowCount() const { return rowCount; }

@@ -22,6 +22,9 @@ public:
         Put(second);
     }
     void Put(std::uint8_t byte);
+    // Counting only: `bytes` more, without their values.
+    bool CountsOnly() const { return output == nullptr; }
+    void Add(std::uint64_t bytes) { count += bytes; }
     // Writes what is buffered; false when any write failed.
     bool Flush();
     bool Failed() const { return failed; }
