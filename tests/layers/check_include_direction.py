@@ -46,7 +46,7 @@ def main(library: pathlib.Path) -> int:
                 if not match or match.group(1) not in owner:
                     continue
                 target = owner[match.group(1)]
-                if ROOMS.index(target) > ROOMS.index(room):
+                if LEVELS[target] > LEVELS[room]:
                     problems.append(f"src/{room}/{source.name}:{number}: includes {match.group(1)} from {target}/")
     for problem in problems:
         print(problem)

@@ -33,6 +33,20 @@ ssize_t ReadFailing(void* cookie, char* destination, std::size_t size) {
     return static_cast<ssize_t>(count);
 }
 
+int SeekFailing(void* cookie, off64_t* offset, int whence) {
+    auto* source = static_cast<FailingSource*>(cookie);
+    const off64_t base = whence == SEEK_SET   ? 0
+                         : whence == SEEK_CUR ? static_cast<off64_t>(source->position)
+                                              : static_cast<off64_t>(source->bytes.size());
+    if (*offset < -base) {
+        errno = EINVAL;
+        return -1;
+    }
+    source->position = static_cast<std::size_t>(base + *offset);
+    *offset = static_cast<off64_t>(source->position);
+    return 0;
+}
+
 int CloseFailing(void* cookie) {
     delete static_cast<FailingSource*>(cookie);
     return 0;
@@ -45,6 +59,7 @@ std::FILE* OpenFailingStream(const Bytes& bytes, const ReadFault& fault) {
     cookie_io_functions_t functions{};
     functions.read = ReadFailing;
     functions.close = CloseFailing;
+    if (fault.seekable) functions.seek = SeekFailing;
     std::FILE* stream = fopencookie(source, "rb", functions);
     if (stream == nullptr) delete source;
     return stream;

@@ -14,6 +14,7 @@ struct ReadFault {
     std::size_t offset = std::numeric_limits<std::size_t>::max();
     int error = 0;
     bool once = false;
+    bool seekable = false;  // the stream also moves to any offset (as a regular file does)
 };
 
 // A read-only stream over `bytes` whose reads fail as `fault` says (glibc's fopencookie), so that
