@@ -251,7 +251,8 @@ TEST(BmpflipExact, InfoDescribesEachLayout) {
         {folder.File("os2.bmp"),
          {"header: 12 bytes, OS/2 1.x\n", "width: 8\n", "height: 2 (rows stored bottom-up)\n",
           "colour table: 2 entries of 3 bytes at offset 26\n", "flip: yes\n",
-          "--resave: no: OS/2 1.x header of 12 bytes (headers of 40 bytes or more are read)\n"}},
+          // 40 bytes in all: shorter than the headers the re-saving flip reads.
+          "--resave: no: headers cut short\n"}},
         {Corpus("good/pal8topdown.bmp"),
          {"height: -64 (rows stored top-down)\n", "flip: yes\n", "--resave: no: top-down rows (height -64)\n"}},
         {Corpus("good/pal4rle.bmp"),

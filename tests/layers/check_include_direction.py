@@ -3,8 +3,8 @@
 
 The rooms, bottom to top: io (streams, bytes, buffers), format (headers, table, masks, limits),
 rows (the row codec), image (the picture object, Load, Save, the image tools), flip (the flip of a
-file), exact (the flip that keeps every byte but the pixels' order). A room may include its own headers and those of the rooms below it; each public header
-belongs to the room that implements it.
+file), exact (the flip that keeps every byte but the pixels' order). A room may include its own
+headers and those of the rooms below it; each public header belongs to the room that implements it.
 """
 import pathlib
 import re
@@ -46,7 +46,7 @@ def main(library: pathlib.Path) -> int:
                 if not match or match.group(1) not in owner:
                     continue
                 target = owner[match.group(1)]
-                if LEVELS[target] > LEVELS[room]:
+                if ROOMS.index(target) > ROOMS.index(room):
                     problems.append(f"src/{room}/{source.name}:{number}: includes {match.group(1)} from {target}/")
     for problem in problems:
         print(problem)

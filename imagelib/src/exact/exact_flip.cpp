@@ -19,6 +19,8 @@
 #include "flip_output.h"
 #include "flip_results.h"
 #include "input_watch.h"
+#include "rle_mirror.h"
+#include "run_length_head.h"
 #include "stream.h"
 
 namespace corvane {
@@ -92,7 +94,9 @@ public:
         layout = ReadExactLayoutOf(input.get());
         if (layout.systemError != 0) return ReadFailure(layout.systemError, ResultLayout(layout));
         if (!layout.refusal.empty()) return Refused(layout, LayoutRefusal::None, layout.refusal);
-        if (layout.RunLength()) return Refused(layout, LayoutRefusal::RunLengthCompression, "run-length compression");
+        if (layout.RunLength()) {
+            if (const std::optional<FlipResult> failure = ScanStream()) return *failure;
+        }
         if (const std::optional<FlipResult> refusal = OptionsRefusal()) return *refusal;
         admitted.layout = ResultLayout(layout);
         admitted.missingRows = layout.missingRows;
@@ -103,6 +107,26 @@ public:
     bool OutputTouched() const { return outputTouched; }
 
 private:
+    // Reads a run-length stream through once, to check it and learn its own length and its mirror's.
+    std::optional<FlipResult> ScanStream() {
+        const RleStreamShape shape{
+            layout.pixelOffset, layout.fileLength - std::min<std::uint64_t>(layout.pixelOffset, layout.fileLength),
+            static_cast<std::uint32_t>(layout.width), static_cast<std::uint32_t>(StoredRows(layout)), layout.bitDepth};
+        errno = 0;
+        const RleScan scan = ScanRleStream(input.get(), shape, direction, rlePlan);
+        switch (scan.status) {
+            case RleScan::Status::Refused: return Refused(layout, LayoutRefusal::None, scan.refusal);
+            case RleScan::Status::ReadFailed: return ReadFailure(ErrorOr(EIO), ResultLayout(layout));
+            case RleScan::Status::NoMemory:
+                return SystemFailure(FlipOutcome::InputRefused, ENOMEM, ResultLayout(layout));
+            case RleScan::Status::BrokenOff: layout.missingRows = std::max<std::uint64_t>(scan.missingRows, 1); break;
+            case RleScan::Status::Whole: break;
+        }
+        layout.pixelBytes = scan.inputStreamBytes;
+        outputPixelBytes = scan.outputStreamBytes;
+        return std::nullopt;
+    }
+
     std::optional<FlipResult> OptionsRefusal() const {
         const std::uint64_t pixels = static_cast<std::uint64_t>(layout.width) * StoredRows(layout);
         if (options.maxPixels != 0 && pixels > options.maxPixels) {
@@ -121,9 +145,15 @@ private:
         return std::nullopt;
     }
 
-    // The output's length: the input's, or, for one cut short, up to the end of its pixel array.
+    std::uint64_t PixelEnd() const { return std::uint64_t{layout.pixelOffset} + layout.pixelBytes; }
+
+    // The bytes after the pixel array, which the output keeps.
+    std::uint64_t TrailingBytes() const { return layout.fileLength - std::min(layout.fileLength, PixelEnd()); }
+
+    // The head, the mirrored pixels (rows missing from a file cut short written in full) and what
+    // followed them.
     std::uint64_t OutputLength() const {
-        return std::max(layout.fileLength, std::uint64_t{layout.pixelOffset} + layout.pixelBytes);
+        return layout.pixelOffset + (layout.RunLength() ? outputPixelBytes : layout.pixelBytes) + TrailingBytes();
     }
 
     WayOutcome WriteOutput() {
@@ -150,25 +180,47 @@ private:
             replacement.WritesDirectly() ? WayOutcome::OutputFailed : WayOutcome::InputRefused;
         std::FILE* target = replacement.Stream();
         bool readFailed = false;
-        // A file that ends before its pixels has its missing bytes written as zero bytes, as its rows.
-        const std::uint64_t headBytes = std::min<std::uint64_t>(layout.pixelOffset, layout.fileLength);
-        if (!CopyBytes(source, 0, headBytes, target, readFailed))
-            return readFailed ? readFailure : WayOutcome::OutputFailed;
-        if (!WriteZeros(layout.pixelOffset - headBytes, target)) return WayOutcome::OutputFailed;
-        const ExactPixelArray array{layout.pixelOffset,
-                                    layout.rowBytes,
-                                    StoredRows(layout),
-                                    StoredRows(layout) - layout.missingRows,
-                                    static_cast<std::uint64_t>(layout.width),
-                                    layout.bitDepth};
-        const WayOutcome rows =
-            WriteExactRows(source, array, direction, target, !replacement.WritesDirectly(), readFailure);
-        if (rows != WayOutcome::Flipped) return rows;
-        const std::uint64_t pixelEnd = std::uint64_t{layout.pixelOffset} + layout.pixelBytes;
-        const std::uint64_t after = layout.fileLength > pixelEnd ? layout.fileLength - pixelEnd : 0;
-        if (!CopyBytes(source, pixelEnd, after, target, readFailed))
+        if (!WriteHead(source, target, readFailed)) return readFailed ? readFailure : WayOutcome::OutputFailed;
+        const WayOutcome pixels =
+            layout.RunLength() ? WriteStream(source, target, readFailure) : WriteRows(source, replacement, readFailure);
+        if (pixels != WayOutcome::Flipped) return pixels;
+        if (!CopyBytes(source, PixelEnd(), TrailingBytes(), target, readFailed))
             return readFailed ? readFailure : WayOutcome::OutputFailed;
         return WayOutcome::Flipped;
+    }
+
+    // The bytes before the pixels, a run-length file's lengths set anew. A file that ends before its
+    // pixels has its missing bytes written as zero bytes, as its rows.
+    bool WriteHead(std::FILE* source, std::FILE* target, bool& readFailed) {
+        const std::uint64_t available = std::min<std::uint64_t>(layout.pixelOffset, layout.fileLength);
+        std::uint8_t head[kExactHeadBytes];
+        const auto rewritten =
+            static_cast<std::size_t>(layout.RunLength() ? std::min<std::uint64_t>(available, kExactHeadBytes) : 0);
+        if (rewritten > 0) {
+            if (!SeekTo(source, 0) || ReadAvailable(head, rewritten, source) != rewritten) return !(readFailed = true);
+            SetRunLengthLengths(head, rewritten, layout, layout.pixelBytes, outputPixelBytes, OutputLength());
+            if (std::fwrite(head, 1, rewritten, target) != rewritten) return false;
+        }
+        return CopyBytes(source, rewritten, available - rewritten, target, readFailed) &&
+               WriteZeros(layout.pixelOffset - available, target);
+    }
+
+    WayOutcome WriteRows(std::FILE* source, const FileReplacement& replacement, WayOutcome readFailure) const {
+        const std::uint64_t rows = StoredRows(layout);
+        const ExactPixelArray array{layout.pixelOffset,
+                                    layout.rowBytes,
+                                    rows,
+                                    rows - layout.missingRows,
+                                    static_cast<std::uint64_t>(layout.width),
+                                    layout.bitDepth};
+        return WriteExactRows(source, array, direction, replacement.Stream(), !replacement.WritesDirectly(),
+                              readFailure);
+    }
+
+    // A stream that no longer decodes as it did is the input's fault, as a failed read is.
+    WayOutcome WriteStream(std::FILE* source, std::FILE* target, WayOutcome readFailure) const {
+        if (WriteMirroredRleStream(source, rlePlan, target)) return WayOutcome::Flipped;
+        return std::ferror(target) ? WayOutcome::OutputFailed : readFailure;
     }
 
     FlipResult Answer(WayOutcome outcome) const {
@@ -199,6 +251,8 @@ private:
     FileHandle input;
     InputWatch watch;
     ExactLayout layout;
+    RleMirrorPlan rlePlan;
+    std::uint64_t outputPixelBytes = 0;  // a run-length stream's mirror
     FlipResult admitted;
     bool outputTouched = false;
 };
