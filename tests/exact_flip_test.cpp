@@ -82,53 +82,55 @@ const Bytes kRle4Stream = {4, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 2, 0, 1, 2, 0x9A,
 
 struct LayoutCase {
     const char* name;
-    LayoutFileSpec spec;
+    LayoutFileRecipe recipe;
     bool os2;
     int tableEntryBytes;
     bool hasMasks;
     std::uint64_t rowBytes;
 };
 
-LayoutFileSpec Spec(std::uint32_t infoSize, std::uint16_t bitCount, std::uint32_t compression, std::int32_t width,
-                    std::int32_t height) {
-    LayoutFileSpec spec;
-    spec.infoHeaderSize = infoSize;
-    spec.bitCount = bitCount;
-    spec.compression = compression;
-    spec.width = width;
-    spec.height = height;
-    return spec;
+LayoutFileRecipe Recipe(std::uint32_t infoSize, std::uint16_t bitCount, std::uint32_t compression, std::int32_t width,
+                        std::int32_t height) {
+    LayoutFileRecipe recipe;
+    recipe.infoHeaderSize = infoSize;
+    recipe.bitCount = bitCount;
+    recipe.compression = compression;
+    recipe.width = width;
+    recipe.height = height;
+    return recipe;
 }
 
-LayoutFileSpec With(LayoutFileSpec spec, void (*change)(LayoutFileSpec&)) {
-    change(spec);
-    return spec;
+LayoutFileRecipe With(LayoutFileRecipe recipe, void (*change)(LayoutFileRecipe&)) {
+    change(recipe);
+    return recipe;
 }
 
 const LayoutCase kLayoutCases[] = {
-    {"rgb1", Spec(40, 1, 0, 3, 2), false, 4, false, 4},
+    {"rgb1", Recipe(40, 1, 0, 3, 2), false, 4, false, 4},
     {"rgb2_three_colours_and_a_gap",
-     With(Spec(40, 2, 0, 5, 3), [](LayoutFileSpec& s) { s.colorsUsed = 3, s.gapBytes = 5; }), false, 4, false, 4},
-    {"rgb4_top_down_v4", With(Spec(108, 4, 0, 9, 2), [](LayoutFileSpec& s) { s.topDown = true; }), false, 4, false, 8},
-    {"rgb8_v5_with_profile", With(Spec(124, 8, 0, 5, 4), [](LayoutFileSpec& s) { s.trailingBytes = 20; }), false, 4,
+     With(Recipe(40, 2, 0, 5, 3), [](LayoutFileRecipe& s) { s.colorsUsed = 3, s.gapBytes = 5; }), false, 4, false, 4},
+    {"rgb4_top_down_v4", With(Recipe(108, 4, 0, 9, 2), [](LayoutFileRecipe& s) { s.topDown = true; }), false, 4, false,
+     8},
+    {"rgb8_v5_with_profile", With(Recipe(124, 8, 0, 5, 4), [](LayoutFileRecipe& s) { s.trailingBytes = 20; }), false, 4,
      false, 8},
-    {"rgb24_with_table", With(Spec(40, 24, 0, 3, 3), [](LayoutFileSpec& s) { s.colorsUsed = 2; }), false, 4, false, 12},
-    {"rgb32_v4_masks_unused", Spec(108, 32, 0, 2, 2), false, 4, false, 8},
-    {"rgb64", Spec(40, 64, 0, 3, 2), false, 4, false, 24},
-    {"bitfields16_after_header", Spec(40, 16, 3, 3, 2), false, 4, true, 8},
-    {"bitfields16_in_52_byte_header", Spec(52, 16, 3, 1, 2), false, 4, true, 4},
-    {"bitfields32_top_down_in_56_byte_header", With(Spec(56, 32, 3, 2, 2), [](LayoutFileSpec& s) { s.topDown = true; }),
-     false, 4, true, 8},
-    {"alphabitfields32_after_header", Spec(40, 32, 6, 2, 2), false, 4, true, 8},
-    {"alphabitfields16_v4", Spec(108, 16, 6, 3, 1), false, 4, true, 8},
-    {"os2v1_8", Spec(12, 8, 0, 3, 2), true, 3, false, 4},
-    {"os2v1_24", Spec(12, 24, 0, 2, 2), true, 3, false, 8},
-    {"os2v2_16_byte_header_4", Spec(16, 4, 0, 5, 2), true, 4, false, 4},
-    {"os2v2_64_byte_header_24", Spec(64, 24, 0, 2, 2), true, 4, false, 8},
-    {"rle8", With(Spec(40, 8, 1, 5, 2), [](LayoutFileSpec& s) { s.runLengthStream = kRle8Stream; }), false, 4, false,
-     0},
+    {"rgb24_with_table", With(Recipe(40, 24, 0, 3, 3), [](LayoutFileRecipe& s) { s.colorsUsed = 2; }), false, 4, false,
+     12},
+    {"rgb32_v4_masks_unused", Recipe(108, 32, 0, 2, 2), false, 4, false, 8},
+    {"rgb64", Recipe(40, 64, 0, 3, 2), false, 4, false, 24},
+    {"bitfields16_after_header", Recipe(40, 16, 3, 3, 2), false, 4, true, 8},
+    {"bitfields16_in_52_byte_header", Recipe(52, 16, 3, 1, 2), false, 4, true, 4},
+    {"bitfields32_top_down_in_56_byte_header",
+     With(Recipe(56, 32, 3, 2, 2), [](LayoutFileRecipe& s) { s.topDown = true; }), false, 4, true, 8},
+    {"alphabitfields32_after_header", Recipe(40, 32, 6, 2, 2), false, 4, true, 8},
+    {"alphabitfields16_v4", Recipe(108, 16, 6, 3, 1), false, 4, true, 8},
+    {"os2v1_8", Recipe(12, 8, 0, 3, 2), true, 3, false, 4},
+    {"os2v1_24", Recipe(12, 24, 0, 2, 2), true, 3, false, 8},
+    {"os2v2_16_byte_header_4", Recipe(16, 4, 0, 5, 2), true, 4, false, 4},
+    {"os2v2_64_byte_header_24", Recipe(64, 24, 0, 2, 2), true, 4, false, 8},
+    {"rle8", With(Recipe(40, 8, 1, 5, 2), [](LayoutFileRecipe& s) { s.runLengthStream = kRle8Stream; }), false, 4,
+     false, 0},
     {"rle4_v5_with_profile",
-     With(Spec(124, 4, 2, 6, 3), [](LayoutFileSpec& s) { s.runLengthStream = kRle4Stream, s.trailingBytes = 9; }),
+     With(Recipe(124, 4, 2, 6, 3), [](LayoutFileRecipe& s) { s.runLengthStream = kRle4Stream, s.trailingBytes = 9; }),
      false, 4, false, 0},
 };
 
@@ -137,22 +139,22 @@ class ExactLayoutOf : public testing::TestWithParam<LayoutCase> {};
 TEST_P(ExactLayoutOf, ReportsWhereEachPartOfTheFileLies) {
     const LayoutCase& c = GetParam();
     std::mt19937 random(5);
-    const Bytes file = WriteLayoutFile(c.spec, random);
+    const Bytes file = WriteLayoutFile(c.recipe, random);
     ExactFlipRunner runner;
     const corvane::ExactLayout layout = runner.Layout(file);
 
     ASSERT_TRUE(layout.Flippable()) << layout.refusal;
     EXPECT_EQ(layout.fileLength, file.size());
     EXPECT_EQ(layout.declaredFileLength, LittleEndian32At(file, 2));
-    EXPECT_EQ(layout.infoHeaderSize, c.spec.infoHeaderSize);
+    EXPECT_EQ(layout.infoHeaderSize, c.recipe.infoHeaderSize);
     EXPECT_EQ(layout.os2, c.os2);
-    EXPECT_EQ(layout.width, c.spec.width);
-    EXPECT_EQ(layout.height, c.spec.topDown ? -c.spec.height : c.spec.height);
-    EXPECT_EQ(layout.TopDown(), c.spec.topDown);
+    EXPECT_EQ(layout.width, c.recipe.width);
+    EXPECT_EQ(layout.height, c.recipe.topDown ? -c.recipe.height : c.recipe.height);
+    EXPECT_EQ(layout.TopDown(), c.recipe.topDown);
     EXPECT_EQ(layout.planes, 1);
-    EXPECT_EQ(layout.bitDepth, c.spec.bitCount);
-    EXPECT_EQ(layout.compression, c.spec.compression);
-    if (c.spec.infoHeaderSize >= 24) {
+    EXPECT_EQ(layout.bitDepth, c.recipe.bitCount);
+    EXPECT_EQ(layout.compression, c.recipe.compression);
+    if (c.recipe.infoHeaderSize >= 24) {
         EXPECT_EQ(layout.imageSize, LittleEndian32At(file, 34));
     }
 
@@ -163,24 +165,24 @@ TEST_P(ExactLayoutOf, ReportsWhereEachPartOfTheFileLies) {
         EXPECT_EQ(layout.greenMask, LittleEndian32At(file, 58));
         EXPECT_EQ(layout.blueMask, LittleEndian32At(file, 62));
     }
-    if (c.spec.compression == corvane::kCompressionAlphaBitFields) {
+    if (c.recipe.compression == corvane::kCompressionAlphaBitFields) {
         EXPECT_EQ(layout.alphaMask, LittleEndian32At(file, 66));
     }
 
-    const std::uint32_t tableOffset = 14 + c.spec.infoHeaderSize + 4 * MasksAfterHeaderOf(c.spec);
-    const std::uint32_t tableEntries = TableEntriesOf(c.spec);
+    const std::uint32_t tableOffset = 14 + c.recipe.infoHeaderSize + 4 * MasksAfterHeaderOf(c.recipe);
+    const std::uint32_t tableEntries = TableEntriesOf(c.recipe);
     EXPECT_EQ(layout.tableOffset, tableOffset);
     EXPECT_EQ(layout.tableEntries, tableEntries);
     EXPECT_EQ(layout.tableEntryBytes, c.tableEntryBytes);
-    EXPECT_EQ(layout.pixelOffset, tableOffset + tableEntries * c.tableEntryBytes + c.spec.gapBytes);
+    EXPECT_EQ(layout.pixelOffset, tableOffset + tableEntries * c.tableEntryBytes + c.recipe.gapBytes);
     EXPECT_EQ(layout.rowBytes, c.rowBytes);
-    const std::uint64_t pixelBytes = c.spec.runLengthStream.empty()
-                                         ? c.rowBytes * static_cast<std::uint64_t>(c.spec.height)
-                                         : c.spec.runLengthStream.size();
+    const std::uint64_t pixelBytes = c.recipe.runLengthStream.empty()
+                                         ? c.rowBytes * static_cast<std::uint64_t>(c.recipe.height)
+                                         : c.recipe.runLengthStream.size();
     EXPECT_EQ(layout.pixelBytes, pixelBytes);
     EXPECT_EQ(layout.missingRows, 0u);
 
-    const bool hasProfile = c.spec.infoHeaderSize == 124 && c.spec.trailingBytes > 0;
+    const bool hasProfile = c.recipe.infoHeaderSize == 124 && c.recipe.trailingBytes > 0;
     EXPECT_EQ(layout.profileOffset, hasProfile ? LittleEndian32At(file, 126) : 0u);
     EXPECT_EQ(layout.profileBytes, hasProfile ? LittleEndian32At(file, 130) : 0u);
     if (hasProfile) {
@@ -193,10 +195,10 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ExactLayoutOf, testing::ValuesIn(kLayoutCases)
 
 // The reference decoder reads a run-length file as its stream says.
 TEST(ExactFlipFixtures, RunLengthStreamDecodesAsWritten) {
-    LayoutFileSpec spec = Spec(40, 8, 1, 5, 2);
-    spec.runLengthStream = kRle8Stream;
+    LayoutFileRecipe recipe = Recipe(40, 8, 1, 5, 2);
+    recipe.runLengthStream = kRle8Stream;
     std::mt19937 random(5);
-    const auto decoded = DecodeStoredPixels(WriteLayoutFile(spec, random));
+    const auto decoded = DecodeStoredPixels(WriteLayoutFile(recipe, random));
     ASSERT_TRUE(decoded);
     const auto value = [&](int column, int row) {
         const StoredPixel& pixel = decoded->picture.At(column, row);
@@ -218,7 +220,7 @@ struct RefusalCase {
 
 Bytes FileOf(std::uint32_t infoSize, std::uint16_t bitCount, std::uint32_t compression) {
     std::mt19937 random(3);
-    return WriteLayoutFile(Spec(infoSize, bitCount, compression, 4, 2), random);
+    return WriteLayoutFile(Recipe(infoSize, bitCount, compression, 4, 2), random);
 }
 
 Bytes FirstBytes(Bytes file, std::size_t count) {
@@ -284,9 +286,9 @@ class CutShortRows : public testing::TestWithParam<CutShortCase> {};
 TEST_P(CutShortRows, AreRefusedOnRequestElseWrittenAsZeroBytes) {
     const CutShortCase& c = GetParam();
     std::mt19937 random(11);
-    LayoutFileSpec spec = Spec(40, 24, 0, 5, 6);
-    spec.topDown = c.topDown;
-    const Bytes whole = WriteLayoutFile(spec, random);
+    LayoutFileRecipe recipe = Recipe(40, 24, 0, 5, 6);
+    recipe.topDown = c.topDown;
+    const Bytes whole = WriteLayoutFile(recipe, random);
     const Bytes cut = FirstBytes(whole, whole.size() - c.bytesCut);
     // The rows held whole, then zero bytes where the others were.
     Bytes filled = FirstBytes(whole, whole.size() - c.missingRows * 16);
@@ -321,10 +323,10 @@ INSTANTIATE_TEST_SUITE_P(Files, CutShortRows,
 // RLE8, 5 x 3, cut after the second end of line: the top row's instructions and the end are lost.
 TEST(CutShortStream, IsRefusedOnRequestElseFlippedAsFarAsItGoes) {
     const Bytes stream = {2, 5, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 1, 0, 3, 7, 0, 0, 4, 9, 0, 1};
-    LayoutFileSpec spec = Spec(40, 8, 1, 5, 3);
-    spec.runLengthStream = stream;
+    LayoutFileRecipe recipe = Recipe(40, 8, 1, 5, 3);
+    recipe.runLengthStream = stream;
     std::mt19937 random(2);
-    const Bytes whole = WriteLayoutFile(spec, random);
+    const Bytes whole = WriteLayoutFile(recipe, random);
     const Bytes cut = FirstBytes(whole, whole.size() - 4);
     ExactFlipRunner runner;
 

@@ -65,14 +65,14 @@ struct TrailingPart {
     std::uint32_t profileSize = 0;
 };
 
-TrailingPart DrawTrailingPart(const LayoutFileSpec& spec, std::uint64_t pixelEnd, std::mt19937& random) {
+TrailingPart DrawTrailingPart(const LayoutFileRecipe& recipe, std::uint64_t pixelEnd, std::mt19937& random) {
     TrailingPart trailing;
-    AppendRandomBytes(trailing.bytes, spec.trailingBytes, random);
-    if (spec.infoHeaderSize == kV5HeaderSize && spec.trailingBytes > 0) {
+    AppendRandomBytes(trailing.bytes, recipe.trailingBytes, random);
+    if (recipe.infoHeaderSize == kV5HeaderSize && recipe.trailingBytes > 0) {
         const std::uint32_t gap =
-            static_cast<std::uint32_t>(Below(random, static_cast<int>(std::min(4u, spec.trailingBytes))));
+            static_cast<std::uint32_t>(Below(random, static_cast<int>(std::min(4u, recipe.trailingBytes))));
         trailing.profileData = static_cast<std::uint32_t>(pixelEnd + gap - kFileHeaderBytes);
-        trailing.profileSize = spec.trailingBytes - gap;
+        trailing.profileSize = recipe.trailingBytes - gap;
     }
     return trailing;
 }
@@ -84,30 +84,30 @@ struct InfoHeaderValues {
     std::uint32_t profileSize = 0;
 };
 
-Bytes InfoHeader(const LayoutFileSpec& spec, const InfoHeaderValues& values, std::mt19937& random) {
+Bytes InfoHeader(const LayoutFileRecipe& recipe, const InfoHeaderValues& values, std::mt19937& random) {
     Bytes header;
-    AppendLittleEndian32(header, spec.infoHeaderSize);
-    if (spec.infoHeaderSize == kOs2OneHeaderSize) {
-        AppendLittleEndian16(header, static_cast<std::uint16_t>(spec.width));
-        AppendLittleEndian16(header, static_cast<std::uint16_t>(spec.height));
+    AppendLittleEndian32(header, recipe.infoHeaderSize);
+    if (recipe.infoHeaderSize == kOs2OneHeaderSize) {
+        AppendLittleEndian16(header, static_cast<std::uint16_t>(recipe.width));
+        AppendLittleEndian16(header, static_cast<std::uint16_t>(recipe.height));
         AppendLittleEndian16(header, 1);
-        AppendLittleEndian16(header, spec.bitCount);
+        AppendLittleEndian16(header, recipe.bitCount);
         return header;
     }
-    AppendLittleEndian32(header, static_cast<std::uint32_t>(spec.width));
-    AppendLittleEndian32(header, static_cast<std::uint32_t>(spec.topDown ? -spec.height : spec.height));
+    AppendLittleEndian32(header, static_cast<std::uint32_t>(recipe.width));
+    AppendLittleEndian32(header, static_cast<std::uint32_t>(recipe.topDown ? -recipe.height : recipe.height));
     AppendLittleEndian16(header, 1);
-    AppendLittleEndian16(header, spec.bitCount);
-    AppendLittleEndian32(header, spec.compression);
+    AppendLittleEndian16(header, recipe.bitCount);
+    AppendLittleEndian32(header, recipe.compression);
     AppendLittleEndian32(header, values.sizeImage);
     AppendLittleEndian32(header, static_cast<std::uint32_t>(random()));  // resolutions, any value
     AppendLittleEndian32(header, static_cast<std::uint32_t>(random()));
-    AppendLittleEndian32(header, spec.colorsUsed);
-    AppendLittleEndian32(header, spec.colorsUsed == 0 ? 0 : static_cast<std::uint32_t>(Below(random, 2)));
-    if (IsOs2Header(spec.infoHeaderSize)) {
+    AppendLittleEndian32(header, recipe.colorsUsed);
+    AppendLittleEndian32(header, recipe.colorsUsed == 0 ? 0 : static_cast<std::uint32_t>(Below(random, 2)));
+    if (IsOs2Header(recipe.infoHeaderSize)) {
         header.resize(64, 0);  // units, recording, rendering, sizes, encoding, identifier
     } else {
-        for (const std::uint32_t mask : DrawMasks(spec.bitCount == 16 ? 16 : 32, random))
+        for (const std::uint32_t mask : DrawMasks(recipe.bitCount == 16 ? 16 : 32, random))
             AppendLittleEndian32(header, mask);
         AppendLittleEndian32(header, values.profileSize > 0 ? kProfileEmbedded : kColourSpaceSrgb);
         AppendRandomBytes(header, 48, random);                 // end points and gamma
@@ -116,22 +116,23 @@ Bytes InfoHeader(const LayoutFileSpec& spec, const InfoHeaderValues& values, std
         AppendLittleEndian32(header, values.profileSize);
         AppendLittleEndian32(header, 0);
     }
-    header.resize(spec.infoHeaderSize);
+    header.resize(recipe.infoHeaderSize);
     return header;
 }
 
-Bytes PixelBytes(const LayoutFileSpec& spec, std::mt19937& random) {
-    if (spec.compression == 1 || spec.compression == 2) {
-        return spec.runLengthStream.empty() ? RandomRunLengthStream(spec.width, spec.height, spec.bitCount, random)
-                                            : spec.runLengthStream;
+Bytes PixelBytes(const LayoutFileRecipe& recipe, std::mt19937& random) {
+    if (recipe.compression == 1 || recipe.compression == 2) {
+        return recipe.runLengthStream.empty()
+                   ? RandomRunLengthStream(recipe.width, recipe.height, recipe.bitCount, random)
+                   : recipe.runLengthStream;
     }
     Bytes pixels;
-    AppendRandomBytes(pixels, StoredRowBytesOf(spec) * static_cast<std::uint64_t>(spec.height), random);
+    AppendRandomBytes(pixels, StoredRowBytesOf(recipe) * static_cast<std::uint64_t>(recipe.height), random);
     return pixels;
 }
 
-std::uint32_t SizeImageOf(const LayoutFileSpec& spec, const Bytes& pixels, std::mt19937& random) {
-    const bool runLength = spec.compression == 1 || spec.compression == 2;
+std::uint32_t SizeImageOf(const LayoutFileRecipe& recipe, const Bytes& pixels, std::mt19937& random) {
+    const bool runLength = recipe.compression == 1 || recipe.compression == 2;
     if (!runLength && Chance(random, 15)) return 0;
     return static_cast<std::uint32_t>(pixels.size());
 }
@@ -191,52 +192,53 @@ std::vector<LayoutKind> UncompressedLayoutKinds() {
     return kinds;
 }
 
-std::uint32_t TableEntriesOf(const LayoutFileSpec& spec) {
-    if (spec.colorsUsed != 0) return spec.colorsUsed;
-    return spec.bitCount <= 8 ? 1u << spec.bitCount : 0;
+std::uint32_t TableEntriesOf(const LayoutFileRecipe& recipe) {
+    if (recipe.colorsUsed != 0) return recipe.colorsUsed;
+    return recipe.bitCount <= 8 ? 1u << recipe.bitCount : 0;
 }
 
-std::uint32_t MasksAfterHeaderOf(const LayoutFileSpec& spec) {
-    if (spec.infoHeaderSize != 40) return 0;
-    if (spec.compression == 3) return 3;
-    return spec.compression == 6 ? 4 : 0;
+std::uint32_t MasksAfterHeaderOf(const LayoutFileRecipe& recipe) {
+    if (recipe.infoHeaderSize != 40) return 0;
+    if (recipe.compression == 3) return 3;
+    return recipe.compression == 6 ? 4 : 0;
 }
 
-std::uint64_t StoredRowBytesOf(const LayoutFileSpec& spec) {
-    return (static_cast<std::uint64_t>(spec.width) * spec.bitCount + 31) / 32 * 4;
+std::uint64_t StoredRowBytesOf(const LayoutFileRecipe& recipe) {
+    return (static_cast<std::uint64_t>(recipe.width) * recipe.bitCount + 31) / 32 * 4;
 }
 
-LayoutFileSpec DrawLayoutSpec(const LayoutKind& kind, bool topDown, std::mt19937& random) {
-    LayoutFileSpec spec;
-    spec.infoHeaderSize = kind.infoHeaderSizes[Below(random, static_cast<int>(kind.infoHeaderSizes.size()))];
-    spec.bitCount = kind.bitCount;
-    spec.compression = kind.compression;
-    spec.width = 1 + Below(random, Chance(random, 25) ? 9 : 300);
-    spec.height = 1 + Below(random, Chance(random, 25) ? 3 : 40);
-    spec.topDown = topDown && kind.topDownAllowed;
-    const bool headerCountsColours = spec.infoHeaderSize >= 36;
-    if (headerCountsColours && spec.bitCount <= 8 && Chance(random, 50)) {
-        spec.colorsUsed = 1 + static_cast<std::uint32_t>(Below(random, 1 << spec.bitCount));
-    } else if (headerCountsColours && spec.bitCount > 8 && spec.bitCount < 64 && Chance(random, 25)) {
-        spec.colorsUsed = 1 + static_cast<std::uint32_t>(Below(random, 16));
+LayoutFileRecipe DrawLayoutSpec(const LayoutKind& kind, bool topDown, std::mt19937& random) {
+    LayoutFileRecipe recipe;
+    recipe.infoHeaderSize = kind.infoHeaderSizes[Below(random, static_cast<int>(kind.infoHeaderSizes.size()))];
+    recipe.bitCount = kind.bitCount;
+    recipe.compression = kind.compression;
+    recipe.width = 1 + Below(random, Chance(random, 25) ? 9 : 300);
+    recipe.height = 1 + Below(random, Chance(random, 25) ? 3 : 40);
+    recipe.topDown = topDown && kind.topDownAllowed;
+    const bool headerCountsColours = recipe.infoHeaderSize >= 36;
+    if (headerCountsColours && recipe.bitCount <= 8 && Chance(random, 50)) {
+        recipe.colorsUsed = 1 + static_cast<std::uint32_t>(Below(random, 1 << recipe.bitCount));
+    } else if (headerCountsColours && recipe.bitCount > 8 && recipe.bitCount < 64 && Chance(random, 25)) {
+        recipe.colorsUsed = 1 + static_cast<std::uint32_t>(Below(random, 16));
     }
-    spec.gapBytes = Chance(random, 50) ? 0 : static_cast<std::uint32_t>(Below(random, 10));
-    spec.trailingBytes = Chance(random, 50) ? 0 : 1 + static_cast<std::uint32_t>(Below(random, 40));
-    return spec;
+    recipe.gapBytes = Chance(random, 50) ? 0 : static_cast<std::uint32_t>(Below(random, 10));
+    recipe.trailingBytes = Chance(random, 50) ? 0 : 1 + static_cast<std::uint32_t>(Below(random, 40));
+    return recipe;
 }
 
-Bytes WriteLayoutFile(const LayoutFileSpec& spec, std::mt19937& random) {
-    const int entryBytes = spec.infoHeaderSize == kOs2OneHeaderSize ? 3 : 4;
+Bytes WriteLayoutFile(const LayoutFileRecipe& recipe, std::mt19937& random) {
+    const int entryBytes = recipe.infoHeaderSize == kOs2OneHeaderSize ? 3 : 4;
     Bytes masks;
-    const auto drawnMasks = DrawMasks(spec.bitCount, random);
-    for (std::uint32_t mask = 0; mask < MasksAfterHeaderOf(spec); ++mask) AppendLittleEndian32(masks, drawnMasks[mask]);
-    const Bytes table = ColourTable(TableEntriesOf(spec), entryBytes, random);
-    const Bytes pixels = PixelBytes(spec, random);
-    const std::uint32_t pixelOffset = kFileHeaderBytes + spec.infoHeaderSize +
-                                      static_cast<std::uint32_t>(masks.size() + table.size()) + spec.gapBytes;
-    const TrailingPart trailing = DrawTrailingPart(spec, pixelOffset + pixels.size(), random);
+    const auto drawnMasks = DrawMasks(recipe.bitCount, random);
+    for (std::uint32_t mask = 0; mask < MasksAfterHeaderOf(recipe); ++mask)
+        AppendLittleEndian32(masks, drawnMasks[mask]);
+    const Bytes table = ColourTable(TableEntriesOf(recipe), entryBytes, random);
+    const Bytes pixels = PixelBytes(recipe, random);
+    const std::uint32_t pixelOffset = kFileHeaderBytes + recipe.infoHeaderSize +
+                                      static_cast<std::uint32_t>(masks.size() + table.size()) + recipe.gapBytes;
+    const TrailingPart trailing = DrawTrailingPart(recipe, pixelOffset + pixels.size(), random);
     const Bytes info =
-        InfoHeader(spec, {SizeImageOf(spec, pixels, random), trailing.profileData, trailing.profileSize}, random);
+        InfoHeader(recipe, {SizeImageOf(recipe, pixels, random), trailing.profileData, trailing.profileSize}, random);
 
     Bytes file = {'B', 'M', 0, 0, 0, 0};
     AppendRandomBytes(file, 4, random);  // reserved
@@ -244,10 +246,10 @@ Bytes WriteLayoutFile(const LayoutFileSpec& spec, std::mt19937& random) {
     file.insert(file.end(), info.begin(), info.end());
     file.insert(file.end(), masks.begin(), masks.end());
     file.insert(file.end(), table.begin(), table.end());
-    AppendRandomBytes(file, spec.gapBytes, random);
+    AppendRandomBytes(file, recipe.gapBytes, random);
     file.insert(file.end(), pixels.begin(), pixels.end());
     file.insert(file.end(), trailing.bytes.begin(), trailing.bytes.end());
-    const bool runLength = spec.compression == 1 || spec.compression == 2;
+    const bool runLength = recipe.compression == 1 || recipe.compression == 2;
     PutLittleEndian(file, 2, !runLength && Chance(random, 12) ? random() : file.size(), 4);
     return file;
 }

@@ -30,7 +30,7 @@ const std::vector<LayoutKind>& AllLayoutKinds();
 std::vector<LayoutKind> UncompressedLayoutKinds();
 
 // Everything that decides where the bytes of a file lie.
-struct LayoutFileSpec {
+struct LayoutFileRecipe {
     std::uint32_t infoHeaderSize = 40;
     std::uint16_t bitCount = 8;
     std::uint32_t compression = 0;
@@ -45,20 +45,20 @@ struct LayoutFileSpec {
     Bytes runLengthStream;
 };
 
-// Colour table entries a file of `spec` stores.
-std::uint32_t TableEntriesOf(const LayoutFileSpec& spec);
+// Colour table entries a file of `recipe` stores.
+std::uint32_t TableEntriesOf(const LayoutFileRecipe& recipe);
 // Masks stored between a 40-byte info header and the colour table: 3, 4 (alpha bit fields) or 0.
-std::uint32_t MasksAfterHeaderOf(const LayoutFileSpec& spec);
+std::uint32_t MasksAfterHeaderOf(const LayoutFileRecipe& recipe);
 // The bytes of an uncompressed stored row, padding included.
-std::uint64_t StoredRowBytesOf(const LayoutFileSpec& spec);
+std::uint64_t StoredRowBytesOf(const LayoutFileRecipe& recipe);
 bool IsOs2Header(std::uint32_t infoHeaderSize);
 
-// A random spec of `kind`: width 1 to 300, height 1 to 40, tables short, full or none, gaps and
+// A random recipe of `kind`: width 1 to 300, height 1 to 40, tables short, full or none, gaps and
 // trailing bytes of a few bytes; top-down when `topDown` and the kind allows it.
-LayoutFileSpec DrawLayoutSpec(const LayoutKind& kind, bool topDown, std::mt19937& random);
+LayoutFileRecipe DrawLayoutSpec(const LayoutKind& kind, bool topDown, std::mt19937& random);
 
-// The file of `spec` with random pixels, colours, masks, gap and trailing bytes.
-Bytes WriteLayoutFile(const LayoutFileSpec& spec, std::mt19937& random);
+// The file of `recipe` with random pixels, colours, masks, gap and trailing bytes.
+Bytes WriteLayoutFile(const LayoutFileRecipe& recipe, std::mt19937& random);
 
 // A random run-length stream for a picture of `width` x `height` at 8 (RLE8) or 4 (RLE4) bits:
 // encoded and absolute runs, deltas, ends of line, and now and then an early end of bitmap.
