@@ -225,13 +225,10 @@ private:
 
     FlipResult Answer(WayOutcome outcome) const {
         if (outcome == WayOutcome::Flipped) return admitted;
-        if (outcome == WayOutcome::Declined) {
-            // Only a file flipped onto itself declines: one written in place with no copy of it to
-            // read from, as no temporary file could be had beside it or in the temporary folder.
-            FlipResult result = SystemFailure(FlipOutcome::OutputFailed, errno != 0 ? errno : ENOSPC, admitted.layout);
-            result.reason = "no temporary file for a file flipped onto itself (" + result.reason + ")";
-            return result;
-        }
+        // Only a file flipped onto itself declines: written in place, it had to be read from a copy,
+        // and none could be made (the system's reason), or memory was short.
+        if (outcome == WayOutcome::Declined)
+            return SystemFailure(FlipOutcome::OutputFailed, ErrorOr(ENOMEM), admitted.layout);
         if (outcome == WayOutcome::InputChanged) return ChangedWhileRead(admitted);
         const FlipOutcome failed =
             outcome == WayOutcome::InputRefused ? FlipOutcome::InputRefused : FlipOutcome::OutputFailed;

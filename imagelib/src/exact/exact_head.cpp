@@ -9,7 +9,6 @@
 
 #include "byte_io.h"
 #include "file_handle.h"
-#include "readable_file.h"
 #include "stream.h"
 
 namespace corvane {
@@ -212,7 +211,7 @@ ExactLayout ReadExactLayoutOf(std::FILE* file) {
 ExactLayout ReadExactLayout(const char* path) noexcept {
     try {
         errno = 0;
-        const FileHandle file = OpenReadableFile(path);
+        const FileHandle file = OpenForReading(path);
         if (file) return ReadExactLayoutOf(file.get());
         ExactLayout layout;
         layout.systemError = errno != 0 && !NamesNoFile(path) ? errno : ENOENT;
