@@ -9,23 +9,18 @@ namespace corvane {
 
 namespace {
 
-// For each byte, the byte with its pixels of `bits` bits in reverse order.
-std::array<std::uint8_t, 256> PixelOrderReversed(int bits) {
-    std::array<std::uint8_t, 256> table{};
-    const int mask = (1 << bits) - 1;
-    for (int byte = 0; byte < 256; ++byte) {
-        int reversed = 0;
-        for (int shift = 0; shift < 8; shift += bits) reversed |= ((byte >> shift) & mask) << (8 - bits - shift);
-        table[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(reversed);
-    }
+// For each byte, the byte with its four 2-bit pixels in reverse order (1- and 4-bit pixels have
+// vector kernels of their own).
+const std::array<std::uint8_t, 256>& TwoBitPixelsReversed() {
+    static const std::array<std::uint8_t, 256> table = [] {
+        std::array<std::uint8_t, 256> reversed{};
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            reversed[byte] =
+                static_cast<std::uint8_t>((byte >> 6) | ((byte >> 2) & 0x0C) | ((byte << 2) & 0x30) | (byte << 6));
+        }
+        return reversed;
+    }();
     return table;
-}
-
-const std::array<std::uint8_t, 256>& PixelOrderTable(int bits) {
-    static const std::array<std::uint8_t, 256> single = PixelOrderReversed(1);
-    static const std::array<std::uint8_t, 256> pairs = PixelOrderReversed(2);
-    static const std::array<std::uint8_t, 256> nibbles = PixelOrderReversed(4);
-    return bits == 1 ? single : bits == 2 ? pairs : nibbles;
 }
 
 // Pixels narrower than a byte, packed from each byte's top bits. The used bytes reversed with their
@@ -34,8 +29,12 @@ const std::array<std::uint8_t, 256>& PixelOrderTable(int bits) {
 void MirrorPackedPixels(const std::uint8_t* source, std::uint8_t* target, std::size_t width, int bits) {
     const std::size_t usedBits = width * static_cast<std::size_t>(bits);
     const std::size_t usedBytes = (usedBits + 7) / 8;
-    const auto& table = PixelOrderTable(bits);
-    for (std::size_t index = 0; index < usedBytes; ++index) target[index] = table[source[usedBytes - 1 - index]];
+    if (bits == 2) {
+        const auto& table = TwoBitPixelsReversed();
+        for (std::size_t index = 0; index < usedBytes; ++index) target[index] = table[source[usedBytes - 1 - index]];
+    } else {
+        ReversePackedPixels(source, usedBytes, bits, target);
+    }
     const unsigned shift = static_cast<unsigned>(usedBytes * 8 - usedBits);
     if (shift == 0) return;
     for (std::size_t index = 0; index + 1 < usedBytes; ++index)
