@@ -41,12 +41,12 @@ struct ExactLayout {
     std::uint32_t greenMask = 0;
     std::uint32_t blueMask = 0;
     std::uint32_t alphaMask = 0;
-    std::uint32_t tableOffset = 0;   // where the colour table starts
-    std::uint32_t tableEntries = 0;  // entries stored before the pixels
-    int tableEntryBytes = 4;         // 3 in OS/2 1.x files
-    std::uint64_t rowBytes = 0;      // an uncompressed stored row, padding included; 0 for run-length rows
-    std::uint64_t pixelBytes = 0;    // the pixel array: rows x rowBytes, or the run-length stream the file holds
-    std::uint64_t missingRows = 0;   // uncompressed rows the file does not hold whole
+    std::uint32_t tableOffset = 0;    // where the colour table starts
+    std::uint32_t tableEntries = 0;   // entries stored before the pixels
+    int tableEntryBytes = 4;          // 3 in OS/2 1.x files
+    std::uint64_t rowBytes = 0;       // an uncompressed stored row, padding included; 0 for run-length rows
+    std::uint64_t pixelBytes = 0;     // the pixel array: rows x rowBytes, or the run-length stream the file holds
+    std::uint64_t missingRows = 0;    // uncompressed rows the file does not hold whole
     std::uint32_t profileOffset = 0;  // a 124-byte header's colour profile, from the info header's start; 0: none
     std::uint32_t profileBytes = 0;
 
