@@ -264,14 +264,34 @@ TEST_P(RleRefusalTable, RefusesPixelsOutsideThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, RleRefusalTable,
-    testing::Values(
-        RefusalCase{"RunPastRowEnd", 8, 4, 2, {3, 1, 2, 1, 0, 1}, "run-length data past the end of a row"},
-        RefusalCase{
-            "AbsolutePastRowEnd", 4, 4, 1, {1, 0, 0, 4, 0x12, 0x34, 0, 1}, "run-length data past the end of a row"},
-        RefusalCase{"DeltaPastRowEnd", 8, 4, 2, {0, 2, 5, 0, 0, 1}, "run-length delta past the picture"},
-        RefusalCase{"DeltaAboveTopRow", 8, 4, 2, {0, 2, 0, 2, 0, 1}, "run-length delta past the picture"},
-        RefusalCase{"DataAfterLastRow", 8, 2, 1, {2, 1, 0, 0, 1, 1, 0, 1}, "run-length data past the last row"}),
+    testing::Values(RefusalCase{"DeltaPastRowEnd", 8, 4, 2, {0, 2, 5, 0, 0, 1}, "run-length delta past the picture"},
+                    RefusalCase{"DeltaAboveTopRow", 8, 4, 2, {0, 2, 0, 2, 0, 1}, "run-length delta past the picture"},
+                    RefusalCase{
+                        "DataAfterLastRow", 8, 2, 1, {2, 1, 0, 0, 1, 1, 0, 1}, "run-length data past the last row"}),
     [](const testing::TestParamInfo<RefusalCase>& param) { return param.param.name; });
+
+// Encoders that write a row's padding as pixels run past the row's end: what lies outside the
+// picture is dropped, and the rest flips.
+TEST(RleMirror, PixelsPastARowsEndAreDropped) {
+    struct Case {
+        int depth;
+        Bytes stream;
+        std::vector<int> bottomRow;
+    };
+    const Case cases[] = {
+        {8, {3, 1, 2, 7, 0, 1}, {1, 1, 1, 7}},
+        {4, {1, 0, 0, 4, 0x12, 0x34, 0, 1}, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        Picture expected = Blank(4, 2);
+        for (std::uint32_t column = 0; column < 4; ++column) expected.At(0, column) = c.bottomRow[column];
+        for (const FlipDirection direction : {FlipDirection::TopToBottom, FlipDirection::LeftToRight}) {
+            const Flipped flipped = Flip(c.stream, 4, 2, c.depth, direction);
+            ASSERT_EQ(flipped.scan.status, RleScan::Status::Whole) << flipped.scan.refusal;
+            EXPECT_EQ(Decode(flipped.stream, 4, 2, c.depth), Mirrored(expected, direction)) << c.depth;
+        }
+    }
+}
 
 TEST(RleMirror, StreamBrokenOffCountsTheRowsItDidNotReach) {
     // Five rows; the stream fills row 0, starts row 1 and ends inside an absolute run.

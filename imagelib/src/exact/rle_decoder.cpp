@@ -7,7 +7,6 @@ namespace corvane {
 
 namespace {
 
-constexpr const char* kPastRowEnd = "run-length data past the end of a row";
 constexpr const char* kPastLastRow = "run-length data past the last row";
 constexpr const char* kDeltaPastPicture = "run-length delta past the picture";
 
@@ -41,20 +40,23 @@ private:
         return {RleStop::BrokenOff};
     }
 
-    std::optional<RleDecodeResult> CheckRun(std::uint32_t count) const {
+    std::optional<RleDecodeResult> CheckRun() const {
         if (cursor.row >= rows) return RleDecodeResult{RleStop::Refused, kPastLastRow};
-        if (count > width - cursor.column) return RleDecodeResult{RleStop::Refused, kPastRowEnd};
         return std::nullopt;
     }
 
+    // Pixels a run places past the row's end (encoders that write a row's padding as pixels) lie
+    // outside the picture: they are dropped.
     bool Put(std::uint32_t count, std::uint8_t first, std::uint8_t second) {
-        const bool taken = target.Put(cursor.row, cursor.column, count, first, second);
-        cursor.column += count;
+        const std::uint32_t inside = std::min(count, width - cursor.column);
+        if (inside == 0) return true;
+        const bool taken = target.Put(cursor.row, cursor.column, inside, first, second);
+        cursor.column += inside;
         return taken;
     }
 
     RleDecodeResult Encoded(std::uint8_t count, std::uint8_t value) {
-        if (auto refused = CheckRun(count)) return *refused;
+        if (auto refused = CheckRun()) return *refused;
         const std::uint8_t high = bitDepth == 4 ? static_cast<std::uint8_t>(value >> 4) : value;
         const std::uint8_t low = bitDepth == 4 ? static_cast<std::uint8_t>(value & 0x0F) : value;
         if (!Put(count, high, low)) return {RleStop::TargetStopped};
@@ -91,7 +93,7 @@ private:
     }
 
     RleDecodeResult Absolute(std::uint8_t count) {
-        if (auto refused = CheckRun(count)) return *refused;
+        if (auto refused = CheckRun()) return *refused;
         const std::uint32_t bytes = bitDepth == 4 ? (count + 1u) / 2u : count;
         std::uint32_t placed = 0;
         for (std::uint32_t i = 0; i < bytes; ++i) {
