@@ -71,7 +71,9 @@ TEST(BmpflipReasons, RefusedInputsSayWhy) {
         {"folder", folder.File("folder.bmp"), out, "", 1,
          cannotRead + folder.File("folder.bmp") + ": Is a directory\n"},
         {"text", folder.File("text.bmp"), out, "", 1, cannotRead + folder.File("text.bmp") + ": no BM signature\n"},
-        {"cut", folder.File("cut.bmp"), out, "", 1, cannotRead + folder.File("cut.bmp") + ": headers cut short\n"},
+        // Its info header says it has 269,422,093 bytes.
+        {"cut", folder.File("cut.bmp"), out, "", 1,
+         cannotRead + folder.File("cut.bmp") + ": an info header of 269422093 bytes\n"},
         {"rle8", Corpus("good/pal8rle.bmp"), out, "", 1,
          cannotRead + Corpus("good/pal8rle.bmp") + ": run-length compression (RLE8)\n", "--resave"},
         {"rle4", Corpus("good/pal4rle.bmp"), out, "", 1,

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <corvane/exact_flip.h>
+#include <corvane/stream_reading.h>
 
 #include "host_io.h"
 #include "jobs.h"
@@ -17,24 +18,46 @@ int ErrorOr(int fallback) { return errno != 0 ? errno : fallback; }
 
 constexpr std::uint64_t kFileHeaderBytes = 14;
 
-// What the check of the headers refuses before anything is copied, where the exact flip refuses it
-// too: no BM signature, headers cut short, a read that failed, a picture beyond --max-pixels, and a
-// pixel array that alone ends beyond what a BMP file can hold. Anything else is the exact flip's to
-// judge once the file is copied.
-std::optional<FlipFailure> RefusalBeforeCopying(const corvane::FileCheck& check, const corvane::FlipOptions& options,
+// The stream's first bytes: its headers and any masks, never beyond where its pixels start, so that
+// a small file (an OS/2 one) is read no further than it goes.
+struct HeadBytes {
+    std::uint8_t bytes[corvane::kExactHeadBytes] = {};
+    std::size_t count = 0;
+    bool ended = false;  // the stream ended within them
+    int errorNumber = 0;
+};
+
+HeadBytes ReadHeadBytes(std::FILE* source) {
+    HeadBytes head;
+    auto readUpTo = [&](std::size_t end) {
+        if (head.ended || head.errorNumber != 0 || end <= head.count) return;
+        errno = 0;
+        const std::size_t got = corvane::ReadAvailable(head.bytes + head.count, end - head.count, source);
+        head.count += got;
+        if (head.count < end) head.ended = true;
+        if (std::ferror(source)) head.errorNumber = ErrorOr(EIO);
+    };
+    readUpTo(kFileHeaderBytes);
+    std::uint32_t pixelOffset = 0;  // bfOffBits, little-endian
+    for (int index = 3; index >= 0 && head.count >= kFileHeaderBytes; --index)
+        pixelOffset = pixelOffset << 8 | head.bytes[10 + index];
+    readUpTo(std::clamp<std::size_t>(pixelOffset, kFileHeaderBytes + 4, corvane::kExactHeadBytes));
+    return head;
+}
+
+// What the exact flip with `options` refuses of the headers alone, before anything is copied: a
+// stream that cannot be read, a layout it does not take, a picture beyond --max-pixels, a pixel
+// array that alone ends beyond what a BMP file holds.
+std::optional<FlipFailure> RefusalBeforeCopying(const HeadBytes& head, const corvane::FlipOptions& options,
                                                 const StagedNames& names) {
-    if (check.systemError != 0) return ReportFailure(Failure::CannotRead, names.input, check.reason);
-    const corvane::LayoutRefusal refusal = check.layout.refusal;
-    if (refusal == corvane::LayoutRefusal::NoSignature || refusal == corvane::LayoutRefusal::HeadersCutShort) {
-        return ReportFailure(Failure::CannotRead, names.input, check.reason);
-    }
-    if (!check.Accepted()) return std::nullopt;
-    const corvane::FlipResult admitted = corvane::AdmitToFlip(check, options);
-    const bool beyondLimit = admitted.refusal == corvane::LayoutRefusal::AbovePixelLimit;
-    const bool pixelsTooLong = admitted.outcome == corvane::FlipOutcome::OutputFailed &&
-                               check.layout.pixelEnd.value_or(std::numeric_limits<std::uint64_t>::max()) >
-                                   std::numeric_limits<std::uint32_t>::max();
-    if (beyondLimit || pixelsTooLong) return ReportFlipFailure(admitted, names.input, names.output);
+    if (head.errorNumber != 0) return ReportFailure(Failure::CannotRead, names.input, SystemReason(head.errorNumber));
+    const std::uint64_t length = head.ended ? head.count : std::numeric_limits<std::uint64_t>::max();
+    const corvane::ExactLayout layout = corvane::DescribeExactLayout(head.bytes, head.count, length);
+    if (layout.systemError != 0)
+        return ReportFailure(Failure::CannotRead, names.input, SystemReason(layout.systemError));
+    if (!layout.refusal.empty()) return ReportFailure(Failure::CannotRead, names.input, layout.refusal);
+    const corvane::FlipResult admitted = corvane::AdmitToFlipExactly(layout, options);
+    if (!admitted) return ReportFlipFailure(admitted, names.input, names.output);
     return std::nullopt;
 }
 
@@ -80,17 +103,16 @@ std::optional<FlipFailure> CopyUpTo(std::FILE* source, std::FILE* target, std::u
     return std::nullopt;
 }
 
-// The header bytes the check read, then the rest of the bytes before the pixels (masks, colour
-// table, any gap), into `target`.
-std::optional<FlipFailure> CopyHead(std::FILE* source, const corvane::FileCheck& check, std::FILE* target,
+// The head's bytes, then the rest of the bytes before the pixels (masks, colour table, any gap),
+// into `target`.
+std::optional<FlipFailure> CopyHead(std::FILE* source, const HeadBytes& head, std::FILE* target,
                                     const StagedNames& names, std::uint64_t& bytesRead) {
-    std::uint8_t bytes[corvane::kHeadersBytes];
-    check.StoreHeaderBytes(bytes);
     errno = 0;
-    if (std::fwrite(bytes, 1, sizeof bytes, target) != sizeof bytes) {
+    if (std::fwrite(head.bytes, 1, head.count, target) != head.count) {
         return ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(ErrorOr(EIO)));
     }
-    return CopyUpTo(source, target, check.fileHeader.bfOffBits, names, bytesRead);
+    const corvane::ExactLayout layout = corvane::DescribeExactLayout(head.bytes, head.count, head.count);
+    return CopyUpTo(source, target, head.ended ? head.count : layout.pixelOffset, names, bytesRead);
 }
 
 // The stream's headers and colour table in a temporary file, and the stream read no further.
@@ -100,7 +122,7 @@ struct CopiedHead {
     std::optional<FlipFailure> failure;
 };
 
-CopiedHead CopyHeadIntoTemporaryFile(std::FILE* source, const corvane::FileCheck& check, const StagedNames& names,
+CopiedHead CopyHeadIntoTemporaryFile(std::FILE* source, const HeadBytes& bytes, const StagedNames& names,
                                      std::uint64_t& bytesRead) {
     CopiedHead head;
     std::string whyNot;
@@ -115,7 +137,7 @@ CopiedHead CopyHeadIntoTemporaryFile(std::FILE* source, const corvane::FileCheck
         head.failure = ReportFailure(Failure::CannotCopyInput, names.input, SystemReason(ErrorOr(EIO)));
         return head;
     }
-    head.failure = CopyHead(source, check, head.writing.get(), names, bytesRead);
+    head.failure = CopyHead(source, bytes, head.writing.get(), names, bytesRead);
     return head;
 }
 
@@ -124,11 +146,11 @@ CopiedHead CopyHeadIntoTemporaryFile(std::FILE* source, const corvane::FileCheck
 StagedInput StageExactFile(std::FILE* source, const corvane::FlipOptions& options, const StagedNames& names) {
     StagedInput staged;
     std::setvbuf(source, nullptr, _IONBF, 0);
-    const corvane::FileCheck check = corvane::CheckStream(source);
-    staged.bytesRead = check.headersComplete ? corvane::kHeadersBytes : 0;
-    staged.failure = RefusalBeforeCopying(check, options, names);
+    const HeadBytes bytes = ReadHeadBytes(source);
+    staged.bytesRead = bytes.count;
+    staged.failure = RefusalBeforeCopying(bytes, options, names);
     if (staged.failure) return staged;
-    CopiedHead head = CopyHeadIntoTemporaryFile(source, check, names, staged.bytesRead);
+    CopiedHead head = CopyHeadIntoTemporaryFile(source, bytes, names, staged.bytesRead);
     staged.failure = head.failure;
     if (staged.failure) return staged;
     const auto path = LibraryPath(head.copy->Path());
@@ -158,18 +180,13 @@ StagedInput StageExactFile(std::FILE* source, const corvane::FlipOptions& option
 HeadCopy CopyStreamHead(std::FILE* source, const StagedNames& names) {
     HeadCopy head;
     std::setvbuf(source, nullptr, _IONBF, 0);
-    head.check = corvane::CheckStream(source);
-    if (head.check.systemError != 0) {
-        head.failure = ReportFailure(Failure::CannotRead, names.input, head.check.reason);
+    const HeadBytes bytes = ReadHeadBytes(source);
+    if (bytes.errorNumber != 0) {
+        head.failure = ReportFailure(Failure::CannotRead, names.input, SystemReason(bytes.errorNumber));
         return head;
     }
-    const corvane::LayoutRefusal refusal = head.check.layout.refusal;
-    if (refusal == corvane::LayoutRefusal::NoSignature || refusal == corvane::LayoutRefusal::HeadersCutShort) {
-        head.failure = ReportFailure(Failure::CannotRead, names.input, head.check.reason);
-        return head;
-    }
-    std::uint64_t bytesRead = corvane::kHeadersBytes;
-    CopiedHead copied = CopyHeadIntoTemporaryFile(source, head.check, names, bytesRead);
+    std::uint64_t bytesRead = bytes.count;
+    CopiedHead copied = CopyHeadIntoTemporaryFile(source, bytes, names, bytesRead);
     head.failure = copied.failure;
     if (head.failure) return head;
     errno = 0;

@@ -120,17 +120,16 @@ struct StagedNames {
 StagedInput StagePicture(std::FILE* source, const corvane::FlipOptions& options, const StagedNames& names);
 
 // The same for the exact flip, which keeps every byte of the file: the stream is copied up to the
-// end its headers give the file (its pixel array, and a colour profile stored after it). What both
-// flips refuse of the headers alone (no BMP file, beyond --max-pixels, a pixel array longer than a
-// BMP file holds) is refused before anything is copied; the layout is then read from the copy of
-// the headers and colour table, and a layout the exact flip refuses is refused before the pixels
-// are copied. A stream that ends early is copied as it is: the exact flip refuses it or fills it in.
+// end its headers give the file (its pixel array, and a colour profile stored after it). What the
+// exact flip refuses of the headers alone (no BMP file, a layout it does not take, beyond
+// --max-pixels, a pixel array longer than a BMP file holds) is refused before anything is copied;
+// the layout is then read again from the copy of the headers and colour table. A stream that ends
+// early is copied as it is: the exact flip refuses it or fills it in.
 StagedInput StageExactFile(std::FILE* source, const corvane::FlipOptions& options, const StagedNames& names);
 
 // A stream's bytes before its pixels (headers, masks, colour table), copied into a temporary file
-// for --info, and the stream read no further. What is not a BMP file is refused.
+// for --info, and the stream read no further. A read that fails is refused.
 struct HeadCopy {
-    corvane::FileCheck check;  // the check of the headers as they were read
     std::optional<TemporaryFile> copy;
     std::optional<FlipFailure> failure;
 };

@@ -8,6 +8,7 @@
 // again. It works in bounded memory at any shape.
 // Threads: as FlipFile: concurrent flips of different files are safe.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -58,6 +59,18 @@ struct ExactLayout {
 // Reads the layout of the file at `path` (the library's narrow path); reads its headers and colour
 // table, never its pixels.
 ExactLayout ReadExactLayout(const char* path) noexcept;
+
+// The layout the first `count` bytes of a file of `fileLength` bytes give, as ReadExactLayout reads
+// it from the file: for a stream read no further than its headers (the first kExactHeadBytes, or up
+// to its pixels if they start sooner), with the length unknown given as the largest value.
+inline constexpr std::size_t kExactHeadBytes = 14 + 124 + 16;
+ExactLayout DescribeExactLayout(const std::uint8_t* bytes, std::size_t count, std::uint64_t fileLength) noexcept;
+
+// What FlipFileExactly with `options` answers for a file of this layout before it reads a pixel:
+// Flipped when it would go on, else the refusal (the layout's own, a picture above the pixel limit,
+// an uncompressed pixel array that alone ends beyond the 4 GiB a BMP file holds) with its reason.
+// Rows missing are not judged here: a stream's layout may have been read from its first bytes.
+FlipResult AdmitToFlipExactly(const ExactLayout& layout, const FlipOptions& options = {}) noexcept;
 
 // Writes the file at `inputPath` to `outputPath` with its pixels mirrored in `direction` and every
 // other byte as it was; FlipDirection::Unmirrored copies it unchanged. Whole stored pixels move, all

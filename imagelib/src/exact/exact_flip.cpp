@@ -56,6 +56,31 @@ FlipResult Refused(const ExactLayout& layout, LayoutRefusal refusal, std::string
     return result;
 }
 
+FlipResult Oversize(const ExactLayout& layout, std::uint64_t outputLength) {
+    FlipResult oversize = Refused(layout, LayoutRefusal::None, DescribeOversize(outputLength));
+    oversize.outcome = FlipOutcome::OutputFailed;
+    return oversize;
+}
+
+// What the layout and the options refuse before a byte of the pixels is read: the layout itself, a
+// picture above the pixel limit, an uncompressed pixel array that alone ends beyond what a BMP file
+// holds (a run-length stream's mirror is measured once the stream was read).
+FlipResult AdmitLayout(const ExactLayout& layout, const FlipOptions& options) {
+    if (layout.systemError != 0) return ReadFailure(layout.systemError, ResultLayout(layout));
+    if (!layout.refusal.empty()) return Refused(layout, LayoutRefusal::None, layout.refusal);
+    const std::uint64_t pixels = static_cast<std::uint64_t>(layout.width) * StoredRows(layout);
+    if (options.maxPixels != 0 && pixels > options.maxPixels) {
+        return Refused(layout, LayoutRefusal::AbovePixelLimit,
+                       DescribePixelLimit(ResultLayout(layout), options.maxPixels));
+    }
+    const std::uint64_t pixelEnd = std::uint64_t{layout.pixelOffset} + layout.pixelBytes;
+    if (!layout.RunLength() && pixelEnd > std::numeric_limits<std::uint32_t>::max()) return Oversize(layout, pixelEnd);
+    FlipResult admitted;
+    admitted.layout = ResultLayout(layout);
+    admitted.missingRows = layout.missingRows;
+    return admitted;
+}
+
 // Copies `length` bytes of `input` from `offset` to `target`, a block at a time.
 bool CopyBytes(std::FILE* input, std::uint64_t offset, std::uint64_t length, std::FILE* target, bool& readFailed) {
     if (length == 0) return true;
@@ -92,8 +117,7 @@ public:
         UseLargeStreamBuffer(input.get());
         watch = InputWatch::Start(input.get(), inputPath);
         layout = ReadExactLayoutOf(input.get());
-        if (layout.systemError != 0) return ReadFailure(layout.systemError, ResultLayout(layout));
-        if (!layout.refusal.empty()) return Refused(layout, LayoutRefusal::None, layout.refusal);
+        if (FlipResult admission = AdmitLayout(layout, options); !admission) return admission;
         if (layout.RunLength()) {
             if (const std::optional<FlipResult> failure = ScanStream()) return *failure;
         }
@@ -128,16 +152,8 @@ private:
     }
 
     std::optional<FlipResult> OptionsRefusal() const {
-        const std::uint64_t pixels = static_cast<std::uint64_t>(layout.width) * StoredRows(layout);
-        if (options.maxPixels != 0 && pixels > options.maxPixels) {
-            return Refused(layout, LayoutRefusal::AbovePixelLimit,
-                           DescribePixelLimit(ResultLayout(layout), options.maxPixels));
-        }
-        if (OutputLength() > std::numeric_limits<std::uint32_t>::max()) {
-            FlipResult oversize = Refused(layout, LayoutRefusal::None, DescribeOversize(OutputLength()));
-            oversize.outcome = FlipOutcome::OutputFailed;
-            return oversize;
-        }
+        if (FlipResult admission = AdmitLayout(layout, options); !admission) return admission;
+        if (OutputLength() > std::numeric_limits<std::uint32_t>::max()) return Oversize(layout, OutputLength());
         if (options.refuseCutShort && layout.missingRows > 0) {
             return Refused(layout, LayoutRefusal::CutShort,
                            DescribeMissingRows(layout.missingRows, ResultLayout(layout).height));
@@ -255,6 +271,17 @@ private:
 };
 
 }  // namespace
+
+FlipResult AdmitToFlipExactly(const ExactLayout& layout, const FlipOptions& options) noexcept {
+    try {
+        return AdmitLayout(layout, options);
+    } catch (...) {
+        FlipResult refused;  // no memory for the words
+        refused.outcome = FlipOutcome::InputRefused;
+        refused.systemError = ENOMEM;
+        return refused;
+    }
+}
 
 FlipResult FlipFileExactly(const char* inputPath, const char* outputPath, FlipDirection direction,
                            const FlipOptions& options) noexcept {

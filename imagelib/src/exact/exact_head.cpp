@@ -131,7 +131,10 @@ std::string MeasurePixels(ExactLayout& layout) {
     }
     const std::uint64_t rowBits = static_cast<std::uint64_t>(layout.width) * layout.bitDepth;
     layout.rowBytes = (rowBits + 31) / 32 * 4;
-    layout.pixelBytes = layout.rowBytes * rows;  // below 2^31 x 2^34: no overflow
+    if (layout.rowBytes > std::numeric_limits<std::uint32_t>::max()) {
+        return "a stored row of " + std::to_string(layout.rowBytes) + " bytes, beyond what a BMP file can hold";
+    }
+    layout.pixelBytes = layout.rowBytes * rows;  // below 2^32 x 2^31: no overflow
     const std::uint64_t wholeRows = available / layout.rowBytes;
     layout.missingRows = rows - std::min(rows, wholeRows);
     return "";
@@ -154,14 +157,14 @@ void ReadTableAndProfile(const HeadFields& fields, ExactLayout& layout, std::uin
 }
 
 std::string Describe(const HeadFields& fields, std::size_t count, ExactLayout& layout) {
-    if (count < 2 || fields.U16(0) != kBmpSignature) return "no BM signature";
+    if (count >= 2 && fields.U16(0) != kBmpSignature) return "no BM signature";
     if (count < 18) return "headers cut short";
     layout.declaredFileLength = fields.U32(2);
     layout.pixelOffset = fields.U32(10);
     layout.infoHeaderSize = fields.U32(14);
-    if (14 + std::uint64_t{layout.infoHeaderSize} > layout.fileLength) return "headers cut short";
     if (!IsKnownHeader(layout.infoHeaderSize))
         return "an info header of " + std::to_string(layout.infoHeaderSize) + " bytes";
+    if (14 + layout.infoHeaderSize > count) return "headers cut short";
     layout.os2 = IsOs2Header(layout.infoHeaderSize);
     ReadDimensions(fields, layout);
     const std::uint32_t maskBytes = ReadMasks(fields, layout);
@@ -206,6 +209,16 @@ ExactLayout ReadExactLayoutOf(std::FILE* file) {
         return layout;
     }
     return DescribeExactHead(bytes, count, *fileLength);
+}
+
+ExactLayout DescribeExactLayout(const std::uint8_t* bytes, std::size_t count, std::uint64_t fileLength) noexcept {
+    try {
+        return DescribeExactHead(bytes, count, fileLength);
+    } catch (...) {
+        ExactLayout layout;  // no memory for the words
+        layout.systemError = ENOMEM;
+        return layout;
+    }
 }
 
 ExactLayout ReadExactLayout(const char* path) noexcept {

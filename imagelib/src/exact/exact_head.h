@@ -8,10 +8,6 @@
 
 namespace corvane {
 
-// The most bytes the layout is read from: the file header, the largest info header, and four masks
-// after a 40-byte one.
-inline constexpr std::size_t kExactHeadBytes = 14 + 124 + 16;
-
 // Where the fields of a 124-byte header's colour profile stand in the file.
 inline constexpr std::size_t kProfileOffsetField = 14 + 112;
 inline constexpr std::size_t kProfileSizeField = 14 + 116;
