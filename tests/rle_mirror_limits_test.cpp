@@ -32,10 +32,11 @@ std::FILE* FileHolding(const Bytes& stream) {
 
 // Rows skipped by deltas of 255 rows each, two pixels on the row after, then the end of bitmap.
 Bytes SkippingStream(int deltas) {
-    constexpr std::uint8_t kDelta[] = {0, 2, 0, 255};
-    constexpr std::uint8_t kEnd[] = {2, 0x33, 0, 1};
-    Bytes stream(static_cast<std::size_t>(deltas + 1) * 4);
-    for (std::size_t at = 0; at < stream.size(); ++at) stream[at] = (at + 4 < stream.size() ? kDelta : kEnd)[at % 4];
+    static const Bytes delta = {0, 2, 0, 255};
+    static const Bytes end = {2, 0x33, 0, 1};
+    Bytes stream;
+    for (int i = 0; i < deltas; ++i) stream.insert(stream.end(), delta.begin(), delta.end());
+    stream.insert(stream.end(), end.begin(), end.end());
     return stream;
 }
 
