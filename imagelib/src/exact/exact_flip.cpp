@@ -85,7 +85,11 @@ FlipResult AdmitLayout(const ExactLayout& layout, const FlipOptions& options) {
 bool CopyBytes(std::FILE* input, std::uint64_t offset, std::uint64_t length, std::FILE* target, bool& readFailed) {
     if (length == 0) return true;
     const auto block = TryAllocateArray<std::uint8_t>(std::min(length, kStoredFlipBlockBytes));
-    if (!block || !SeekTo(input, offset)) return !(readFailed = block != nullptr);
+    if (!block) {
+        errno = ENOMEM;
+        return false;
+    }
+    if (!SeekTo(input, offset)) return !(readFailed = true);
     for (std::uint64_t done = 0; done < length;) {
         const auto count = static_cast<std::size_t>(std::min(length - done, kStoredFlipBlockBytes));
         if (ReadAvailable(block.get(), count, input) != count) return !(readFailed = true);
@@ -151,8 +155,8 @@ private:
         return std::nullopt;
     }
 
+    // What the options refuse once the whole layout is known (a run-length stream read through).
     std::optional<FlipResult> OptionsRefusal() const {
-        if (FlipResult admission = AdmitLayout(layout, options); !admission) return admission;
         if (OutputLength() > std::numeric_limits<std::uint32_t>::max()) return Oversize(layout, OutputLength());
         if (options.refuseCutShort && layout.missingRows > 0) {
             return Refused(layout, LayoutRefusal::CutShort,
