@@ -47,15 +47,18 @@ Bytes ReadAndRemove(const std::string& path) {
     return bytes;
 }
 
-FlipOptions FuzzOptions() {
+// The pixel limit bounds every output but one of a file that ends before its pixels start: filled
+// in, that gap alone may take up to 4 GiB of zero bytes, so such a file is refused as cut short.
+FlipOptions FuzzOptions(const ExactLayout& layout) {
     FlipOptions options;
     options.maxPixels = kFuzzPixelLimit;
+    options.refuseCutShort = layout.pixelOffset > layout.fileLength;
     return options;
 }
 
 // Flips `input` (already at kInput) and checks what every flipped file must keep.
 void CheckFlip(const Bytes& input, const ExactLayout& layout, FlipDirection direction) {
-    const FlipResult once = FlipFileExactly(kInput.c_str(), kOnce.c_str(), direction, FuzzOptions());
+    const FlipResult once = FlipFileExactly(kInput.c_str(), kOnce.c_str(), direction, FuzzOptions(layout));
     const Bytes output = ReadAndRemove(kOnce);
     if (!once) return;
     if (direction == FlipDirection::Unmirrored) {
@@ -64,7 +67,7 @@ void CheckFlip(const Bytes& input, const ExactLayout& layout, FlipDirection dire
     }
     if (!layout.RunLength() && once.missingRows == 0) {
         WriteFile(kOnce, output);
-        const FlipResult twice = FlipFileExactly(kOnce.c_str(), kTwice.c_str(), direction, FuzzOptions());
+        const FlipResult twice = FlipFileExactly(kOnce.c_str(), kTwice.c_str(), direction, FuzzOptions(layout));
         std::remove(kOnce.c_str());
         FuzzCheck(static_cast<bool>(twice), "a flipped file flips again");
         FuzzCheck(ReadAndRemove(kTwice) == input, "flipping twice gives the input back");
