@@ -2,8 +2,9 @@
 // answer what loading, mirroring and saving answer and write the same bytes, in every direction,
 // whenever it takes the file. The input's last byte also chooses the stored way's block size (down
 // to one byte, so that rows are cut into pieces and pictures span many blocks), whether it writes
-// to a pipe, which it fills in order, and whether the row kernels keep to their portable code. The
-// stored way also flips a copy of the input onto itself, written in place from a staged copy.
+// to a pipe, which it fills in order, and whether the row kernels keep to their portable code; the
+// byte before it, whether rows that need no change are copied by gathered writes and whether blocks
+// move at their offsets or through the streams' buffers. The stored way also flips a copy of the input onto itself, written in place from a staged copy.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,6 +51,10 @@ StoredWaySetting SettingOf(const std::uint8_t* data, std::size_t size) {
     if ((control & 0x3F) < 0x30) setting.options.blockBytes = 1u + (control & 0x3Fu) * ((control & 0x3Fu) / 8u + 1u);
     setting.toPipe = (control & 0x40) != 0;
     setting.vectorKernels = (control & 0x80) == 0;
+    // The byte before picks how blocks move: without gathered copies, and through the streams.
+    const std::uint8_t blockWay = size > 1 ? data[size - 2] : 0;
+    setting.options.gatheredCopy = (blockWay & 0x01) == 0;
+    if ((blockWay & 0x02) != 0) setting.options.blockIo = BlockIo::ThroughStream;
     return setting;
 }
 

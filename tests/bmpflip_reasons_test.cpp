@@ -261,9 +261,10 @@ TEST(BmpflipReasons, AReadThatFailsWhileWritingDirectlyIsTheInputs) {
     fields.height = 1500;
     WriteFileBytes(folder.File("big.bmp"), BuildBmp(fields, Bytes(2000 * 1500 * 3, 0x5c)));
     const std::string input = folder.File("big.bmp");
-    // Every read of the input from the third on fails, the input's own descriptors alone.
+    // Every read of the input from the third on fails, at an offset or not, the input's own
+    // descriptors alone.
     const std::string failingReads = std::string(kStrace) + " -qq -o /dev/null -P " + Quote(input) +
-                                     " -e trace=read -e inject=read:error=EIO:when=3+ ";
+                                     " -e trace=read,pread64 -e inject=read,pread64:error=EIO:when=3+ ";
     for (const std::string& output : {Quote(folder.File("f")), std::string("- >") + Quote(folder.File("f")),
                                       std::string("- | cat >") + Quote(folder.File("f"))}) {
         std::filesystem::remove(folder.File("f"));

@@ -219,6 +219,40 @@ TEST(RandomFilesBothWays, RowsInPiecesWriteTheSameBytes) {
     }
 }
 
+// Each way the stored rows can move between the files (one read and one gathered write per block,
+// blocks read and written at their offsets, blocks through the streams' buffers) writes what the
+// grid writes, for pictures of several blocks, whole and cut short in their rows.
+TEST(RandomFilesBothWays, EveryWayOfMovingBlocksWritesTheSameBytes) {
+    struct BlockWay {
+        const char* name;
+        corvane::StoredFlipOptions options;
+    };
+    const BlockWay ways[] = {
+        {"gathered copies", {}},
+        {"positioned blocks", {corvane::kStoredFlipBlockBytes, false, corvane::BlockIo::Positioned}},
+        {"blocks through the stream", {corvane::kStoredFlipBlockBytes, false, corvane::BlockIo::ThroughStream}},
+        {"positioned pieces of rows", {1000, true, corvane::BlockIo::Positioned}},
+    };
+    std::mt19937 random(26);
+    const TempDir folder;
+    const std::string input = folder.File("input.bmp");
+    for (const BmpShape shape : {BmpShape{1, 999, 3001}, BmpShape{4, 301, 4001}, BmpShape{8, 257, 2001},
+                                 BmpShape{16, 129, 2501}, BmpShape{24, 99, 1501}, BmpShape{32, 77, 1801}}) {
+        const Bytes file = RandomBmpFile(random, shape);
+        const std::size_t cut = file.size() - std::uniform_int_distribution<std::size_t>(1, file.size() / 3)(random);
+        for (const std::size_t length : {file.size(), cut}) {
+            WriteFileBytes(input, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)));
+            for (const BlockWay& way : ways) {
+                for (const FlipDirection direction : kDirections) {
+                    EXPECT_TRUE(ExpectSameFlip(input, direction, folder, way.options))
+                        << shape.bitCount << " bits, " << length << " of " << file.size() << " bytes, " << way.name
+                        << ", direction " << direction;
+                }
+            }
+        }
+    }
+}
+
 // A file that ends anywhere: in its headers (refused), its table or masks, or its rows, whole or
 // partly (white rows where the file ends; at 16 bits the last word read repeats), in whole rows and
 // in pieces of rows.

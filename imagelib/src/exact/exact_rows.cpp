@@ -6,8 +6,8 @@
 
 #include "allocation.h"
 #include "block_sizes.h"
-#include "byte_io.h"
 #include "packed_row_mirror.h"
+#include "positioned_io.h"
 #include "stored_row_copy.h"
 #include "stream.h"
 
@@ -20,8 +20,15 @@ constexpr std::uint64_t kLongestWholeRow = std::uint64_t{4} << 20;
 
 class RowWriter {
 public:
-    RowWriter(std::FILE* inputFile, const ExactPixelArray& pixelArray, std::FILE* targetFile, WayOutcome failedRead)
-        : input(inputFile), array(pixelArray), target(targetFile), readFailure(failedRead) {}
+    RowWriter(std::FILE* inputFile, const ExactPixelArray& pixelArray, std::FILE* targetFile, BlockIo writes,
+              WayOutcome failedRead)
+        : input(inputFile), array(pixelArray), target(targetFile, writes), readFailure(failedRead) {}
+
+    // The stream where the rows end, for the bytes after them.
+    WayOutcome Finish(WayOutcome written) {
+        if (written == WayOutcome::Flipped && !target.Finish()) return WayOutcome::OutputFailed;
+        return written;
+    }
 
     bool Allocate(std::uint64_t bytes) {
         blockBytes = bytes;
@@ -40,13 +47,11 @@ public:
     }
 
     bool ReadAt(std::uint64_t offset, std::uint8_t* bytes, std::uint64_t length) {
-        const auto count = static_cast<std::size_t>(length);
-        return SeekTo(input, offset) && ReadAvailable(bytes, count, input) == count;
+        return ReadAtOffset(input, offset, bytes, static_cast<std::size_t>(length));
     }
 
     bool Write(const std::uint8_t* bytes, std::uint64_t length) {
-        const auto count = static_cast<std::size_t>(length);
-        return std::fwrite(bytes, 1, count, target) == count;
+        return target.Write(bytes, static_cast<std::size_t>(length));
     }
 
     WayOutcome RowsTopFirst() {
@@ -55,9 +60,11 @@ public:
             const std::uint64_t count = std::min(perBlock, array.rows - written);
             const std::uint64_t lowest = array.rows - written - count;
             if (const WayOutcome read = ReadRows(lowest, count); read != WayOutcome::Flipped) return read;
-            for (std::uint64_t row = count; row-- > 0;) {
-                if (!Write(source.get() + row * array.rowBytes, array.rowBytes)) return WayOutcome::OutputFailed;
+            for (std::uint64_t row = 0; row < count; ++row) {
+                std::memcpy(mirrored.get() + row * array.rowBytes, source.get() + (count - 1 - row) * array.rowBytes,
+                            static_cast<std::size_t>(array.rowBytes));
             }
+            if (!Write(mirrored.get(), count * array.rowBytes)) return WayOutcome::OutputFailed;
             written += count;
         }
         return WayOutcome::Flipped;
@@ -107,7 +114,7 @@ private:
 
     std::FILE* input;
     const ExactPixelArray& array;
-    std::FILE* target;
+    BlockWriter target;
     WayOutcome readFailure;
     std::uint64_t blockBytes = 0;
     std::unique_ptr<std::uint8_t[]> source;
@@ -177,22 +184,24 @@ WayOutcome RowWriter::LongRowsMirrored() {
 }  // namespace
 
 WayOutcome WriteExactRows(std::FILE* input, const ExactPixelArray& array, FlipDirection direction, std::FILE* target,
-                          bool gatheredWrites, WayOutcome readFailure) {
+                          bool positionedWrites, WayOutcome readFailure) {
     if (array.rows == 0 || array.rowBytes == 0) return WayOutcome::Flipped;
-    if (direction == FlipDirection::TopToBottom && gatheredWrites && array.wholeRows == array.rows) {
+    if (direction == FlipDirection::TopToBottom && positionedWrites && array.wholeRows == array.rows) {
         const std::optional<std::uint64_t> rowsOffset = std::fflush(target) == 0 ? CurrentOffset(target) : std::nullopt;
         const StoredRowSpan span{array.offset, array.rowBytes, static_cast<std::int32_t>(array.rows)};
         if (rowsOffset && CopyRowsTopFirst(input, span, target, *rowsOffset)) return WayOutcome::Flipped;
     }
-    RowWriter writer(input, array, target, readFailure);
+    RowWriter writer(input, array, target, positionedWrites ? BlockIo::Positioned : BlockIo::ThroughStream,
+                     readFailure);
     const bool longRows = array.rowBytes > kLongestWholeRow;
     const std::uint64_t block =
         longRows ? kLongestWholeRow
                  : std::max(kStoredFlipBlockBytes / array.rowBytes, std::uint64_t{1}) * array.rowBytes;
     if (!writer.Allocate(block)) return WayOutcome::OutputFailed;
-    if (direction == FlipDirection::Unmirrored) return writer.RowsInPieces(false);
-    if (direction == FlipDirection::TopToBottom) return longRows ? writer.RowsInPieces(true) : writer.RowsTopFirst();
-    return longRows ? writer.LongRowsMirrored() : writer.RowsMirrored();
+    if (direction == FlipDirection::Unmirrored) return writer.Finish(writer.RowsInPieces(false));
+    if (direction == FlipDirection::TopToBottom)
+        return writer.Finish(longRows ? writer.RowsInPieces(true) : writer.RowsTopFirst());
+    return writer.Finish(longRows ? writer.LongRowsMirrored() : writer.RowsMirrored());
 }
 
 }  // namespace corvane

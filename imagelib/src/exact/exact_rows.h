@@ -20,11 +20,12 @@ struct ExactPixelArray {
 };
 
 // Writes the pixel array of `input` mirrored in `direction` to `target`, which stands where the
-// array starts, in memory bounded by a few blocks whatever the shape. `gatheredWrites` allows a
-// vertical flip of a regular target to write its rows at their offsets (the target is then left
-// where the rows end). Answers Flipped, `readFailure` when a row cannot be read (a failed read, or
+// array starts, in memory bounded by a few blocks whatever the shape. `positionedWrites` lets a
+// regular target (a fresh file) take its rows at their offsets: a vertical flip's by gathered
+// writes, the others a block at a time (the target is then left where the rows end); otherwise they
+// go through the stream. Answers Flipped, `readFailure` when a row cannot be read (a failed read, or
 // a file that ends earlier than it did), OutputFailed when a write fails or memory cannot be had.
 WayOutcome WriteExactRows(std::FILE* input, const ExactPixelArray& array, FlipDirection direction, std::FILE* target,
-                          bool gatheredWrites, WayOutcome readFailure);
+                          bool positionedWrites, WayOutcome readFailure);
 
 }  // namespace corvane

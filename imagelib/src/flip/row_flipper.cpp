@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "allocation.h"
+#include "positioned_io.h"
 #include "stream.h"
 
 namespace corvane {
@@ -13,12 +14,13 @@ RowSource::RowSource(StoredRowReader& rowReader, const StoredLayout& fileLayout,
       bytes(rowsPerBlock > 0 ? TryAllocateArray<std::uint8_t>(BlockBytes(fileLayout, rowsPerBlock) + 4) : nullptr) {}
 
 RowFlipper::RowFlipper(StoredRowReader& rowReader, const StoredLayout& fileLayout, StoredRowConverter& rowConverter,
-                       FlipDirection direction, std::uint64_t blockBytes)
+                       FlipDirection direction, std::uint64_t blockBytes, BlockIo blockIo)
     : reader(rowReader),
       layout(fileLayout),
       converter(rowConverter),
       vertical(direction == FlipDirection::TopToBottom),
       mirrored(direction == FlipDirection::LeftToRight),
+      way(blockIo),
       rowsPerBlock(static_cast<int>(std::clamp<std::uint64_t>(blockBytes / fileLayout.rowBytes, 1,
                                                               static_cast<std::uint64_t>(fileLayout.height)))),
       colorRows(rowReader, fileLayout, rowsPerBlock),
@@ -28,6 +30,8 @@ RowFlipper::RowFlipper(StoredRowReader& rowReader, const StoredLayout& fileLayou
 WayOutcome RowFlipper::WriteRows(std::FILE* target, std::uint64_t rowsOffset, bool targetCanSeek,
                                  WayOutcome readFailure) {
     if (KeepsAlphaApart() && targetCanSeek) return WriteMirroredPairs(target, rowsOffset, readFailure);
+    // A file written directly takes its blocks through the stream, as every other byte it is given.
+    BlockWriter writer(target, targetCanSeek ? way : BlockIo::ThroughStream);
     for (int firstRow = 0; firstRow < layout.height; firstRow += rowsPerBlock) {
         const int count = std::min(rowsPerBlock, layout.height - firstRow);
         if (!ReadInOrder(firstRow, count)) return readFailure;
@@ -41,9 +45,9 @@ WayOutcome RowFlipper::WriteRows(std::FILE* target, std::uint64_t rowsOffset, bo
             const std::uint8_t* color = colorRows.Row(colorIndex);
             converter.Convert(color, KeepsAlphaApart() ? alphaRows.Row(row) : color, mirrored, OutputRow(row));
         }
-        if (!WriteBlock(target, count)) return WayOutcome::OutputFailed;
+        if (!writer.Write(output.get(), RowSource::BlockBytes(layout, count))) return WayOutcome::OutputFailed;
     }
-    return WayOutcome::Flipped;
+    return writer.Finish() ? WayOutcome::Flipped : WayOutcome::OutputFailed;
 }
 
 // The block of output rows from `firstRow` on mirrors the block at the other end of the file;

@@ -38,12 +38,12 @@ private:
 class RowFlipper {
 public:
     RowFlipper(StoredRowReader& rowReader, const StoredLayout& fileLayout, StoredRowConverter& rowConverter,
-               FlipDirection direction, std::uint64_t blockBytes);
+               FlipDirection direction, std::uint64_t blockBytes, BlockIo blockIo = BlockIo::Positioned);
 
     bool Allocated() const { return colorRows.Allocated() && output && (alphaRows.Allocated() || !KeepsAlphaApart()); }
 
-    // `rowsOffset` is where the rows start in the output; a target that can seek lets a 32-bit
-    // vertical flip read each row once.
+    // `rowsOffset` is where the rows start in the output; a target that can seek (a fresh file)
+    // lets a 32-bit vertical flip read each row once, and takes blocks at their offsets.
     WayOutcome WriteRows(std::FILE* target, std::uint64_t rowsOffset, bool targetCanSeek, WayOutcome readFailure);
 
 private:
@@ -62,6 +62,7 @@ private:
     StoredRowConverter& converter;
     bool vertical;
     bool mirrored;
+    BlockIo way;
     int rowsPerBlock;
     RowSource colorRows;  // the rows whose colours an output block takes; a pair's bottom block
     RowSource alphaRows;  // at 32 bits, vertically, the rows whose alpha bytes it keeps; a pair's top block

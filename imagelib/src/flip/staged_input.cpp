@@ -8,12 +8,9 @@
 #include "block_sizes.h"
 #include "byte_io.h"
 #include "length_reservation.h"
+#include "positioned_io.h"
 #include "scratch_file.h"
 #include "stream.h"
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
 
 namespace corvane {
 
@@ -42,22 +39,6 @@ StagedInput StageInput(std::FILE* input, std::uint64_t length) {
 #if defined(_WIN32)
 bool PutBack(const StagedInput&, std::FILE*, std::uint64_t) { return false; }
 #else
-namespace {
-
-bool WriteAt(int descriptor, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset) {
-    while (count > 0) {
-        const ssize_t written = pwrite(descriptor, bytes, count, static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-        offset += static_cast<std::uint64_t>(written);
-    }
-    return true;
-}
-
-}  // namespace
-
 bool PutBack(const StagedInput& staged, std::FILE* target, std::uint64_t length) {
     const std::unique_ptr<std::uint8_t[]> block = TryAllocateArray<std::uint8_t>(kStoredFlipBlockBytes);
     const int descriptor = fileno(target);
@@ -65,7 +46,7 @@ bool PutBack(const StagedInput& staged, std::FILE* target, std::uint64_t length)
     for (std::uint64_t copied = 0; copied < length;) {
         const auto count = static_cast<std::size_t>(std::min(length - copied, kStoredFlipBlockBytes));
         if (ReadAvailable(block.get(), count, staged.copy.get()) != count ||
-            !WriteAt(descriptor, block.get(), count, copied)) {
+            !WriteAllAt(descriptor, block.get(), count, copied)) {
             return false;
         }
         copied += count;

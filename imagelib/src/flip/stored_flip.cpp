@@ -27,7 +27,7 @@ WayOutcome FlipStoredRows(FileHandle& inputFile, const FileHead& head, std::uint
                           FlipDirection direction, const InputWatch& watch, const StoredFlipOptions& options) {
     std::FILE* input = inputFile.get();
     const StoredLayout& layout = head.headers.layout;
-    StoredRowReader reader(input, layout, fileLength);
+    StoredRowReader reader(input, layout, fileLength, options.blockIo);
     if (!reader.ReadRepeatedWord()) return WayOutcome::InputRefused;
     if (NamesNoFile(outputPath)) return WayOutcome::OutputFailed;
 
@@ -42,7 +42,7 @@ WayOutcome FlipStoredRows(FileHandle& inputFile, const FileHead& head, std::uint
         pieceFlipper.emplace(reader, layout, *converter, direction, piecePixels);
         if (!pieceFlipper->Allocated()) return WayOutcome::Declined;
     } else {
-        rowFlipper.emplace(reader, layout, *converter, direction, blockBytes);
+        rowFlipper.emplace(reader, layout, *converter, direction, blockBytes, options.blockIo);
         if (!rowFlipper->Allocated()) return WayOutcome::Declined;
     }
     OutputPlan plan;
@@ -71,8 +71,8 @@ WayOutcome FlipStoredRows(FileHandle& inputFile, const FileHead& head, std::uint
     if (!WriteFileHead(target, headers, layout.bitDepth, head.palette.Entries()))
         return Settle(WayOutcome::OutputFailed, inputFile, *replacement, plan, fileLength, watch);
     const bool copied =
-        !inPieces && direction == FlipDirection::TopToBottom && !replacement->WritesDirectly() &&
-        converter->WritesRowsUnchanged() && layout.complete &&
+        options.gatheredCopy && !inPieces && direction == FlipDirection::TopToBottom &&
+        !replacement->WritesDirectly() && converter->WritesRowsUnchanged() && layout.complete &&
         CopyRowsTopFirst(source, {layout.pixelOffset, layout.rowBytes, layout.height}, target, rowsOffset);
     const WayOutcome result =
         copied     ? WayOutcome::Flipped

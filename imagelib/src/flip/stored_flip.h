@@ -9,6 +9,7 @@
 #include "file_handle.h"
 #include "file_head.h"
 #include "input_watch.h"
+#include "positioned_io.h"
 #include "way_outcome.h"
 
 namespace corvane {
@@ -16,6 +17,11 @@ namespace corvane {
 struct StoredFlipOptions {
     // Any size from 1 byte on; tests make it small so that rows are cut into pieces.
     std::uint64_t blockBytes = kStoredFlipBlockBytes;
+    // Rows that need no change, flipped top to bottom, copied a block at a time by one read and one
+    // gathered write; off, the block loop writes them as it writes the others.
+    bool gatheredCopy = true;
+    // How blocks are read and written where no gathered copy is made.
+    BlockIo blockIo = BlockIo::Positioned;
 };
 
 // Flips the open regular input file of `fileLength` bytes, whose accepted `head` was read from its

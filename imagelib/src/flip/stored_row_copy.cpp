@@ -6,10 +6,10 @@
 
 #include "allocation.h"
 #include "block_sizes.h"
+#include "positioned_io.h"
 #include "stream.h"
 
 #if defined(__linux__)
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -21,24 +21,6 @@ namespace corvane {
 namespace {
 
 #if defined(__linux__)
-
-bool IsRegular(int descriptor) {
-    struct stat status {};
-    return descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-}
-
-// Reads `length` bytes at `offset`, all of them or false: a failed read, or a file that ends early.
-bool ReadAllAt(int descriptor, std::uint8_t* bytes, std::size_t length, std::uint64_t offset) {
-    while (length > 0) {
-        const ssize_t got = pread(descriptor, bytes, length, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        bytes += got;
-        length -= static_cast<std::size_t>(got);
-        offset += static_cast<std::uint64_t>(got);
-    }
-    return true;
-}
 
 // Writes `count` buffers at `offset`, all of them or false.
 bool WriteAllAt(int descriptor, iovec* buffers, int count, std::uint64_t offset) {
@@ -87,9 +69,9 @@ bool WriteMirroredRows(int target, std::uint8_t* block, const StoredRowSpan& row
 
 bool CopyRowsTopFirst(std::FILE* input, const StoredRowSpan& rows, std::FILE* target, std::uint64_t rowsOffset) {
 #if defined(__linux__)
-    const int from = fileno(input);
-    const int to = fileno(target);
-    if (rows.rowBytes == 0 || !IsRegular(from) || !IsRegular(to) || std::fflush(target) != 0) return false;
+    const int from = RegularFileDescriptor(input);
+    const int to = RegularFileDescriptor(target);
+    if (rows.rowBytes == 0 || from < 0 || to < 0 || std::fflush(target) != 0) return false;
     const auto rowsPerBlock =
         static_cast<std::int32_t>(std::clamp<std::uint64_t>(kStoredFlipBlockBytes / rows.rowBytes, 1, 1u << 30));
     const std::uint64_t blockBytes = rows.rowBytes * static_cast<std::uint64_t>(rowsPerBlock);

@@ -4,13 +4,13 @@
 
 #include <corvane/pixel.h>
 
-#include "byte_io.h"
-#include "stream.h"
+#include "positioned_io.h"
 
 namespace corvane {
 
-StoredRowReader::StoredRowReader(std::FILE* input, const StoredLayout& fileLayout, std::uint64_t fileLength)
-    : file(input), layout(fileLayout) {
+StoredRowReader::StoredRowReader(std::FILE* input, const StoredLayout& fileLayout, std::uint64_t fileLength,
+                                 BlockIo blockIo)
+    : file(input), layout(fileLayout), way(blockIo) {
     const std::uint64_t rowBytesHeld = fileLength > layout.pixelOffset ? fileLength - layout.pixelOffset : 0;
     const auto height = static_cast<std::uint64_t>(layout.height);
     wholeRows = static_cast<int>(std::min(height, rowBytesHeld / layout.rowBytes));
@@ -73,7 +73,7 @@ bool StoredRowReader::ReadRows(int firstRow, int count, std::uint8_t* destinatio
 }
 
 bool StoredRowReader::ReadHeld(std::uint64_t offset, std::size_t length, std::uint8_t* destination) {
-    return SeekTo(file, offset) && ReadAvailable(destination, length, file) == length;
+    return ReadAtOffset(file, offset, destination, length, way);
 }
 
 }  // namespace corvane

@@ -7,6 +7,8 @@
 
 #include <corvane/file_check.h>
 
+#include "positioned_io.h"
+
 namespace corvane {
 
 // Reads pieces of a file's stored rows from anywhere in the file, and gives the rows, or parts of
@@ -16,7 +18,8 @@ namespace corvane {
 class StoredRowReader {
 public:
     // `fileLength` is the file's length when the flip begins.
-    StoredRowReader(std::FILE* input, const StoredLayout& fileLayout, std::uint64_t fileLength);
+    StoredRowReader(std::FILE* input, const StoredLayout& fileLayout, std::uint64_t fileLength,
+                    BlockIo blockIo = BlockIo::Positioned);
 
     // Reads from now on from `copy`, which holds the same bytes as the file.
     void ReadFrom(std::FILE* copy) { file = copy; }
@@ -42,6 +45,7 @@ private:
 
     std::FILE* file;
     const StoredLayout& layout;
+    BlockIo way;
     int wholeRows = 0;              // rows from the bottom that the file holds whole
     std::uint64_t cutRowWords = 0;  // whole 16-bit pixels the file holds of the next row
     std::array<std::uint8_t, 4> fill{};
