@@ -54,7 +54,7 @@ TEST(BmpflipNames, AnyBytesAreFlippedAloneInABatchAndIntoAFolder) {
         const std::string flipped = "flipped-" + odd.name;
         const ToolRun alone = RunToolIn(folder, "--horizontal " + Quote(odd.name) + " " + Quote(flipped));
         EXPECT_EQ(alone.exitCode, 0) << odd.shown << ": " << alone.standardError;
-        EXPECT_EQ(ReadFileBytes(folder.File(flipped)), expected) << odd.shown;
+        EXPECT_TRUE(ReadFileBytes(folder.File(flipped)) == expected) << odd.shown;
         batch += ' ';
         batch += Quote(odd.name);
     }
@@ -63,8 +63,8 @@ TEST(BmpflipNames, AnyBytesAreFlippedAloneInABatchAndIntoAFolder) {
     const ToolRun inPlace = RunToolIn(folder, "--horizontal -j 2 --in-place" + batch);
     EXPECT_EQ(inPlace.exitCode, 0) << inPlace.standardError;
     for (const OddName& odd : OddNames()) {
-        EXPECT_EQ(ReadFileBytes(folder.File("out/" + odd.name)), expected) << odd.shown;
-        EXPECT_EQ(ReadFileBytes(folder.File(odd.name)), expected) << odd.shown;
+        EXPECT_TRUE(ReadFileBytes(folder.File("out/" + odd.name)) == expected) << odd.shown;
+        EXPECT_TRUE(ReadFileBytes(folder.File(odd.name)) == expected) << odd.shown;
     }
 }
 
@@ -84,7 +84,7 @@ TEST(BmpflipNames, AFailingNameIsShownQuotedAndTheBatchGoesOn) {
     const ToolRun run = RunToolIn(folder, "--horizontal -j 1 --in-place" + batch);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.standardError, messages);
-    EXPECT_EQ(ReadFileBytes(folder.File("ascii.bmp")), expected);
+    EXPECT_TRUE(ReadFileBytes(folder.File("ascii.bmp")) == expected);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ std::filesystem::path HostPath(std::string_view name) {
 }
 
 std::optional<std::string> UnusableNameReason(const std::string& name) {
-    if (!Utf8ToUtf16(name)) return "the name holds an unpaired surrogate, which names no file here";
+    if (!Utf8ToUtf16(name)) return "the name holds an unpaired surrogate, not valid Unicode";
     if (!name.empty() && LibraryPath(HostPath(name)).value_or("").empty()) {
         return "the name holds characters that the ANSI code page " + std::to_string(GetACP()) + " has no bytes for";
     }
