@@ -86,8 +86,8 @@ std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, c
 // ---- a file's headers ----
 
 // What --info shows: the headers of the file at `path` (a name as ArgumentsOf gives it; "-" reads
-// standard input), one field a line, or why they cannot be shown. What is not a BMP file (no "BM" signature, fewer bytes than
-// the headers take) is refused, as a flip refuses it.
+// standard input), one field a line, or why they cannot be shown. What is not a BMP file (no "BM"
+// signature, fewer bytes than the headers take) is refused, as a flip refuses it.
 struct HeaderReport {
     std::string text;                    // for standard output
     std::optional<FlipFailure> failure;  // none when the headers were shown
