@@ -49,4 +49,33 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"pairReversed", std::nullopt, std::u16string{char16_t(0xDE00), char16_t(0xD83D)}}),
     [](const testing::TestParamInfo<ConversionCase>& testParam) { return std::string(testParam.param.name); });
 
+// Text for showing: valid text as UTF-8, an unpaired surrogate as the three bytes of its value,
+// which no longer convert back to any name.
+struct ShowingCase {
+    const char* name;
+    std::u16string utf16;
+    std::string shown;
+};
+
+class UtfForShowing : public testing::TestWithParam<ShowingCase> {};
+
+TEST_P(UtfForShowing, KeepsEveryUnitAndConvertsBackOnlyWhenValid) {
+    const std::string shown = Utf16ToUtf8ForShowing(GetParam().utf16);
+    EXPECT_EQ(shown, GetParam().shown);
+    const bool valid = HasOnlyPairedSurrogates(GetParam().utf16);
+    EXPECT_EQ(Utf8ToUtf16(shown), valid ? std::optional<std::u16string>(GetParam().utf16) : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, UtfForShowing,
+    testing::Values(ShowingCase{"valid", u"\u00fc \u65e5\U0001F642.bmp", "\xc3\xbc \xe6\x97\xa5\xf0\x9f\x99\x82.bmp"},
+                    ShowingCase{"unpairedHigh", std::u16string{u'a', char16_t(0xD83D), u'b'},
+                                "a\xed\xa0\xbd"
+                                "b"},
+                    ShowingCase{"highAtEnd", std::u16string{u'a', char16_t(0xD83D)}, "a\xed\xa0\xbd"},
+                    ShowingCase{"unpairedLow", std::u16string{char16_t(0xDE42)}, "\xed\xb9\x82"},
+                    ShowingCase{"pairReversed", std::u16string{char16_t(0xDE42), char16_t(0xD83D)},
+                                "\xed\xb9\x82\xed\xa0\xbd"}),
+    [](const testing::TestParamInfo<ShowingCase>& testParam) { return std::string(testParam.param.name); });
+
 }  // namespace

@@ -88,11 +88,15 @@ bool HasOnlyPairedSurrogates(std::u16string_view text) {
 
 std::optional<std::string> Utf16ToUtf8(std::u16string_view text) {
     if (!HasOnlyPairedSurrogates(text)) return std::nullopt;
+    return Utf16ToUtf8ForShowing(text);
+}
+
+std::string Utf16ToUtf8ForShowing(std::u16string_view text) {
     std::string out;
     out.reserve(3 * text.size());  // no UTF-16 unit takes more than three UTF-8 bytes
     for (std::size_t index = 0; index < text.size(); ++index) {
         std::uint32_t codePoint = text[index];
-        if (IsHighSurrogate(codePoint)) {
+        if (IsHighSurrogate(codePoint) && index + 1 < text.size() && IsLowSurrogate(text[index + 1])) {
             codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[index + 1] - 0xDC00u);
             ++index;
         }

@@ -29,3 +29,8 @@ bool HasOnlyPairedSurrogates(std::u16string_view text);
 
 // UTF-16 text as UTF-8; none for text holding an unpaired surrogate.
 std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
+
+// UTF-16 text as UTF-8 for showing: each unpaired surrogate becomes the three bytes UTF-8 would give
+// its value, which no UTF-8 decoder takes (Utf8ToUtf16 refuses them), so text that cannot name a
+// file is still shown whole and never passes for another name.
+std::string Utf16ToUtf8ForShowing(std::u16string_view text);

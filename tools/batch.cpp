@@ -22,29 +22,32 @@
 
 namespace {
 
-std::string Utf8Of(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
+// The last part of a name, as the tool holds names: bytes on POSIX systems, UTF-8 on Windows.
+std::string FileName(const std::string& path) {
+#if defined(_WIN32)
+    const std::u8string text = HostPath(path).filename().u8string();
     return std::string(text.begin(), text.end());
+#else
+    return HostPath(path).filename().native();
+#endif
 }
-
-std::string FileName(const std::string& path) { return Utf8Of(PathFromUtf8(path).filename()); }
 
 // The folder as the user wrote it, then the name: "photos/a.bmp", also from "photos/".
 std::string PathInFolder(const std::string& folder, const std::string& name) {
-    const bool endsWithSeparator = PathFromUtf8(folder).filename().empty();
+    const bool endsWithSeparator = HostPath(folder).filename().empty();
     return folder + (endsWithSeparator ? "" : "/") + name;
 }
 
 bool SameFile(const std::string& first, const std::string& second) {
     std::error_code error;
-    return std::filesystem::equivalent(PathFromUtf8(first), PathFromUtf8(second), error) && !error;
+    return std::filesystem::equivalent(HostPath(first), HostPath(second), error) && !error;
 }
 
 // One spelling for every way of naming a file ("a.bmp", "./a.bmp", a link to it).
 std::filesystem::path Identity(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(PathFromUtf8(path), error);
-    return error ? PathFromUtf8(path) : canonical;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(HostPath(path), error);
+    return error ? HostPath(path) : canonical;
 }
 
 // The file itself, whatever names it: its device and inode (links followed). None where it cannot
@@ -55,7 +58,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> FileIdentity(const std::s
     return std::nullopt;
 #else
     struct stat status {};
-    if (stat(PathFromUtf8(path).c_str(), &status) != 0) return std::nullopt;
+    if (stat(HostPath(path).c_str(), &status) != 0) return std::nullopt;
     return std::make_pair(static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino));
 #endif
 }
@@ -101,6 +104,11 @@ std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, c
         request.inputPath = input;
         request.outputPath = output;
         PlannedFlip planned{std::move(request), std::nullopt};
+        if (const auto unusable = UnusableNameReason(input)) {
+            planned.refusal = ReportFailure(Failure::CannotRead, QuoteName(input), *unusable);
+            plan.push_back(std::move(planned));
+            continue;
+        }
         const auto [earlier, first] = inputOfOutput.emplace(Identity(output), Identity(input));
         const auto file = FileIdentity(input);
         const bool fileNamedBefore = file && !inputFiles.insert(*file).second;

@@ -130,7 +130,7 @@ HeaderReport DescribeStream(std::FILE* stream, const std::string& shown) {
 
 bool ReadableOnlyOnce(const std::string& path) {
     std::error_code error;
-    const auto status = std::filesystem::status(PathFromUtf8(path), error);
+    const auto status = std::filesystem::status(HostPath(path), error);
     return !error && !std::filesystem::is_regular_file(status);
 }
 
@@ -144,13 +144,15 @@ HeaderReport ReportHeaders(const std::string& path) {
     const std::string shown = QuoteName(path);
     // What the system would have said had no file of the tool's taken the stream's number.
     if (NamesClosedStandardStream(path)) return RefuseToOpen(shown, ENOENT);
+    if (const auto unusable = UnusableNameReason(path))
+        return {"", ReportFailure(Failure::CannotOpen, shown, *unusable)};
     std::error_code error;
-    if (std::filesystem::is_directory(PathFromUtf8(path), error)) return RefuseToOpen(shown, EISDIR);
+    if (std::filesystem::is_directory(HostPath(path), error)) return RefuseToOpen(shown, EISDIR);
     errno = 0;
-    const FileHandle file = OpenFile(PathFromUtf8(path), "rb");
+    const FileHandle file = OpenFile(HostPath(path), "rb");
     if (!file) return RefuseToOpen(shown, errno != 0 ? errno : ENOENT);
     if (ReadableOnlyOnce(path)) return DescribeStream(file.get(), shown);
-    const auto libraryPath = LibraryPath(PathFromUtf8(path));
+    const auto libraryPath = LibraryPath(HostPath(path));
     if (!libraryPath) return {"", ReportFailure(Failure::CannotRead, shown)};
     return Describe(*libraryPath, shown, false);
 }

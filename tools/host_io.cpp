@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include "path_conversion.h"
+#include "utf.h"
 #else
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -58,9 +59,43 @@ std::size_t WidthFromTerminal() {
 
 // ---- paths and files ----
 
-std::filesystem::path PathFromUtf8(std::string_view text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+#if defined(_WIN32)
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows arguments are UTF-16");
+
+std::vector<std::string> ArgumentsOf(int count, wchar_t** arguments) {
+    std::vector<std::string> converted;
+    for (int index = 1; index < count; ++index) {
+        converted.push_back(Utf16ToUtf8ForShowing(reinterpret_cast<const char16_t*>(arguments[index])));
+    }
+    return converted;
 }
+
+std::filesystem::path HostPath(std::string_view name) {
+    const std::optional<std::u16string> wide = Utf8ToUtf16(name);
+    if (!wide) return {};
+    return std::filesystem::path(std::wstring(wide->begin(), wide->end()));
+}
+
+std::optional<std::string> UnusableNameReason(const std::string& name) {
+    if (!Utf8ToUtf16(name)) return "the name holds an unpaired surrogate, not valid Unicode";
+    if (!name.empty() && LibraryPath(HostPath(name)).value_or("").empty()) {
+        return "the name holds characters that the ANSI code page " + std::to_string(GetACP()) + " has no bytes for";
+    }
+    return std::nullopt;
+}
+
+#else
+
+std::vector<std::string> ArgumentsOf(int count, char** arguments) {
+    return std::vector<std::string>(arguments + (count > 0 ? 1 : 0), arguments + count);
+}
+
+std::filesystem::path HostPath(std::string_view name) { return std::filesystem::path(std::string(name)); }
+
+std::optional<std::string> UnusableNameReason(const std::string&) { return std::nullopt; }
+
+#endif
 
 std::optional<std::string> LibraryPath(const std::filesystem::path& path) {
 #if defined(_WIN32)
@@ -81,7 +116,7 @@ FileHandle OpenFile(const std::filesystem::path& path, const char* mode) {
 
 bool WritesAFile(const std::string& path) {
     std::error_code error;
-    const auto status = std::filesystem::status(PathFromUtf8(path), error);
+    const auto status = std::filesystem::status(HostPath(path), error);
     return std::filesystem::is_regular_file(status) || status.type() == std::filesystem::file_type::not_found;
 }
 

@@ -7,14 +7,31 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the tool asks of the host system: paths, files, the standard streams, the terminal and the
 // processors.
 
 // ---- paths and files ----
 
-// A path given in UTF-8 (as bmpflip takes its arguments), as the host names it.
-std::filesystem::path PathFromUtf8(std::string_view text);
+// The tool's arguments as it holds them: on POSIX systems the bytes it was given, whatever their
+// encoding; on Windows the UTF-16 command line as UTF-8, an unpaired surrogate kept as the bytes of
+// its value (Utf16ToUtf8ForShowing), so that such a name is still shown whole.
+#if defined(_WIN32)
+std::vector<std::string> ArgumentsOf(int count, wchar_t** arguments);
+#else
+std::vector<std::string> ArgumentsOf(int count, char** arguments);
+#endif
+
+// A name as the host's file functions take it: its bytes as they are on POSIX systems, its UTF-16
+// form on Windows. Empty on Windows for a name that is not valid UTF-8 (see UnusableNameReason).
+std::filesystem::path HostPath(std::string_view name);
+
+// Why no file can be reached by `name`, for a name the system is never asked about: on Windows a
+// name holding an unpaired surrogate, or characters the ANSI code page has no bytes for where the
+// system ignores the tool's UTF-8 code page. None on POSIX systems, which take any bytes and answer
+// for themselves (an empty name: "No such file or directory").
+std::optional<std::string> UnusableNameReason(const std::string& name);
 
 // The path as the library takes it, converted once here at the edge: the path's own bytes on POSIX
 // systems, the ANSI code page on Windows (as BMPFlip converts its wide paths). None when it cannot be

@@ -36,8 +36,8 @@ inline constexpr corvane::FlipOptions kDefaultFlipOptions{
 // ---- one file ----
 
 struct FlipRequest {
-    std::string inputPath;   // UTF-8
-    std::string outputPath;  // UTF-8
+    std::string inputPath;   // as ArgumentsOf gives names (host_io.h)
+    std::string outputPath;  // as ArgumentsOf gives names (host_io.h)
     corvane::FlipDirection direction = corvane::FlipDirection::TopToBottom;
     corvane::FlipOptions options = kDefaultFlipOptions;  // --max-pixels, --strict, --fill-missing
     bool resave = false;  // --resave: the file the library's BMPFlip writes, not the exact flip
@@ -85,9 +85,9 @@ std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, c
 
 // ---- a file's headers ----
 
-// What --info shows: the headers of the file at `path` (UTF-8; "-" reads standard input), one field
-// a line, or why they cannot be shown. What is not a BMP file (no "BM" signature, fewer bytes than
-// the headers take) is refused, as a flip refuses it.
+// What --info shows: the headers of the file at `path` (a name as ArgumentsOf gives it; "-" reads
+// standard input), one field a line, or why they cannot be shown. What is not a BMP file (no "BM"
+// signature, fewer bytes than the headers take) is refused, as a flip refuses it.
 struct HeaderReport {
     std::string text;                    // for standard output
     std::optional<FlipFailure> failure;  // none when the headers were shown

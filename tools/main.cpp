@@ -9,21 +9,10 @@
 #include "host_io.h"
 #include "jobs.h"
 #include "messages.h"
-#include "utf.h"
 
 namespace {
 
-bool AllValidUtf8(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) {
-        if (!Utf8ToUtf16(path)) return false;
-    }
-    return true;
-}
-
 int RunFlip(const CommandLine& commandLine) {
-    if (!AllValidUtf8({commandLine.inputPath, commandLine.outputPath})) {
-        return Complain(ReportPathsNotUtf8());
-    }
     const bool toStandardOutput = commandLine.outputPath == kStandardStreamPath;
     if (toStandardOutput && StandardOutputIsTerminal()) return Complain(ReportTerminalOutput());
     if (toStandardOutput) SurviveClosedPipes();
@@ -38,12 +27,9 @@ int RunFlip(const CommandLine& commandLine) {
 }
 
 int RunBatch(const CommandLine& commandLine) {
-    std::vector<std::string> paths = commandLine.batchPaths;
-    paths.push_back(commandLine.outputFolder);
-    if (!AllValidUtf8(paths)) return Complain(ReportPathsNotUtf8());
     const bool intoFolder = commandLine.action == CommandLine::Action::FlipIntoFolder;
     std::error_code error;
-    if (intoFolder && !std::filesystem::is_directory(PathFromUtf8(commandLine.outputFolder), error)) {
+    if (intoFolder && !std::filesystem::is_directory(HostPath(commandLine.outputFolder), error)) {
         return Complain(ReportNoOutputFolder(QuoteName(commandLine.outputFolder)));
     }
     // More threads than this would only wait for the disk and for each other.
@@ -81,18 +67,27 @@ int Run(const std::vector<std::string>& arguments) {
     return RunFlip(parsed.commandLine);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The arguments are converted inside, where a failure is reported like any other.
+template <typename Character>
+int RunTool(int argc, Character** argv) {
     // Before anything is opened, and before any thread starts.
     HoldClosedStandardDescriptors();
     TakeOverEndingSignals();
     int status = kExitWritten;
     try {
-        status = Run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+        status = Run(ArgumentsOf(argc, argv));
     } catch (const std::exception& error) {
         status = Complain(ReportUnexpected(error.what()));
     }
     GiveBackEndingSignals();
     return status;
 }
+
+}  // namespace
+
+// On Windows the arguments are read as the UTF-16 they are, not through the ANSI code page.
+#if defined(_WIN32)
+int wmain(int argc, wchar_t** argv) { return RunTool(argc, argv); }
+#else
+int main(int argc, char** argv) { return RunTool(argc, argv); }
+#endif

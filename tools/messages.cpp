@@ -59,8 +59,6 @@ FlipFailure ReportBadArguments(const std::string& error) {
     return {kExitBadArguments, "bmpflip: " + error + "\n" + kUsageLine + "\n"};
 }
 
-FlipFailure ReportPathsNotUtf8() { return ReportBadArguments("paths must be valid UTF-8"); }
-
 FlipFailure ReportNoOutputFolder(const std::string& shownFolder) {
     return ReportBadArguments("--output-dir needs an existing folder: " + shownFolder);
 }

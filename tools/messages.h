@@ -43,7 +43,6 @@ FlipFailure ReportFlipFailure(const corvane::FlipResult& result, const std::stri
                               const std::string& shownOutput);
 // Arguments bmpflip does not take: why (the command line's complaint), then the usage.
 FlipFailure ReportBadArguments(const std::string& error);
-FlipFailure ReportPathsNotUtf8();
 FlipFailure ReportNoOutputFolder(const std::string& shownFolder);
 // A picture's bytes would only garble a terminal.
 FlipFailure ReportTerminalOutput();

@@ -30,7 +30,7 @@ bool OnlyWritesFailWith(int error) {
 bool ReadableOnlyOnce(const std::string& path) {
     if (IsStandardStream(path)) return true;
     std::error_code error;
-    const auto status = std::filesystem::status(PathFromUtf8(path), error);
+    const auto status = std::filesystem::status(HostPath(path), error);
     return !error && !std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status);
 }
 
@@ -60,12 +60,14 @@ private:
             return ReportFailure(Failure::CannotRead, ShownInput(), SystemReason(EBADF));
         if (!IsStandardStream(request.inputPath) && NamesClosedStandardStream(request.inputPath))
             return ReportFailure(Failure::CannotRead, ShownInput(), SystemReason(ENOENT));
+        if (const auto unusable = UnusableNameReason(request.inputPath))
+            return ReportFailure(Failure::CannotRead, ShownInput(), *unusable);
         if (ReadableOnlyOnce(request.inputPath)) return StageInput();
-        const auto path = LibraryPath(PathFromUtf8(request.inputPath));
+        const auto path = LibraryPath(HostPath(request.inputPath));
         if (!path) return ReportFailure(Failure::CannotRead, ShownInput());
         flipInput = *path;
         std::error_code error;
-        const auto size = std::filesystem::file_size(PathFromUtf8(request.inputPath), error);
+        const auto size = std::filesystem::file_size(HostPath(request.inputPath), error);
         inputBytes = error ? 0 : size;
         return std::nullopt;
     }
@@ -77,7 +79,7 @@ private:
             UseBinaryMode(stdin);
         } else {
             errno = 0;
-            opened = OpenFile(PathFromUtf8(request.inputPath), "rb");
+            opened = OpenFile(HostPath(request.inputPath), "rb");
             source = opened.get();
         }
         if (source == nullptr) {
@@ -101,7 +103,9 @@ private:
         if (!IsStandardStream(request.outputPath)) {
             if (NamesClosedStandardStream(request.outputPath))
                 return ReportFailure(Failure::CannotWrite, ShownOutput(), SystemReason(ENOENT));
-            const auto path = LibraryPath(PathFromUtf8(request.outputPath));
+            if (const auto unusable = UnusableNameReason(request.outputPath))
+                return ReportFailure(Failure::CannotWrite, ShownOutput(), *unusable);
+            const auto path = LibraryPath(HostPath(request.outputPath));
             if (!path) return ReportFailure(Failure::CannotWrite, ShownOutput());
             flipOutput = *path;
             return std::nullopt;
@@ -151,7 +155,7 @@ private:
             return result;
         }
         errno = 0;
-        const FileHandle input = inputCopy ? inputCopy->Stream("rb") : OpenFile(PathFromUtf8(request.inputPath), "rb");
+        const FileHandle input = inputCopy ? inputCopy->Stream("rb") : OpenFile(HostPath(request.inputPath), "rb");
         if (!input) return result;
         std::vector<char> block(1 << 20);
         while (std::fread(block.data(), 1, block.size(), input.get()) == block.size()) {}

@@ -49,7 +49,7 @@ quietly cmake --build "$linux_build" --target flip_reference -j "$jobs"
 
 quietly cmake -S "$root" -B "$mingw_build" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCHMARKS=OFF
+    -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_BENCHMARKS=OFF
 quietly cmake --build "$mingw_build" -j "$jobs"
 say "builds done after $((SECONDS - started)) s"
 
@@ -165,6 +165,20 @@ if [ -n "$zip_file" ] && unzip -q "$zip_file" -d "$scratch/zip" && [ -d "$zip_di
         check "bmpflip.exe from the zip, $from to $to: the Linux build's bytes" \
             same_files "$output" "$references/rgb24-0.bmp"
     done
+
+    # Names beyond any legacy code page, as a user types them: Wine hands the UTF-8 of this shell to
+    # bmpflip.exe as UTF-16. The message about a file that is no BMP names it in UTF-8.
+    cp "$zip_input" "$zip_work/日本 🙂.bmp"
+    tool_status=0
+    "$wine" "$zip_dir/bin/bmpflip.exe" --direction 0 "$(winpath "$zip_work/日本 🙂.bmp")" \
+        "$(winpath "$zip_work/ü ñ.bmp")" || tool_status=$?
+    check "bmpflip.exe from the zip, 日本 🙂.bmp to ü ñ.bmp: exit status $tool_status" test "$tool_status" -eq 0
+    check "bmpflip.exe from the zip, 日本 🙂.bmp to ü ñ.bmp: the Linux build's bytes" \
+        same_files "$zip_work/ü ñ.bmp" "$references/rgb24-0.bmp"
+    printf 'not a BMP' >"$zip_work/日本.txt"
+    message=$(cd "$zip_work" && "$wine" "$zip_dir/bin/bmpflip.exe" 日本.txt out.bmp 2>&1 >/dev/null | tr -d '\r' || true)
+    check "bmpflip.exe from the zip names 日本.txt in UTF-8: $message" \
+        test "$message" = "bmpflip: cannot read BMP file: 日本.txt: no BM signature"
 
     # A host compiled with the MinGW compiler against the zip's header and import library, with the
     # DLL beside it as an application ships it.
