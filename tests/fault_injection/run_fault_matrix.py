@@ -24,8 +24,9 @@ on their input and existing targets (kinds sys:NAME): glibc's own reads beneath 
 and fcntl calls, which the shim does not see.
 
 The sweep above is the full one (--sweep full, or CORVANE_FAULT_SWEEP=full in the environment, as
-CI sets it). The default is a sample of it: every case, every kind of call each case makes and every
-error number, but only the first call of each kind, its last, and one halfway between.
+CI sets it). The default is a sample of it: every case and every kind of call each case makes, but
+only the first call of each kind, its last and one halfway between, each failed with one error
+number, the error numbers taken in turn from call to call and from case to case.
 
 Exit status: 0 when every run held, 1 when any did not, 77 when the shim cannot work here.
 
@@ -116,7 +117,7 @@ def parse_arguments():
     parser.add_argument("--list", action="store_true", help="list the cases and stop")
     parser.add_argument("--sweep", default=os.environ.get(SWEEP_VARIABLE) or "sample",
                         help=f"'full': every call number as above; 'sample' (the default, unless {SWEEP_VARIABLE} "
-                             "says otherwise): the first, middle and last call of each kind")
+                             "says otherwise): the first, middle and last call of each kind, one error number each")
     parser.add_argument("--strace-cases", default=STRACE_CASES,
                         help="cases also failed at system calls through strace (regular expression; '' for none)")
     options = parser.parse_args()
@@ -367,7 +368,7 @@ def main():
             flip_cases.remove_tree(base)
             return SKIPPED
         faults = []
-        for case, (reference, problems) in references.items():
+        for case_index, (case, (reference, problems)) in enumerate(references.items()):
             if problems or reference.counts is None:
                 failures_before.append((case.name, problems or ["the shim wrote no counts"]))
                 continue
@@ -376,7 +377,11 @@ def main():
             chosen += [kind for kind in system_kinds if "sys" in kinds or kind in kinds]
             for kind in chosen:
                 numbers = chosen_call_numbers(options, case, kind, reference.counts.get(kind, 0))
-                faults += [Fault(case, kind, n, errno) for n in numbers for errno in errnos]
+                if options.sweep == "sample" and not options.n:
+                    faults += [Fault(case, kind, n, errnos[(case_index + index) % len(errnos)])
+                               for index, n in enumerate(numbers)]
+                else:
+                    faults += [Fault(case, kind, n, errno) for n in numbers for errno in errnos]
         futures = [pool.submit(run_fault, options, fault, references[fault.case][0], base, serial)
                    for serial, fault in enumerate(faults)]
         results = [future.result() for future in futures]
