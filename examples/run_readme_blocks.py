@@ -63,12 +63,9 @@ def pkg_config(options, *arguments):
 def run_c(options, code, folder, environment):
     source = folder / "block.c"
     source.write_text(code)
-    first_line = code.splitlines()[0] if code.strip() else ""
-    standard = STANDARD.match(first_line)
-    flags = pkg_config(options, "--cflags", "--libs", "corvanebmpflip", "corvanebmpimage")
-    libdir = pkg_config(options, "--variable=libdir", "corvanebmpflip")[0]
+    standard = STANDARD.match(first_line(code))
     command = [options.cc, f"-std=c{standard.group(1) if standard else '99'}", *STRICT_FLAGS, str(source), "-o",
-               str(folder / "block"), *flags, f"-Wl,-rpath,{libdir}"]
+               str(folder / "block"), *options.link_flags, f"-Wl,-rpath,{options.libdir}"]
     built = subprocess.run(command, cwd=folder, capture_output=True, text=True)
     if built.returncode != 0:
         return f"does not compile: {shlex.join(command)}\n{built.stderr}"
@@ -88,10 +85,14 @@ def run(command, folder, environment):
     return None
 
 
+def first_line(code):
+    return code.splitlines()[0] if code.strip() else ""
+
+
 def block_environment(options):
     environment = dict(os.environ)
-    libdir = pkg_config(options, "--variable=libdir", "corvanebmpflip")[0]
-    environment["LD_LIBRARY_PATH"] = os.pathsep.join(filter(None, [libdir, environment.get("LD_LIBRARY_PATH")]))
+    environment["LD_LIBRARY_PATH"] = os.pathsep.join(filter(None, [options.libdir,
+                                                                   environment.get("LD_LIBRARY_PATH")]))
     python_path = [environment.get("CORVANE_PYTHONPATH"), environment.get("PYTHONPATH")]
     if any(python_path):
         environment["PYTHONPATH"] = os.pathsep.join(filter(None, python_path))
@@ -107,6 +108,8 @@ def main():
     if shutil.which("pkg-config") is None:
         print("run_readme_blocks: pkg-config is needed")
         return 1
+    options.link_flags = pkg_config(options, "--cflags", "--libs", "corvanebmpflip", "corvanebmpimage")
+    options.libdir = pkg_config(options, "--variable=libdir", "corvanebmpflip")[0]
 
     blocks = code_blocks(pathlib.Path(options.readme).read_text(encoding="utf-8"))
     environment = block_environment(options)
@@ -114,8 +117,7 @@ def main():
     failed = ran = 0
     for language, line, code in blocks:
         where = f"{name}:{line} ({language})"
-        first_line = code.splitlines()[0] if code.strip() else ""
-        not_run = NOT_RUN.match(first_line)
+        not_run = NOT_RUN.match(first_line(code))
         if not_run:
             print(f"not run  {where}: {not_run.group(1)}")
             continue
