@@ -41,7 +41,8 @@ typedef enum corvane_flip_outcome {
 
 /* Mirrors the BMP file at `inputPath` into `outputPath` (which may name the same file) in
  * `direction`, with the exact flip when `exact` is not 0, else the re-saving one. A file cut short
- * is flipped with its missing rows filled in, as the library reads it.
+ * is flipped, not refused (bmpflip refuses it unless --fill-missing): the exact flip writes its
+ * missing rows as zero bytes, the re-saving one as loading fills them in.
  *
  * Paths: null-terminated; bytes as the system takes them on POSIX, UTF-8 on Windows. They are read
  * during the call only, never kept. A null or empty path names no file. On Windows the library opens
