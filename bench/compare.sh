@@ -23,6 +23,8 @@ trap 'rm -rf "$work"' EXIT
 for tool in hyperfine /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "compare.sh needs $tool (apt-get install hyperfine time)" >&2; exit 1; }
 done
+# make_bench_image lives with the benchmarks, which a build leaves out unless asked.
+cmake -S . -B "$build" -DCORVANE_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build" -j2 --target bmpflip make_bench_image >/dev/null
 bmpflip=$build/bin/bmpflip
 

@@ -3,7 +3,8 @@
  *   flip_c INPUT OUTPUT [DIRECTION]
  *
  * DIRECTION is 0 (top-to-bottom, the default) or 1 (left-to-right). BMPFlip takes UTF-16 paths, so
- * the UTF-8 command-line arguments are converted first. */
+ * the UTF-8 command-line arguments are converted first. flip_file.c takes the arguments as they are,
+ * through the image library's corvane_flip_file, and prints the reason when a flip fails. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built tree into a scratch prefix, builds the examples against it as an outside project
 # would (through find_package and through pkg-config) and runs them all (the flip through the
-# library's own call prints a refused file's reason). Then makes the three Debian packages, runs
+# library's own call prints a refused file's reason), and the README's C and Python blocks
+# (run_readme_blocks.py). Then makes the three Debian packages, runs
 # lintian on them, makes them again in another folder (with the library package installed on this
 # machine, when run as root) and compares the two byte for byte, checks what each holds and its
 # fields, unpacks them into a scratch root and builds and runs the examples against that root the
@@ -93,6 +94,13 @@ check_examples() {
   PKG_CONFIG_PATH="$libdir/pkgconfig" make -s -C "$examples" BUILD="$builds/pc-build" PKG_CONFIG="$pkg_config" \
     CFLAGS="-O2 $strict_flags" CXXFLAGS="-O2 $strict_flags"
 
+  step "$label: pkg-config finds the image library"
+  local image_libs
+  image_libs=$(PKG_CONFIG_PATH="$libdir/pkgconfig" $pkg_config --libs corvanebmpimage) \
+    || fail "pkg-config cannot find corvanebmpimage in $libdir/pkgconfig"
+  echo "pkg-config --libs corvanebmpimage: $image_libs"
+  [[ " $image_libs " == *" -lbmpimage "* ]] || fail "pkg-config --libs corvanebmpimage lacks -lbmpimage"
+
   step "$label: run the examples on $(basename "$input")"
   # A path outside ASCII shows the UTF-16 conversion at work.
   local build_kind
@@ -103,6 +111,11 @@ check_examples() {
     "$builds/$build_kind/flip_cpp" --horizontal "$input" "$out/$label-$build_kind-cpp-flipped.bmp"
     check_output "$out/$label-$build_kind-cpp-flipped.bmp"
     check_same_as_tool "$out/$label-$build_kind-cpp-flipped.bmp" 1
+    # The C99 program on the image library: the path's bytes as given, the exact flip by default.
+    "$builds/$build_kind/flip_file_c" "$input" "$out/$label-$build_kind-c99-flipped-ÿ€.bmp" --horizontal
+    check_output "$out/$label-$build_kind-c99-flipped-ÿ€.bmp"
+    check_same_as_tool "$out/$label-$build_kind-c99-flipped-ÿ€.bmp" 1
+    check_c99_refusals "$builds/$build_kind/flip_file_c"
   done
   "$builds/cmake-build/flip_file" "$input" "$out/$label-library-flipped.bmp" --horizontal
   check_output "$out/$label-library-flipped.bmp"
@@ -126,6 +139,27 @@ check_examples() {
   check_same_as_tool "$out/$label-python-flipped-ÿ€.bmp" 0
 }
 
+# The C99 program's failures: its exit status and the library's reason on standard error.
+check_c99_refusals() {
+  local program=$1 row arguments status words said code
+  # arguments | exit status | words in the message
+  local refusals=(
+    "$source_root/tests/data/bmpsuite/good/pal8rle.bmp $out/refused.bmp --resave | 1 | run-length compression (RLE8)"
+    "$scratch/no-such-file.bmp $out/refused.bmp                                   | 1 | No such file or directory"
+    "$input $scratch/no-such-folder/out.bmp                                       | 3 | No such file or directory (error 2)"
+  )
+  for row in "${refusals[@]}"; do
+    IFS='|' read -r arguments status words <<<"$row"
+    status=$(xargs <<<"$status") words=$(xargs <<<"$words")
+    code=0
+    # shellcheck disable=SC2086 # the arguments are words without spaces
+    said=$("$program" $arguments 2>&1) || code=$?
+    [ "$code" -eq "$status" ] || fail "flip_file_c $arguments: exit status $code, not $status ($said)"
+    [[ "$said" == *"$words"* ]] || fail "flip_file_c $arguments said '$said', without '$words'"
+    [ ! -e "$out/refused.bmp" ] || fail "flip_file_c $arguments wrote a file"
+  done
+}
+
 # The installed headers are the public ones alone (those of the sources and the version header the
 # build writes), and each compiles on its own.
 check_public_headers() {
@@ -140,6 +174,8 @@ check_public_headers() {
   done
   printf '#include <CorvaneBMPFlip.h>\n' | cc -std=c11 $strict_flags -I"$include" -x c -fsyntax-only - \
     || fail "CorvaneBMPFlip.h does not compile alone as C"
+  printf '#include <corvane/flip_c.h>\n' | cc -std=c99 $strict_flags -I"$include" -x c -fsyntax-only - \
+    || fail "corvane/flip_c.h does not compile alone as C99"
 }
 
 step "install into a scratch prefix"
@@ -148,6 +184,8 @@ use_tree "$scratch/prefix" installed
 step "installed headers: only the public ones, each compiling alone"
 check_public_headers "$scratch/prefix"
 check_examples installed
+step "the README's C and Python blocks against the installed tree"
+python3 "$examples/run_readme_blocks.py" --pkgconfig-dir "$libdir/pkgconfig" "$source_root/README.md"
 
 step "make the Debian packages, lint them"
 packages=$scratch/packages
@@ -195,6 +233,8 @@ holds=(
   "libcorvanebmpflip-dev | ^$lib/cmake/CorvaneBMPFlip/CorvaneBMPFlipToolTargets\.cmake$"
   "libcorvanebmpflip-dev | ^usr/share/doc/libcorvanebmpflip-dev/README\.md\.gz$"
   "libcorvanebmpflip-dev | ^$lib/pkgconfig/corvanebmpflip\.pc$"
+  "libcorvanebmpflip-dev | ^$lib/pkgconfig/corvanebmpimage\.pc$"
+  "libcorvanebmpflip-dev | ^usr/include/corvane/flip_c\.h$"
   "bmpflip               | ^usr/bin/bmpflip$"
   "bmpflip               | ^usr/share/man/man1/bmpflip\.1\.gz$"
   "bmpflip               | ^usr/share/bash-completion/completions/bmpflip$"
@@ -259,6 +299,8 @@ objdump -p "$root/$lib/libCorvaneBMPFlip.so.1" | grep 'SONAME *libCorvaneBMPFlip
 use_tree "$root/usr" unpacked
 flags=$(PKG_CONFIG_PATH="$root/$lib/pkgconfig" pkg-config --cflags --libs corvanebmpflip | xargs)
 [ "$flags" = "-lCorvaneBMPFlip" ] || fail "pkg-config --cflags --libs corvanebmpflip prints '$flags', not -lCorvaneBMPFlip"
+flags=$(PKG_CONFIG_PATH="$root/$lib/pkgconfig" pkg-config --cflags --libs corvanebmpimage | xargs)
+[[ "$flags" == "-lbmpimage "* ]] || fail "pkg-config --cflags --libs corvanebmpimage prints '$flags', not -lbmpimage and its runtime"
 check_examples packaged
 
 step "the CMake package without the bmpflip package"

@@ -8,6 +8,6 @@ bash .ci/install-packages.sh cmake ninja-build g++ libgtest-dev
 
 build=build-tsan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=thread \
-  -DCORVANE_BUILD_BENCHMARKS=OFF >/dev/null
+  -DCORVANE_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j2 --target concurrency_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$build/bin/concurrency_tests"

@@ -23,11 +23,17 @@ Where strace is installed, some cases (--strace-cases) are also failed one syste
 on their input and existing targets (kinds sys:NAME): glibc's own reads beneath fread, the stat
 and fcntl calls, which the shim does not see.
 
+The sweep above is the full one (--sweep full, or CORVANE_FAULT_SWEEP=full in the environment, as
+CI sets it). The default is a sample of it: every case and every kind of call each case makes, but
+only the first call of each kind, its last and one halfway between, each failed with one error
+number, the error numbers taken in turn from call to call and from case to case.
+
 Exit status: 0 when every run held, 1 when any did not, 77 when the shim cannot work here.
 
   run_fault_matrix.py --tool build/bin/bmpflip --host build/bin/fault_flip_host \\
                       --shim build/lib/fault_shim.so [--case REGEX] [--kind read,write] \\
                       [--errno EIO] [--n 3,4] [--persistent] [--keep] [--all-failures]
+                      [--sweep sample|full]
 """
 
 import argparse
@@ -59,6 +65,8 @@ SKIPPED = 77
 # system's reason, nothing else. A multi-block flip of each kind of input and output has every such
 # call failed, not only a spread of them.
 WORDED_KINDS = ("read", "write")
+SWEEP_VARIABLE = "CORVANE_FAULT_SWEEP"
+SWEEPS = ("sample", "full")
 WORDED_SYSTEM_CALLS = {"sys:read": "read", "sys:pread64": "read", "sys:readv": "read", "sys:preadv": "read",
                        "sys:write": "write", "sys:pwrite64": "write", "sys:writev": "write", "sys:pwritev": "write"}
 WORDED_ERRNOS = ("EIO", "ENOSPC")
@@ -107,9 +115,14 @@ def parse_arguments():
     parser.add_argument("--keep", action="store_true", help="keep the folders of runs that did not hold")
     parser.add_argument("--all-failures", action="store_true", help="describe every run that did not hold")
     parser.add_argument("--list", action="store_true", help="list the cases and stop")
+    parser.add_argument("--sweep", default=os.environ.get(SWEEP_VARIABLE) or "sample",
+                        help=f"'full': every call number as above; 'sample' (the default, unless {SWEEP_VARIABLE} "
+                             "says otherwise): the first, middle and last call of each kind, one error number each")
     parser.add_argument("--strace-cases", default=STRACE_CASES,
                         help="cases also failed at system calls through strace (regular expression; '' for none)")
     options = parser.parse_args()
+    if options.sweep not in SWEEPS:
+        parser.error(f"--sweep (or {SWEEP_VARIABLE}) must be one of {', '.join(SWEEPS)}, not {options.sweep!r}")
     for program in ("tool", "host", "shim"):
         setattr(options, program, os.path.abspath(getattr(options, program)))
     return options
@@ -122,6 +135,21 @@ def call_numbers(count, all_up_to, spread):
         step = (count - all_up_to) / spread
         numbers += sorted({min(count, all_up_to + max(1, round(step * (index + 1)))) for index in range(spread)})
     return numbers
+
+
+def sampled_call_numbers(count):
+    """The first call, the last and one halfway between."""
+    return sorted({1, (count + 1) // 2, count}) if count else []
+
+
+def chosen_call_numbers(options, case, kind, count):
+    if options.n:
+        return [int(n) for n in options.n.split(",")]
+    if options.sweep == "sample":
+        return sampled_call_numbers(count)
+    if kind in WORDED_KINDS and case.name in EVERY_CALL_CASES:
+        return list(range(1, count + 1))
+    return call_numbers(count, options.all_n_up_to, options.spread)
 
 
 def read_counts(path):
@@ -340,7 +368,7 @@ def main():
             flip_cases.remove_tree(base)
             return SKIPPED
         faults = []
-        for case, (reference, problems) in references.items():
+        for case_index, (case, (reference, problems)) in enumerate(references.items()):
             if problems or reference.counts is None:
                 failures_before.append((case.name, problems or ["the shim wrote no counts"]))
                 continue
@@ -348,12 +376,12 @@ def main():
             chosen = [kind for kind in kinds if not kind.startswith("sys")]
             chosen += [kind for kind in system_kinds if "sys" in kinds or kind in kinds]
             for kind in chosen:
-                count = reference.counts.get(kind, 0)
-                every_call = kind in WORDED_KINDS and case.name in EVERY_CALL_CASES
-                numbers = ([int(n) for n in options.n.split(",")] if options.n
-                           else list(range(1, count + 1)) if every_call
-                           else call_numbers(count, options.all_n_up_to, options.spread))
-                faults += [Fault(case, kind, n, errno) for n in numbers for errno in errnos]
+                numbers = chosen_call_numbers(options, case, kind, reference.counts.get(kind, 0))
+                if options.sweep == "sample" and not options.n:
+                    faults += [Fault(case, kind, n, errnos[(case_index + index) % len(errnos)])
+                               for index, n in enumerate(numbers)]
+                else:
+                    faults += [Fault(case, kind, n, errno) for n in numbers for errno in errnos]
         futures = [pool.submit(run_fault, options, fault, references[fault.case][0], base, serial)
                    for serial, fault in enumerate(faults)]
         results = [future.result() for future in futures]
@@ -369,7 +397,7 @@ def main():
               f"e.g. {notes[0].fault.case.name} unlink #{notes[0].fault.n}: {', '.join(notes[0].notes)}")
     print_matrix(results)
     failed = sum(1 for result in results if result.problems)
-    print(f"\nfault matrix: {len(cases)} cases, {len(results)} runs, {len(results) - failed} held, {failed} did not"
+    print(f"\nfault matrix ({options.sweep} sweep): {len(cases)} cases, {len(results)} runs, {len(results) - failed} held, {failed} did not"
           f" hold, {len(failures_before)} cases failed without a fault; {time.monotonic() - started:.0f} s")
     return 1 if failed or failures_before else 0
 

@@ -3,14 +3,14 @@
 
 The rooms, bottom to top: io (streams, bytes, buffers), format (headers, table, masks, limits),
 rows (the row codec), image (the picture object, Load, Save, the image tools), flip (the flip of a
-file), exact (the flip that keeps every byte but the pixels' order). A room may include its own
+file), exact (the flip that keeps every byte but the pixels' order), c (both flips for C callers). A room may include its own
 headers and those of the rooms below it; each public header belongs to the room that implements it.
 """
 import pathlib
 import re
 import sys
 
-ROOMS = ["io", "format", "rows", "image", "flip", "exact"]
+ROOMS = ["io", "format", "rows", "image", "flip", "exact", "c"]
 PUBLIC_HEADER_ROOMS = {
     "pixel.h": "io",
     "stream_reading.h": "io",
@@ -25,6 +25,7 @@ PUBLIC_HEADER_ROOMS = {
     "flip.h": "flip",
     "image_library.h": "flip",
     "exact_flip.h": "exact",
+    "flip_c.h": "c",
 }
 INCLUDE = re.compile(r'\s*#\s*include\s*[<"](?:corvane/)?([^>"]+)[>"]')
 

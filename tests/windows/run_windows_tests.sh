@@ -42,8 +42,11 @@ bash "$root/.ci/install-packages.sh" cmake g++ make googletest \
 say "packages ready after $((SECONDS - started)) s"
 
 # ---- builds ---------------------------------------------------------------------------------------
+# flip_reference is one of the tests' programs: the Linux build needs its tests on.
 if [ ! -f "$linux_build/CMakeCache.txt" ]; then
-    quietly cmake -S "$root" -B "$linux_build" -DCMAKE_BUILD_TYPE=Release
+    quietly cmake -S "$root" -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=ON
+else
+    quietly cmake -S "$root" -B "$linux_build" -DCORVANE_BUILD_TESTS=ON
 fi
 quietly cmake --build "$linux_build" --target flip_reference -j "$jobs"
 

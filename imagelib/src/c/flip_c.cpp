@@ -1,0 +1,60 @@
+#include <cstddef>
+
+#include <corvane/exact_flip.h>
+#include <corvane/flip.h>
+#include <corvane/flip_c.h>
+
+#include "reason_buffer.h"
+#include "utf8_path.h"
+
+namespace corvane {
+
+namespace {
+
+FlipDirection DirectionOf(int direction) {
+    if (direction == CORVANE_TOP_TO_BOTTOM) return FlipDirection::TopToBottom;
+    if (direction == CORVANE_LEFT_TO_RIGHT) return FlipDirection::LeftToRight;
+    return FlipDirection::Unmirrored;
+}
+
+corvane_flip_outcome OutcomeOf(FlipOutcome outcome) {
+    switch (outcome) {
+        case FlipOutcome::Flipped: return CORVANE_FLIPPED;
+        case FlipOutcome::InputRefused: return CORVANE_INPUT_REFUSED;
+        case FlipOutcome::OutputFailed: return CORVANE_OUTPUT_FAILED;
+    }
+    return CORVANE_OUTPUT_FAILED;
+}
+
+// What a failure says when the flip gave no words of its own.
+const char* GenericReason(FlipOutcome outcome) {
+    return outcome == FlipOutcome::InputRefused ? "the input was refused" : "the output could not be written";
+}
+
+corvane_flip_outcome Answer(corvane_flip_outcome outcome, const char* why, char* reason, std::size_t reasonSize,
+                            int* systemError, int errorNumber) {
+    CopyReason(why, reason, reasonSize);
+    if (systemError != nullptr) *systemError = errorNumber;
+    return outcome;
+}
+
+}  // namespace
+
+}  // namespace corvane
+
+extern "C" corvane_flip_outcome corvane_flip_file(const char* inputPath, const char* outputPath, int direction,
+                                                  int exact, char* reason, size_t reasonSize,
+                                                  int* systemError) noexcept {
+    using namespace corvane;
+    // Checked before anything is opened; the refusal's text is static, so nothing is allocated.
+    if (!NarrowCallsReach(inputPath))
+        return Answer(CORVANE_INPUT_REFUSED, kPathBeyondCodePage, reason, reasonSize, systemError, 0);
+    if (!NarrowCallsReach(outputPath))
+        return Answer(CORVANE_OUTPUT_FAILED, kPathBeyondCodePage, reason, reasonSize, systemError, 0);
+    // Both flips are noexcept: no exception reaches the C boundary.
+    const FlipResult result = exact != 0 ? FlipFileExactly(inputPath, outputPath, DirectionOf(direction))
+                                         : FlipFile(inputPath, outputPath, DirectionOf(direction));
+    const bool worded = result.outcome == FlipOutcome::Flipped || !result.reason.empty();
+    return Answer(OutcomeOf(result.outcome), worded ? result.reason.c_str() : GenericReason(result.outcome), reason,
+                  reasonSize, systemError, result.systemError);
+}
