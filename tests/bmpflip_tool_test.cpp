@@ -212,7 +212,8 @@ TEST(BmpflipTool, BadArgumentsExitWith2AndAUsageLine) {
                                   "--direction x a.bmp b.bmp",
                                   "--direction 99999999999 a.bmp b.bmp",
                                   "--info",
-                                  "--info a.bmp b.bmp",
+                                  "--json a.bmp b.bmp",
+                                  "--info a.bmp '' b.bmp",
                                   "--max-pixels",
                                   "--max-pixels -1 a.bmp b.bmp",
                                   "--max-pixels 1e6 a.bmp b.bmp",
@@ -277,16 +278,20 @@ TEST(BmpflipTool, InfoPrintsEveryHeaderFieldInDecimalThenTheLayout) {
               "header: 124 bytes, Windows version 5\n"
               "width: 127\n"
               "height: 64 (rows stored bottom-up)\n"
+              "resolution: 2835 x 2835 pixels per metre (72 x 72 dpi)\n"
               "bits per pixel: 8\n"
               "compression: none (0)\n"
-              "masks: none\n"
+              "masks: none used; the header stores red 0x00000000, green 0x00000000, blue 0x00000000, alpha "
+              "0x00000000\n"
               "colour table: 252 entries of 4 bytes at offset 138\n"
+              "colours used: 252\n"
               "row bytes: 128\n"
               "pixel array: 8192 bytes at offset 1146\n"
               "missing rows: 0\n"
               "colour profile: none\n"
               "flip: yes\n"
-              "--resave: yes\n");
+              "--resave: yes\n"
+              "verdict: flips\n");
 }
 
 // A BMP file the library refuses still has its headers shown; only what is not a BMP file at all is

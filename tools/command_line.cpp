@@ -12,7 +12,7 @@ const char* const kUsageLine =
     "       bmpflip [--vertical | --horizontal | --direction N] [--resave]\n"
     "               [--max-pixels N] [--fill-missing | --strict] [-j N]\n"
     "               --in-place FILE... | --output-dir DIR FILE...\n"
-    "       bmpflip --info FILE";
+    "       bmpflip --info [--json] FILE...";
 
 const char* const kHelpText =
     "Mirror BMP files top-to-bottom or left-to-right, or show a file's headers.\n"
@@ -40,10 +40,11 @@ const char* const kHelpText =
     "                    under the FILE's own name\n"
     "  -j, --jobs N      flip N FILEs at a time (default: one per processor available;\n"
     "                    at most 4 per processor, a larger N is lowered with a note)\n"
-    "  --info FILE       print the file header and info header of FILE (- for\n"
+    "  --info FILE...    print the file header and info header of each FILE (- for\n"
     "                    standard input), one field a line with its value in\n"
     "                    decimal, then its layout and whether the flip and\n"
     "                    --resave take it; a file that is not a BMP file is refused\n"
+    "  --json            with --info, one JSON object a line for each FILE\n"
     "  -h, --help        show this text\n"
     "  -V, --version     show the version\n"
     "\n"
@@ -174,6 +175,8 @@ bool StoreFlag(const std::string& option, CommandLine& commandLine, Flags& flags
         flags.showVersion = true;
     else if (option == "--info")
         flags.showHeaders = true;
+    else if (option == "--json")
+        commandLine.json = true;
     else if (option == "--in-place")
         flags.inPlace = true;
     else if (option == "--resave")
@@ -215,12 +218,13 @@ ParsedCommandLine AcceptPaths(CommandLine commandLine, const Flags& flags, std::
     const bool batch = flags.inPlace || commandLine.action == CommandLine::Action::FlipIntoFolder;
     if (flags.showHeaders) {
         if (batch) return Refuse("--info takes neither --in-place nor --output-dir");
-        if (paths.size() != 1) return Refuse("--info needs exactly one FILE");
-        if (paths[0].empty()) return Refuse("--info needs a FILE");
+        if (paths.empty() || std::find(paths.begin(), paths.end(), "") != paths.end())
+            return Refuse("--info needs a FILE");
         commandLine.action = CommandLine::Action::ShowHeaders;
-        commandLine.inputPath = paths[0];
+        commandLine.batchPaths = std::move(paths);
         return Accept(commandLine);
     }
+    if (commandLine.json) return Refuse("--json goes with --info");
     if (batch) return AcceptBatch(std::move(commandLine), flags, std::move(paths));
     if (paths.size() != 2) return Refuse(paths.size() < 2 ? "INPUT and OUTPUT are needed" : "too many arguments");
     commandLine.inputPath = paths[0];

@@ -14,8 +14,8 @@
 #include "messages.h"
 #include "temporary_file.h"
 
-// What bmpflip does: flip one file, flip many, or show a file's headers. One flip and --info print
-// nothing: they answer the lines made in messages.h for main to print. A batch prints each file's
+// What bmpflip does: flip one file or many (file_info.h shows files' headers). One flip prints
+// nothing: it answers the lines made in messages.h for main to print. A batch prints each file's
 // line as that file is done, through progress.h.
 
 // As INPUT, standard input; as OUTPUT, standard output.
@@ -82,18 +82,6 @@ struct PlannedFlip {
 // an earlier one (another file of the same name).
 std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, const std::string& outputFolder,
                                    const FlipRequest& settings);
-
-// ---- a file's headers ----
-
-// What --info shows: the headers of the file at `path` (UTF-8; "-" reads standard input), one field
-// a line, or why they cannot be shown. What is not a BMP file (no "BM" signature, fewer bytes than
-// the headers take) is refused, as a flip refuses it.
-struct HeaderReport {
-    std::string text;                    // for standard output
-    std::optional<FlipFailure> failure;  // none when the headers were shown
-};
-
-HeaderReport ReportHeaders(const std::string& path);
 
 // ---- parts of the jobs ----
 

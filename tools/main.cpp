@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "ending_signals.h"
+#include "file_info.h"
 #include "host_io.h"
 #include "jobs.h"
 #include "messages.h"
@@ -58,11 +59,9 @@ int RunBatch(const CommandLine& commandLine) {
                                   commandLine.options, commandLine.resave, jobs});
 }
 
-int ShowHeaders(const std::string& path) {
-    const HeaderReport report = ReportHeaders(path);
-    if (report.failure) return Complain(*report.failure);
-    std::fputs(report.text.c_str(), stdout);
-    return kExitWritten;
+int ShowHeaders(const CommandLine& commandLine) {
+    return ShowFileInfo(
+        InfoRequest{commandLine.batchPaths, commandLine.json, {commandLine.options, commandLine.resave}});
 }
 
 int Run(const std::vector<std::string>& arguments) {
@@ -73,7 +72,7 @@ int Run(const std::vector<std::string>& arguments) {
         case CommandLine::Action::ShowVersion:
             std::printf("bmpflip %s\n", CORVANE_BMP_FLIP_VERSION);
             return kExitWritten;
-        case CommandLine::Action::ShowHeaders: return ShowHeaders(parsed.commandLine.inputPath);
+        case CommandLine::Action::ShowHeaders: return ShowHeaders(parsed.commandLine);
         case CommandLine::Action::FlipInPlace:
         case CommandLine::Action::FlipIntoFolder: return RunBatch(parsed.commandLine);
         case CommandLine::Action::Flip: break;
