@@ -22,24 +22,6 @@
 
 namespace {
 
-std::string Utf8Of(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::string FileName(const std::string& path) { return Utf8Of(PathFromUtf8(path).filename()); }
-
-// The folder as the user wrote it, then the name: "photos/a.bmp", also from "photos/".
-std::string PathInFolder(const std::string& folder, const std::string& name) {
-    const bool endsWithSeparator = PathFromUtf8(folder).filename().empty();
-    return folder + (endsWithSeparator ? "" : "/") + name;
-}
-
-bool SameFile(const std::string& first, const std::string& second) {
-    std::error_code error;
-    return std::filesystem::equivalent(PathFromUtf8(first), PathFromUtf8(second), error) && !error;
-}
-
 // One spelling for every way of naming a file ("a.bmp", "./a.bmp", a link to it).
 std::filesystem::path Identity(const std::string& path) {
     std::error_code error;
@@ -73,11 +55,11 @@ void RunOnThreads(unsigned threads, const std::function<void()>& work) {
 }
 
 FlipOutcome Carry(const PlannedFlip& planned) {
-    if (planned.refusal) return {planned.refusal, 0, ""};
+    if (planned.refusal) return {planned.refusal, 0, "", false};
     try {
         return FlipOneFile(planned.request);
     } catch (const std::exception&) {
-        return {ReportFailure(Failure::CannotRead, QuoteName(planned.request.inputPath)), 0, ""};
+        return {ReportFailure(Failure::CannotRead, QuoteName(planned.request.inputPath)), 0, "", false};
     }
 }
 
@@ -117,7 +99,7 @@ std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, c
 }
 
 int FlipBatch(const BatchRequest& request) {
-    const FlipRequest settings{"", "", request.direction, request.options, request.resave};
+    const FlipRequest settings{"", "", request.direction, request.options, request.resave, request.manners};
     const std::vector<PlannedFlip> plan = PlanBatch(request.inputPaths, request.outputFolder, settings);
     ProgressDisplay progress(plan.size(), plan.size() > 1 && StandardErrorIsTerminal());
     std::atomic<std::size_t> nextFile{0};
@@ -126,7 +108,7 @@ int FlipBatch(const BatchRequest& request) {
         for (std::size_t index = nextFile++; index < plan.size(); index = nextFile++) {
             const FlipOutcome outcome = Carry(plan[index]);
             if (outcome.failure) RaiseTo(highestStatus, outcome.failure->exitStatus);
-            progress.FileDone(outcome.inputBytes, outcome.failure ? outcome.failure->message : outcome.warning);
+            progress.FileDone(outcome.inputBytes, outcome.failure ? outcome.failure->message : outcome.notes);
         }
     });
     progress.Finish();

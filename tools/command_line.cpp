@@ -8,9 +8,10 @@
 
 const char* const kUsageLine =
     "usage: bmpflip [--vertical | --horizontal | --direction N] [--resave]\n"
-    "               [--max-pixels N] [--fill-missing | --strict] INPUT OUTPUT\n"
+    "               [--max-pixels N] [--fill-missing | --strict] [-n] [-v] [-q]\n"
+    "               INPUT OUTPUT\n"
     "       bmpflip [--vertical | --horizontal | --direction N] [--resave]\n"
-    "               [--max-pixels N] [--fill-missing | --strict] [-j N]\n"
+    "               [--max-pixels N] [--fill-missing | --strict] [-j N] [-n] [-v] [-q]\n"
     "               --in-place FILE... | --output-dir DIR FILE...\n"
     "       bmpflip --info [--json] FILE...";
 
@@ -45,11 +46,17 @@ const char* const kHelpText =
     "                    decimal, then its layout and whether the flip and\n"
     "                    --resave take it; a file that is not a BMP file is refused\n"
     "  --json            with --info, one JSON object a line for each FILE\n"
+    "  -n, --no-clobber  keep an OUTPUT that already exists (said so on standard\n"
+    "                    error; the exit status stays 0); not with --in-place\n"
+    "  -v, --verbose     name each file written\n"
+    "  -q, --quiet       show no warnings (errors are still shown)\n"
     "  -h, --help        show this text\n"
     "  -V, --version     show the version\n"
     "\n"
     "INPUT - reads standard input, OUTPUT - writes standard output (refused when it\n"
-    "is a terminal). INPUT and OUTPUT may name the same file. OUTPUT is replaced only\n"
+    "is a terminal). OUTPUT that names a folder writes FOLDER/NAME, NAME the INPUT's\n"
+    "own. Give one direction: --vertical, --horizontal and --direction contradicting\n"
+    "each other are refused. INPUT and OUTPUT may name the same file. OUTPUT is replaced only\n"
     "when the whole mirrored file was written (a pipe, a device, or a file in a\n"
     "folder that allows no temporary file is written in place instead). A file cut\n"
     "short, or standard input that ends early, is refused and nothing is written:\n"
@@ -97,8 +104,13 @@ bool TakesValue(const std::string& option) {
            option == "--output-dir";
 }
 
-// "--jobs=4" and "-j4" as "--jobs 4" and "-j 4", "--info=FILE" as "--info FILE"; nothing is split
-// after "--".
+// "-nv" as "-n -v": letters of options that take no value, after one dash.
+bool IsBundleOfFlags(const std::string& argument) {
+    return argument.size() > 2 && argument[0] == '-' && argument.find_first_not_of("nvqhV", 1) == std::string::npos;
+}
+
+// "--jobs=4" and "-j4" as "--jobs 4" and "-j 4", "--info=FILE" as "--info FILE", "-nv" as
+// "-n -v"; nothing is split after "--".
 std::vector<std::string> SplitAttachedValues(const std::vector<std::string>& arguments) {
     std::vector<std::string> split;
     bool optionsEnded = false;
@@ -111,6 +123,8 @@ std::vector<std::string> SplitAttachedValues(const std::vector<std::string>& arg
         } else if (!optionsEnded && argument.size() > 2 && argument.starts_with("-j")) {
             split.push_back("-j");
             split.push_back(argument.substr(2));
+        } else if (!optionsEnded && IsBundleOfFlags(argument)) {
+            for (const char letter : argument.substr(1)) split.push_back(std::string("-") + letter);
         } else {
             split.push_back(argument);
         }
@@ -126,13 +140,34 @@ corvane::FlipDirection DirectionOf(int direction) {
     return corvane::FlipDirection::Unmirrored;
 }
 
+struct Flags {
+    bool showHelp = false;
+    bool showVersion = false;
+    bool showHeaders = false;
+    bool inPlace = false;
+    std::string directionGiven;  // the first direction option, as given ("--direction 1")
+};
+
+// One direction only: a second option that names another ("--vertical --horizontal", "--direction"
+// with either, "--direction 0 --direction 1") is refused rather than silently outvoting the first.
+std::optional<std::string> StoreDirection(const std::string& given, corvane::FlipDirection direction,
+                                          CommandLine& commandLine, Flags& flags) {
+    if (flags.directionGiven.empty()) {
+        flags.directionGiven = given;
+        commandLine.direction = direction;
+        return std::nullopt;
+    }
+    if (flags.directionGiven == given) return std::nullopt;
+    return flags.directionGiven + " and " + given + " conflict: give one direction";
+}
+
 // Stores the value of an option that takes one; the complaint when the value does not fit.
-std::optional<std::string> StoreValue(const std::string& option, const std::string& value, CommandLine& commandLine) {
+std::optional<std::string> StoreValue(const std::string& option, const std::string& value, CommandLine& commandLine,
+                                      Flags& flags) {
     if (option == "--direction") {
         int direction = 0;
         if (!ParseInteger(value, direction)) return "--direction needs a whole number, not " + ShownArgument(value);
-        commandLine.direction = DirectionOf(direction);
-        return std::nullopt;
+        return StoreDirection("--direction " + std::to_string(direction), DirectionOf(direction), commandLine, flags);
     }
     if (option == "--max-pixels") {
         std::uint64_t maxPixels = 0;
@@ -153,6 +188,13 @@ std::optional<std::string> StoreValue(const std::string& option, const std::stri
     return std::nullopt;
 }
 
+// The direction an option without a value names.
+std::optional<corvane::FlipDirection> NamedDirection(const std::string& option) {
+    if (option == "--vertical") return corvane::FlipDirection::TopToBottom;
+    if (option == "--horizontal") return corvane::FlipDirection::LeftToRight;
+    return std::nullopt;
+}
+
 const char* MissingValue(const std::string& option) {
     if (option == "--direction") return "--direction needs a whole number";
     if (option == "--max-pixels") return "--max-pixels needs a count of pixels";
@@ -160,15 +202,22 @@ const char* MissingValue(const std::string& option) {
     return "-j and --jobs need a count of files";
 }
 
-struct Flags {
-    bool showHelp = false;
-    bool showVersion = false;
-    bool showHeaders = false;
-    bool inPlace = false;
-};
+// Takes -n, -v and -q; false for another option.
+bool StoreManner(const std::string& option, Manners& manners) {
+    if (option == "--no-clobber" || option == "-n")
+        manners.noClobber = true;
+    else if (option == "--verbose" || option == "-v")
+        manners.verbose = true;
+    else if (option == "--quiet" || option == "-q")
+        manners.quiet = true;
+    else
+        return false;
+    return true;
+}
 
 // Takes an option without a value; false for one bmpflip does not know.
 bool StoreFlag(const std::string& option, CommandLine& commandLine, Flags& flags) {
+    if (StoreManner(option, commandLine.manners)) return true;
     if (option == "--help" || option == "-h")
         flags.showHelp = true;
     else if (option == "--version" || option == "-V")
@@ -185,10 +234,6 @@ bool StoreFlag(const std::string& option, CommandLine& commandLine, Flags& flags
         commandLine.options.refuseCutShort = true;
     else if (option == "--fill-missing")
         commandLine.options.refuseCutShort = false;
-    else if (option == "--vertical")
-        commandLine.direction = corvane::FlipDirection::TopToBottom;
-    else if (option == "--horizontal")
-        commandLine.direction = corvane::FlipDirection::LeftToRight;
     else
         return false;
     return true;
@@ -204,6 +249,8 @@ ParsedCommandLine Accept(const CommandLine& commandLine) {
 ParsedCommandLine AcceptBatch(CommandLine commandLine, const Flags& flags, std::vector<std::string> paths) {
     const bool intoFolder = commandLine.action == CommandLine::Action::FlipIntoFolder;
     if (flags.inPlace && intoFolder) return Refuse("--in-place and --output-dir exclude each other");
+    if (flags.inPlace && commandLine.manners.noClobber)
+        return Refuse("--no-clobber would keep every file --in-place replaces");
     if (paths.empty())
         return Refuse(intoFolder ? "--output-dir needs at least one FILE" : "--in-place needs at least one FILE");
     if (std::find(paths.begin(), paths.end(), "-") != paths.end()) {
@@ -248,7 +295,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& givenArgument
             optionsEnded = true;
         } else if (TakesValue(argument)) {
             if (index + 1 >= arguments.size()) return Refuse(MissingValue(argument));
-            if (auto complaint = StoreValue(argument, arguments[++index], commandLine)) return Refuse(*complaint);
+            if (auto complaint = StoreValue(argument, arguments[++index], commandLine, flags))
+                return Refuse(*complaint);
+        } else if (const auto direction = NamedDirection(argument)) {
+            if (auto complaint = StoreDirection(argument, *direction, commandLine, flags)) return Refuse(*complaint);
         } else if (!StoreFlag(argument, commandLine, flags)) {
             return Refuse("unknown option " + ShownArgument(argument));
         }

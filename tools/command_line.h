@@ -19,6 +19,7 @@ struct CommandLine {
     std::string outputPath;
     std::vector<std::string> batchPaths;  // the FILEs of --in-place, --output-dir and --info
     bool json = false;                    // --json: --info as one JSON object a file
+    Manners manners;                      // -n, -v, -q
     std::string outputFolder;             // the DIR of --output-dir
 };
 

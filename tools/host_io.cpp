@@ -62,6 +62,21 @@ std::filesystem::path PathFromUtf8(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+std::string FileName(const std::string& path) {
+    const std::u8string name = PathFromUtf8(path).filename().u8string();
+    return std::string(name.begin(), name.end());
+}
+
+std::string PathInFolder(const std::string& folder, const std::string& name) {
+    const bool endsWithSeparator = PathFromUtf8(folder).filename().empty();
+    return folder + (endsWithSeparator ? "" : "/") + name;
+}
+
+bool SameFile(const std::string& first, const std::string& second) {
+    std::error_code error;
+    return std::filesystem::equivalent(PathFromUtf8(first), PathFromUtf8(second), error) && !error;
+}
+
 std::optional<std::string> LibraryPath(const std::filesystem::path& path) {
 #if defined(_WIN32)
     return corvane::ConvertPath(path.c_str());

@@ -35,18 +35,29 @@ inline constexpr corvane::FlipOptions kDefaultFlipOptions{
 
 // ---- one file ----
 
+// How bmpflip treats the user's files and what it tells about them.
+struct Manners {
+    bool noClobber = false;  // -n, --no-clobber: an existing output is kept, not replaced
+    bool verbose = false;    // -v: each file written is named
+    bool quiet = false;      // -q: no warnings (errors are still shown)
+};
+
 struct FlipRequest {
     std::string inputPath;   // UTF-8
     std::string outputPath;  // UTF-8
     corvane::FlipDirection direction = corvane::FlipDirection::TopToBottom;
     corvane::FlipOptions options = kDefaultFlipOptions;  // --max-pixels, --strict, --fill-missing
     bool resave = false;  // --resave: the file the library's BMPFlip writes, not the exact flip
+    Manners manners;
+    // OUTPUT naming an existing folder means FOLDER/NAME, NAME the input's own name (as cp takes it).
+    bool outputMayNameFolder = false;
 };
 
 struct FlipOutcome {
-    std::optional<FlipFailure> failure;  // none when the mirror was written
+    std::optional<FlipFailure> failure;  // none when the mirror was written or the output kept
     std::uint64_t inputBytes = 0;        // what the input held, as far as it was read
-    std::string warning;                 // a line for standard error about a mirror that was written
+    std::string notes;                   // lines for standard error about a file written or kept (warnings, -v)
+    bool kept = false;                   // --no-clobber kept an existing output
 };
 
 // Flips one file through the library's exact flip (every byte but the pixels' order kept), or with
@@ -63,6 +74,7 @@ struct BatchRequest {
     corvane::FlipOptions options = kDefaultFlipOptions;
     bool resave = false;
     unsigned jobs = 1;  // files flipped at a time
+    Manners manners;
 };
 
 // Flips every input, several at a time, reporting each failed file on standard error. Answers the

@@ -28,9 +28,10 @@ int RunFlip(const CommandLine& commandLine) {
     const bool toStandardOutput = commandLine.outputPath == kStandardStreamPath;
     if (toStandardOutput && StandardOutputIsTerminal()) return Complain(ReportTerminalOutput());
     if (toStandardOutput) SurviveClosedPipes();
-    const FlipOutcome outcome = FlipOneFile(FlipRequest{
-        commandLine.inputPath, commandLine.outputPath, commandLine.direction, commandLine.options, commandLine.resave});
-    std::fputs(outcome.warning.c_str(), stderr);
+    const FlipOutcome outcome =
+        FlipOneFile(FlipRequest{commandLine.inputPath, commandLine.outputPath, commandLine.direction,
+                                commandLine.options, commandLine.resave, commandLine.manners, true});
+    std::fputs(outcome.notes.c_str(), stderr);
     if (!outcome.failure) return kExitWritten;
     if (toStandardOutput && outcome.failure->exitStatus == kExitCannotWrite && StandardOutputReaderGone()) {
         EndForClosedPipe(kExitCannotWrite);
@@ -52,11 +53,11 @@ int RunBatch(const CommandLine& commandLine) {
     const unsigned mostJobs = processors * kJobsPerProcessor;
     unsigned jobs = commandLine.jobs > 0 ? commandLine.jobs : processors;
     if (jobs > mostJobs) {
-        std::fputs(JobsLoweredNote(jobs, mostJobs, processors).c_str(), stderr);
+        if (!commandLine.manners.quiet) std::fputs(JobsLoweredNote(jobs, mostJobs, processors).c_str(), stderr);
         jobs = mostJobs;
     }
     return FlipBatch(BatchRequest{commandLine.batchPaths, commandLine.outputFolder, commandLine.direction,
-                                  commandLine.options, commandLine.resave, jobs});
+                                  commandLine.options, commandLine.resave, jobs, commandLine.manners});
 }
 
 int ShowHeaders(const CommandLine& commandLine) {

@@ -90,6 +90,12 @@ std::string CutShortWarning(const std::string& shownInput, const corvane::FlipRe
            corvane::DescribeMissingRows(result.missingRows, result.layout.height) + ", filled in (--fill-missing)\n";
 }
 
+std::string KeptNote(const std::string& shownOutput) {
+    return "bmpflip: " + shownOutput + " exists, kept (--no-clobber)\n";
+}
+
+std::string WrittenNote(const std::string& shownOutput) { return "bmpflip: written: " + shownOutput + "\n"; }
+
 std::vector<std::string> ProgressParts(std::size_t filesDone, std::size_t totalFiles, double seconds,
                                        std::uint64_t bytesDone) {
     constexpr double kBytesPerMiB = 1024.0 * 1024.0;

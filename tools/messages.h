@@ -61,6 +61,11 @@ std::string JobsLoweredNote(unsigned asked, unsigned used, unsigned processors);
 // warning line.
 std::string CutShortWarning(const std::string& shownInput, const corvane::FlipResult& result);
 
+// --no-clobber found the output there: the note that it was kept.
+std::string KeptNote(const std::string& shownOutput);
+// -v: the line naming a file written.
+std::string WrittenNote(const std::string& shownOutput);
+
 // The parts of a batch's progress line, most important first ("bmpflip: 3 of 10 files", "1.2 s",
 // "2.5 files/s", "4.0 MiB/s"), for progress.h to fit to the terminal.
 std::vector<std::string> ProgressParts(std::size_t filesDone, std::size_t totalFiles, double seconds,
