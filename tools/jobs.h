@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -51,6 +53,8 @@ struct FlipRequest {
     Manners manners;
     // OUTPUT naming an existing folder means FOLDER/NAME, NAME the input's own name (as cp takes it).
     bool outputMayNameFolder = false;
+    // Counts the output once it is whole, before a signal may end the process (a batch's summary).
+    std::atomic<std::size_t>* writtenCount = nullptr;
 };
 
 struct FlipOutcome {

@@ -94,6 +94,11 @@ std::string KeptNote(const std::string& shownOutput) {
     return "bmpflip: " + shownOutput + " exists, kept (--no-clobber)\n";
 }
 
+std::string StoppedSummary(const char* signalName, std::size_t written, std::size_t total) {
+    return std::string("bmpflip: stopped by ") + signalName + ": " + std::to_string(written) + " of " +
+           std::to_string(total) + " files written\n";
+}
+
 std::string WrittenNote(const std::string& shownOutput) { return "bmpflip: written: " + shownOutput + "\n"; }
 
 std::vector<std::string> ProgressParts(std::size_t filesDone, std::size_t totalFiles, double seconds,

@@ -63,6 +63,8 @@ std::string CutShortWarning(const std::string& shownInput, const corvane::FlipRe
 
 // --no-clobber found the output there: the note that it was kept.
 std::string KeptNote(const std::string& shownOutput);
+// A batch ended by a signal: how many of its files were written.
+std::string StoppedSummary(const char* signalName, std::size_t written, std::size_t total);
 // -v: the line naming a file written.
 std::string WrittenNote(const std::string& shownOutput);
 

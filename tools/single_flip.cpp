@@ -73,6 +73,10 @@ private:
         return std::filesystem::exists(std::filesystem::symlink_status(PathFromUtf8(request.outputPath), error));
     }
 
+    void CountWritten() const {
+        if (request.writtenCount != nullptr) ++*request.writtenCount;
+    }
+
     std::string Note(const std::string& line) const { return request.manners.quiet ? "" : line; }
 
     std::string ShownInput() const {
@@ -162,6 +166,7 @@ private:
             const WritingFile noEndingMeanwhile(writesFile);
             result = request.resave ? corvane::FlipFile(input, output, request.direction, request.options)
                                     : corvane::FlipFileExactly(input, output, request.direction, request.options);
+            if (result && !outputCopy) CountWritten();
         }
         if (!result) return ReportFlipFailure(InputFailureBehind(result), ShownInput(), ShownOutput());
         if (result.missingRows > 0) warning = CutShortWarning(ShownInput(), result);
@@ -205,7 +210,10 @@ private:
         std::uint64_t copied = 0;
         int errorNumber = 0;
         const CopyResult result = CopyStream(mirror.get(), stdout, kWholeStream, copied, errorNumber);
-        if (result == CopyResult::Copied && std::fflush(stdout) == 0) return std::nullopt;
+        if (result == CopyResult::Copied && std::fflush(stdout) == 0) {
+            CountWritten();
+            return std::nullopt;
+        }
         if (result == CopyResult::Copied) errorNumber = errno;
         return ReportFailure(Failure::CannotWrite, kStandardOutputName,
                              errorNumber != 0 ? SystemReason(errorNumber) : "");
