@@ -246,6 +246,17 @@ TEST(BmpflipTool, HelpAndVersionLongAndShort) {
         EXPECT_NE(help.standardOutput.find("--horizontal"), std::string::npos) << option;
         EXPECT_NE(help.standardOutput.find("--info FILE"), std::string::npos) << option;
     }
+    // Said for the user of the tool: nothing of the library's calls or numbers, and every line fits
+    // a terminal of 80 columns.
+    const ToolRun help = RunTool(folder, "--help");
+    for (const char* insiderWord : {"BMPFlip", "library", "pass direction"}) {
+        EXPECT_EQ(help.standardOutput.find(insiderWord), std::string::npos) << insiderWord;
+    }
+    std::size_t lineStart = 0;
+    for (std::size_t end = help.standardOutput.find('\n'); end != std::string::npos;
+         lineStart = end + 1, end = help.standardOutput.find('\n', lineStart)) {
+        EXPECT_LT(end - lineStart, 80u) << help.standardOutput.substr(lineStart, end - lineStart);
+    }
     for (const char* option : {"--version", "-V"}) {
         const ToolRun version = RunTool(folder, option);
         EXPECT_EQ(version.exitCode, 0) << option;
