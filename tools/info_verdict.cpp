@@ -29,11 +29,11 @@ Verdict JudgeFile(const FileInfo& info, const InfoSettings& settings) {
     if (!reading.taken) return {false, "refused: " + reading.refusal};
     const corvane::FlipResult& admission = reading.admission;
     if (!admission && admission.refusal == corvane::LayoutRefusal::AbovePixelLimit)
-        return {false, "refused: picture too large: " + admission.reason + " (see --max-pixels)"};
+        return {false, "refused: " + TooLargeReason(admission.reason)};
     if (!admission) return {false, "refused: " + admission.reason};
     if (info.headsOnly || reading.missingRows == 0) return {true, "flips"};
     const std::string missing = corvane::DescribeMissingRows(reading.missingRows, info.layout.height);
-    if (settings.options.refuseCutShort) return {false, "refused: " + missing + " (--fill-missing flips it)"};
+    if (settings.options.refuseCutShort) return {false, "refused: " + CutShortReason(missing)};
     return {true, "flips: " + missing + ", filled in (--fill-missing)"};
 }
 

@@ -37,6 +37,10 @@ FlipFailure ReportFailure(Failure failure, const std::string& shownPath, const s
     return {wording.exitStatus, std::string("bmpflip: ") + wording.text + ": " + shownPath + explanation + "\n"};
 }
 
+std::string TooLargeReason(const std::string& reason) { return "picture too large: " + reason + " (see --max-pixels)"; }
+
+std::string CutShortReason(const std::string& reason) { return reason + " (--fill-missing flips it)"; }
+
 FlipFailure ReportFlipFailure(const corvane::FlipResult& result, const std::string& shownInput,
                               const std::string& shownOutput) {
     if (result.outcome == corvane::FlipOutcome::OutputFailed && result.inputReadFailed) {
@@ -48,10 +52,9 @@ FlipFailure ReportFlipFailure(const corvane::FlipResult& result, const std::stri
     if (result.outcome == corvane::FlipOutcome::OutputFailed)
         return ReportFailure(Failure::CannotWrite, shownOutput, result.reason);
     if (result.refusal == corvane::LayoutRefusal::AbovePixelLimit)
-        return {kExitCannotRead,
-                "bmpflip: picture too large: " + result.reason + " (see --max-pixels): " + shownInput + "\n"};
+        return {kExitCannotRead, "bmpflip: " + TooLargeReason(result.reason) + ": " + shownInput + "\n"};
     if (result.refusal == corvane::LayoutRefusal::CutShort)
-        return ReportFailure(Failure::CannotRead, shownInput, result.reason + " (--fill-missing flips it)");
+        return ReportFailure(Failure::CannotRead, shownInput, CutShortReason(result.reason));
     return ReportFailure(Failure::CannotRead, shownInput, result.reason);
 }
 

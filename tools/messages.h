@@ -41,6 +41,11 @@ FlipFailure ReportFailure(Failure failure, const std::string& shownPath, const s
 // --fill-missing, or for the reason the library gives) or the output not written.
 FlipFailure ReportFlipFailure(const corvane::FlipResult& result, const std::string& shownInput,
                               const std::string& shownOutput);
+// The words a refusal by the options adds, the same in a flip's message and in --info's verdict:
+// "picture too large: 9 x 9 pixels exceeds the limit of 10 (see --max-pixels)", and
+// "cut short: 3 of 10 rows missing (--fill-missing flips it)".
+std::string TooLargeReason(const std::string& reason);
+std::string CutShortReason(const std::string& reason);
 // Arguments bmpflip does not take: why (the command line's complaint), then the usage.
 FlipFailure ReportBadArguments(const std::string& error);
 FlipFailure ReportPathsNotUtf8();
