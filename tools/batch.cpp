@@ -56,11 +56,11 @@ void RunOnThreads(unsigned threads, const std::function<void()>& work) {
 }
 
 FlipOutcome Carry(const PlannedFlip& planned) {
-    if (planned.refusal) return {planned.refusal, 0, "", false};
+    if (planned.refusal) return {planned.refusal, 0, ""};
     try {
         return FlipOneFile(planned.request);
     } catch (const std::exception&) {
-        return {ReportFailure(Failure::CannotRead, QuoteName(planned.request.inputPath)), 0, "", false};
+        return {ReportFailure(Failure::CannotRead, QuoteName(planned.request.inputPath)), 0, ""};
     }
 }
 

@@ -61,7 +61,6 @@ struct FlipOutcome {
     std::optional<FlipFailure> failure;  // none when the mirror was written or the output kept
     std::uint64_t inputBytes = 0;        // what the input held, as far as it was read
     std::string notes;                   // lines for standard error about a file written or kept (warnings, -v)
-    bool kept = false;                   // --no-clobber kept an existing output
 };
 
 // Flips one file through the library's exact flip (every byte but the pixels' order kept), or with

@@ -40,14 +40,14 @@ public:
 
     FlipOutcome Run() {
         std::optional<FlipFailure> failure = ChooseOutput();
-        if (!failure && OutputKept()) return {std::nullopt, 0, Note(KeptNote(ShownOutput())), true};
+        if (!failure && OutputKept()) return {std::nullopt, 0, Note(KeptNote(ShownOutput()))};
         if (!failure) failure = PrepareInput();
         if (!failure) failure = PrepareOutput();
         if (!failure) failure = Flip();
         if (!failure) failure = DeliverOutput();
-        if (failure) return {failure, inputBytes, "", false};
+        if (failure) return {failure, inputBytes, ""};
         const std::string written = request.manners.verbose ? WrittenNote(ShownOutput()) : "";
-        return {std::nullopt, inputBytes, Note(warning) + written, false};
+        return {std::nullopt, inputBytes, Note(warning) + written};
     }
 
 private:
