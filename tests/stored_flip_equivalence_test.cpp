@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -12,6 +14,9 @@
 #include <random>
 #include <string>
 #include <thread>
+
+#include <corvane/exact_flip.h>
+#include <corvane/flip.h>
 
 #include "CorvaneBMPFlip.h"
 #include "bmp_builder.h"
@@ -30,7 +35,7 @@ using namespace testing_support;
 namespace {
 
 constexpr FlipDirection kDirections[] = {FlipDirection::TopToBottom, FlipDirection::LeftToRight,
-                                         FlipDirection::Unmirrored};
+                                         FlipDirection::Unmirrored, FlipDirection::Both};
 
 struct BothWays {
     WayOutcome gridResult = WayOutcome::Declined;
@@ -244,6 +249,33 @@ TEST(RandomFilesBothWays, FilesCutShortAnywhereWriteTheSameBytes) {
     }
 }
 
+// Both ways at once, in one pass over the stored rows, writes the very bytes of a top-to-bottom flip
+// followed by a left-to-right one (at 32 bits the colours move and each position keeps its alpha
+// byte in both): at every depth, in blocks of rows, in pieces of rows and cut short anywhere.
+TEST(RandomFilesBothWays, BothWaysAtOnceWritesTheBytesOfOneFlipAfterTheOther) {
+    std::mt19937 random(2718);
+    const TempDir folder;
+    const std::string input = folder.File("input.bmp");
+    const std::string vertical = folder.File("vertical.bmp");
+    const std::string then = folder.File("then.bmp");
+    const std::string both = folder.File("both.bmp");
+    for (const BmpShape shape : kSmallShapes) {
+        const Bytes file = RandomBmpFile(random, shape);
+        for (std::size_t length = 0; length <= file.size(); ++length) {
+            WriteFileBytes(input, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)));
+            for (const std::uint64_t blockBytes : {std::uint64_t{3}, corvane::kStoredFlipBlockBytes}) {
+                const WayOutcome once = FlipByStoredRows(input, both, FlipDirection::Both, {blockBytes});
+                ASSERT_EQ(once, FlipByStoredRows(input, vertical, FlipDirection::TopToBottom, {blockBytes}));
+                if (once != WayOutcome::Flipped) continue;
+                ASSERT_EQ(FlipByStoredRows(vertical, then, FlipDirection::LeftToRight, {blockBytes}),
+                          WayOutcome::Flipped);
+                ASSERT_TRUE(ReadFileBytes(both) == ReadFileBytes(then))
+                    << shape.bitCount << " bits, " << length << " of " << file.size() << " bytes, block " << blockBytes;
+            }
+        }
+    }
+}
+
 // A picture whose file claims far more rows than it holds is flipped with white rows, not refused.
 TEST(RandomFilesBothWays, AFileHoldingOnlyItsHeadersWritesWhiteRows) {
     const TempDir folder;
@@ -397,6 +429,68 @@ TEST(StoredWay, FlipsAPictureTooLargeForTheGridInThisProcess) {
     if (*results == kLimitNotApplied) GTEST_SKIP() << "this host does not apply an address-space limit";
     EXPECT_EQ(*results, FlipFinished * 1000 + static_cast<int>(WayOutcome::InputRefused));
     EXPECT_EQ(std::filesystem::file_size(folder.File("stored.bmp")), fileSize);
+}
+
+// A field of /proc/self/status in KiB ("VmHWM", the peak resident memory; "VmRSS", the present).
+std::uint64_t StatusKiB(const std::string& field) {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    char line[256];
+    std::uint64_t value = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        const std::string text(line);
+        if (text.starts_with(field + ":")) value = std::strtoull(text.c_str() + field.size() + 1, nullptr, 10);
+    }
+    std::fclose(status);
+    return value;
+}
+
+enum BoundedFlipResult {
+    kBothFlipped = 0,
+    kStoredFailed = 10,
+    kExactFailed = 11,
+    kPeakTooHigh = 12,
+    kNoPeakKnown = 13
+};
+
+// Both ways at once holds no whole picture either: both flips turn a picture of 50 MB (1.6 GB in the
+// grid) half a turn, a block of rows at a time, the process growing by less than 16 MiB at its peak.
+TEST(StoredWay, FlipsBothWaysAtOnceInBoundedMemory) {
+    if (kSanitized) GTEST_SKIP() << "sanitizer runtimes hold memory of their own for every allocation";
+    const TempDir folder;
+    const std::string input = folder.File("large.bmp");
+    BmpFields fields;
+    fields.bitCount = 1;
+    fields.width = 20000;
+    fields.height = 20000;
+    fields.offBits = 62;
+    WriteFileBytes(input, BuildBmp(fields, Bytes{0, 0, 0, 0, 255, 255, 255, 0}));
+    const std::uintmax_t fileSize = 62 + 2500u * 20000u;
+    std::filesystem::resize_file(input, fileSize);
+
+    const auto result = RunInChild(ChildSetup{}, [&] {
+        // Under a user-mode emulator the figures would be the emulator's own: it applies no
+        // address-space limit to the program, which tells it.
+        const rlimit addressSpace{512u << 20, 512u << 20};
+        if (setrlimit(RLIMIT_AS, &addressSpace) != 0) return kChildSetupFailed;
+        if (std::unique_ptr<char[]> probe{new (std::nothrow) char[768u << 20]}) return static_cast<int>(kNoPeakKnown);
+        const std::uint64_t before = StatusKiB("VmRSS");
+        if (before == 0) return static_cast<int>(kNoPeakKnown);
+        // The peak so far is forgotten: from here VmHWM counts from the present size.
+        corvane::FileHandle clear(std::fopen("/proc/self/clear_refs", "w"));
+        if (!clear || std::fputs("5", clear.get()) < 0 || std::fflush(clear.get()) != 0)
+            return static_cast<int>(kNoPeakKnown);
+        if (!corvane::FlipFile(input.c_str(), folder.File("stored.bmp").c_str(), FlipDirection::Both))
+            return static_cast<int>(kStoredFailed);
+        if (!corvane::FlipFileExactly(input.c_str(), folder.File("exact.bmp").c_str(), FlipDirection::Both))
+            return static_cast<int>(kExactFailed);
+        return static_cast<int>(StatusKiB("VmHWM") - before < 16 * 1024 ? kBothFlipped : kPeakTooHigh);
+    });
+    ASSERT_TRUE(result.has_value());
+    if (*result == kNoPeakKnown) GTEST_SKIP() << "this host does not report the peak resident memory of the flip";
+    EXPECT_EQ(*result, kBothFlipped);
+    EXPECT_EQ(std::filesystem::file_size(folder.File("stored.bmp")), fileSize);
+    EXPECT_EQ(std::filesystem::file_size(folder.File("exact.bmp")), fileSize);
 }
 
 // A writable file in a folder that takes no temporary file is written directly; the input itself,

@@ -49,14 +49,21 @@ public:
         return std::fwrite(bytes, 1, count, target) == count;
     }
 
-    WayOutcome RowsTopFirst() {
+    // The stored rows from the top one down, each mirrored too when `alsoMirrored` (both ways at once).
+    WayOutcome RowsTopFirst(bool alsoMirrored) {
         const std::uint64_t perBlock = blockBytes / array.rowBytes;
         for (std::uint64_t written = 0; written < array.rows;) {
             const std::uint64_t count = std::min(perBlock, array.rows - written);
             const std::uint64_t lowest = array.rows - written - count;
             if (const WayOutcome read = ReadRows(lowest, count); read != WayOutcome::Flipped) return read;
             for (std::uint64_t row = count; row-- > 0;) {
-                if (!Write(source.get() + row * array.rowBytes, array.rowBytes)) return WayOutcome::OutputFailed;
+                const std::uint8_t* stored = source.get() + row * array.rowBytes;
+                if (alsoMirrored) {
+                    MirrorStoredRow(stored, mirrored.get(), static_cast<std::size_t>(array.width), array.bitDepth,
+                                    static_cast<std::size_t>(array.rowBytes));
+                    stored = mirrored.get();
+                }
+                if (!Write(stored, array.rowBytes)) return WayOutcome::OutputFailed;
             }
             written += count;
         }
@@ -93,7 +100,7 @@ public:
         return WayOutcome::Flipped;
     }
 
-    WayOutcome LongRowsMirrored();
+    WayOutcome LongRowsMirrored(bool topFirst);
 
 private:
     WayOutcome MirrorLongRow(std::uint64_t row);
@@ -167,8 +174,10 @@ WayOutcome RowWriter::MirrorLongRow(std::uint64_t row) {
     return WayOutcome::Flipped;
 }
 
-WayOutcome RowWriter::LongRowsMirrored() {
-    for (std::uint64_t row = 0; row < array.rows; ++row) {
+// Each long row mirrored, from the top one down when `topFirst` (both ways at once).
+WayOutcome RowWriter::LongRowsMirrored(bool topFirst) {
+    for (std::uint64_t index = 0; index < array.rows; ++index) {
+        const std::uint64_t row = topFirst ? array.rows - 1 - index : index;
         if (const WayOutcome written = MirrorLongRow(row); written != WayOutcome::Flipped) return written;
     }
     return WayOutcome::Flipped;
@@ -191,8 +200,10 @@ WayOutcome WriteExactRows(std::FILE* input, const ExactPixelArray& array, FlipDi
                  : std::max(kStoredFlipBlockBytes / array.rowBytes, std::uint64_t{1}) * array.rowBytes;
     if (!writer.Allocate(block)) return WayOutcome::OutputFailed;
     if (direction == FlipDirection::Unmirrored) return writer.RowsInPieces(false);
-    if (direction == FlipDirection::TopToBottom) return longRows ? writer.RowsInPieces(true) : writer.RowsTopFirst();
-    return longRows ? writer.LongRowsMirrored() : writer.RowsMirrored();
+    if (direction == FlipDirection::TopToBottom)
+        return longRows ? writer.RowsInPieces(true) : writer.RowsTopFirst(false);
+    if (direction == FlipDirection::Both) return longRows ? writer.LongRowsMirrored(true) : writer.RowsTopFirst(true);
+    return longRows ? writer.LongRowsMirrored(false) : writer.RowsMirrored();
 }
 
 }  // namespace corvane
