@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures the peak resident memory of bmpflip (GNU time, %M) on the shapes that hold the most
-# pixels for their file or the longest rows, in both directions: one row of 200,000,000 32-bit
+# pixels for their file or the longest rows, in each direction (--both too): one row of 200,000,000 32-bit
 # pixels (800 MB); 16384 x 16384 at 24 bits (805 MB) written into a folder that allows no temporary
 # file; a 54-byte file whose headers claim 20000 x 20000 at 24 bits; 16384 x 16384 at 24 bits cut
 # to half its rows; 20000 x 20000 at 1 bit (50 MB) written into a folder that allows no temporary
@@ -85,7 +85,7 @@ measure() {
   rm -f "$work/out.bmp" "$work/sealed/out.bmp" "$work/sealed/self.bmp"
 }
 
-for direction in vertical horizontal; do
+for direction in vertical horizontal both; do
   make_file "$work/row.bmp" 200000000 1 32 $((54 + 800000000))
   measure "1 x 200,000,000, 32 bits, one row" "$work/row.bmp" folder $direction
   rm -f "$work/row.bmp"

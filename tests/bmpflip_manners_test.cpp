@@ -96,6 +96,7 @@ TEST(BmpflipManners, DirectionsThatContradictEachOtherAreRefused) {
         {"--horizontal --direction 1", "bmpflip: --horizontal and --direction 1 conflict: give one direction\n"},
         {"--direction=0 --vertical", "bmpflip: --direction 0 and --vertical conflict: give one direction\n"},
         {"--direction 0 --direction 7", "bmpflip: --direction 0 and --direction 7 conflict: give one direction\n"},
+        {"--both --vertical", "bmpflip: --both and --vertical conflict: give one direction\n"},
         {"--horizontal --horizontal", ""},
         {"--direction 1 --direction 1", ""},
     };
@@ -103,6 +104,29 @@ TEST(BmpflipManners, DirectionsThatContradictEachOtherAreRefused) {
         const ToolRun run = RunTool(folder, c.options + " " + Quote(Sample()) + " " + Quote(folder.File("out.bmp")));
         EXPECT_EQ(run.exitCode, c.complaint.empty() ? 0 : 2) << c.options;
         EXPECT_TRUE(run.standardError.starts_with(c.complaint)) << c.options << ": " << run.standardError;
+    }
+}
+
+// --both turns the picture half a turn in one pass: the bytes of --vertical followed by
+// --horizontal, exactly and with --resave, for rows of whole bytes, packed pixels, alpha bit fields
+// and run-length rows.
+TEST(BmpflipManners, BothWritesWhatVerticalThenHorizontalWrite) {
+    TempDir folder;
+    for (const char* name : {"pal4.bmp", "rgb24.bmp", "rgb32bf.bmp", "pal8rle.bmp", "pal4rle.bmp"}) {
+        for (const std::string resave : {"", "--resave "}) {
+            const std::string input = Quote(TestDataPath(std::string("bmpsuite/good/") + name));
+            const ToolRun both = RunTool(folder, resave + "--both " + input + " " + Quote(folder.File("both.bmp")));
+            const ToolRun vertical =
+                RunTool(folder, resave + "--vertical " + input + " " + Quote(folder.File("vertical.bmp")));
+            EXPECT_EQ(both.exitCode, vertical.exitCode) << name << " " << resave << both.standardError;
+            if (both.exitCode != 0) continue;  // --resave refuses run-length rows and 32-bit bit fields
+            const ToolRun then = RunTool(folder, resave + "--horizontal " + Quote(folder.File("vertical.bmp")) + " " +
+                                                     Quote(folder.File("then.bmp")));
+            ASSERT_EQ(then.exitCode, 0) << name << " " << resave << then.standardError;
+            EXPECT_TRUE(ReadFileBytes(folder.File("both.bmp")) == ReadFileBytes(folder.File("then.bmp")))
+                << name << " " << resave;
+            EXPECT_FALSE(ReadFileBytes(folder.File("both.bmp")) == ReadFileBytes(folder.File("vertical.bmp"))) << name;
+        }
     }
 }
 

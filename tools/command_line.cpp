@@ -7,10 +7,10 @@
 #include "messages.h"
 
 const char* const kUsageLine =
-    "usage: bmpflip [--vertical | --horizontal | --direction N] [--resave]\n"
+    "usage: bmpflip [--vertical | --horizontal | --both | --direction N] [--resave]\n"
     "               [--max-pixels N] [--fill-missing | --strict] [-n] [-v] [-q]\n"
     "               INPUT OUTPUT\n"
-    "       bmpflip [--vertical | --horizontal | --direction N] [--resave]\n"
+    "       bmpflip [--vertical | --horizontal | --both | --direction N] [--resave]\n"
     "               [--max-pixels N] [--fill-missing | --strict] [-j N]\n"
     "               [-n] [-v] [-q] --in-place FILE... | --output-dir DIR FILE...\n"
     "       bmpflip --info [--json] FILE...";
@@ -25,6 +25,7 @@ const char* const kHelpText =
     "  --vertical        turn the picture upside down (top row to the bottom); the\n"
     "                    default\n"
     "  --horizontal      mirror the picture left to right\n"
+    "  --both            both at once: turn the picture half a turn\n"
     "  --direction N     0 as --vertical, 1 as --horizontal; any other number makes\n"
     "                    an unmirrored copy, written as --resave writes it\n"
     "\n"
@@ -61,8 +62,8 @@ const char* const kHelpText =
     "INPUT - reads standard input; OUTPUT - writes standard output (not when it is\n"
     "a terminal). OUTPUT may be INPUT itself, or a folder: then FOLDER/NAME is\n"
     "written, NAME being INPUT's name. An OUTPUT is replaced only once the whole\n"
-    "new picture is written. Give one direction: --vertical, --horizontal and\n"
-    "--direction that contradict each other are refused.\n"
+    "new picture is written. Give one direction: --vertical, --horizontal, --both\n"
+    "and --direction that contradict each other are refused.\n"
     "\n"
     "With several FILEs, one that fails is reported and the others are still\n"
     "flipped; on a terminal a progress line counts the FILEs done. Ctrl-C (or\n"
@@ -191,6 +192,7 @@ std::optional<std::string> StoreValue(const std::string& option, const std::stri
 std::optional<corvane::FlipDirection> NamedDirection(const std::string& option) {
     if (option == "--vertical") return corvane::FlipDirection::TopToBottom;
     if (option == "--horizontal") return corvane::FlipDirection::LeftToRight;
+    if (option == "--both") return corvane::FlipDirection::Both;
     return std::nullopt;
 }
 
