@@ -23,7 +23,7 @@ constexpr std::size_t kBfSize = 2;
 constexpr std::size_t kBiSizeImage = 34;
 constexpr std::size_t kV5ProfileData = 126;
 
-const FlipDirection kMirrors[] = {FlipDirection::TopToBottom, FlipDirection::LeftToRight};
+const FlipDirection kMirrors[] = {FlipDirection::TopToBottom, FlipDirection::LeftToRight, FlipDirection::Both};
 
 const char* NameOf(FlipDirection direction) {
     switch (direction) {
