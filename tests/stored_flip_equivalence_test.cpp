@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -445,29 +446,11 @@ std::uint64_t StatusKiB(const std::string& field) {
     return value;
 }
 
-enum BoundedFlipResult {
-    kBothFlipped = 0,
-    kStoredFailed = 10,
-    kExactFailed = 11,
-    kPeakTooHigh = 12,
-    kNoPeakKnown = 13
-};
+enum BoundedFlipResult { kFlippedInBound = 0, kFlipFailed = 10, kPeakTooHigh = 11, kNoPeakKnown = 12 };
 
-// Both ways at once holds no whole picture either: both flips turn a picture of 50 MB (1.6 GB in the
-// grid) half a turn, a block of rows at a time, the process growing by less than 16 MiB at its peak.
-TEST(StoredWay, FlipsBothWaysAtOnceInBoundedMemory) {
-    if (kSanitized) GTEST_SKIP() << "sanitizer runtimes hold memory of their own for every allocation";
-    const TempDir folder;
-    const std::string input = folder.File("large.bmp");
-    BmpFields fields;
-    fields.bitCount = 1;
-    fields.width = 20000;
-    fields.height = 20000;
-    fields.offBits = 62;
-    WriteFileBytes(input, BuildBmp(fields, Bytes{0, 0, 0, 0, 255, 255, 255, 0}));
-    const std::uintmax_t fileSize = 62 + 2500u * 20000u;
-    std::filesystem::resize_file(input, fileSize);
-
+// Runs `flip` in a child and answers whether it succeeded with the process growing by less than
+// 16 MiB at its peak.
+int FlipWithinSixteenMiB(const std::function<bool()>& flip) {
     const auto result = RunInChild(ChildSetup{}, [&] {
         // Under a user-mode emulator the figures would be the emulator's own: it applies no
         // address-space limit to the program, which tells it.
@@ -480,17 +463,52 @@ TEST(StoredWay, FlipsBothWaysAtOnceInBoundedMemory) {
         corvane::FileHandle clear(std::fopen("/proc/self/clear_refs", "w"));
         if (!clear || std::fputs("5", clear.get()) < 0 || std::fflush(clear.get()) != 0)
             return static_cast<int>(kNoPeakKnown);
-        if (!corvane::FlipFile(input.c_str(), folder.File("stored.bmp").c_str(), FlipDirection::Both))
-            return static_cast<int>(kStoredFailed);
-        if (!corvane::FlipFileExactly(input.c_str(), folder.File("exact.bmp").c_str(), FlipDirection::Both))
-            return static_cast<int>(kExactFailed);
-        return static_cast<int>(StatusKiB("VmHWM") - before < 16 * 1024 ? kBothFlipped : kPeakTooHigh);
+        if (!flip()) return static_cast<int>(kFlipFailed);
+        return static_cast<int>(StatusKiB("VmHWM") - before < 16 * 1024 ? kFlippedInBound : kPeakTooHigh);
     });
-    ASSERT_TRUE(result.has_value());
-    if (*result == kNoPeakKnown) GTEST_SKIP() << "this host does not report the peak resident memory of the flip";
-    EXPECT_EQ(*result, kBothFlipped);
-    EXPECT_EQ(std::filesystem::file_size(folder.File("stored.bmp")), fileSize);
-    EXPECT_EQ(std::filesystem::file_size(folder.File("exact.bmp")), fileSize);
+    return result.value_or(kFlipFailed);
+}
+
+// No flip holds a whole picture, nor a whole row that is longer than a block: each one, both ways at
+// once too, grows the process by less than 16 MiB at its peak, on a picture of 50 MB (1.6 GB in the
+// grid) and on one row of 40 MB.
+TEST(StoredWay, FlipsInBoundedMemory) {
+    if (kSanitized) GTEST_SKIP() << "sanitizer runtimes hold memory of their own for every allocation";
+    const TempDir folder;
+    struct Shape {
+        std::uint16_t bitCount;
+        std::int32_t width;
+        std::int32_t height;
+    };
+    for (const Shape shape : {Shape{1, 20000, 20000}, Shape{32, 10000000, 1}}) {
+        const std::string input = folder.File("large.bmp");
+        BmpFields fields;
+        fields.bitCount = shape.bitCount;
+        fields.width = shape.width;
+        fields.height = shape.height;
+        const Bytes table = shape.bitCount == 1 ? Bytes{0, 0, 0, 0, 255, 255, 255, 0} : Bytes{};
+        fields.offBits = static_cast<std::uint32_t>(54 + table.size());
+        WriteFileBytes(input, BuildBmp(fields, table));
+        const std::uint64_t rowBytes = (static_cast<std::uint64_t>(shape.width) * shape.bitCount + 31) / 32 * 4;
+        const std::uintmax_t fileSize = fields.offBits + rowBytes * static_cast<std::uint64_t>(shape.height);
+        std::filesystem::resize_file(input, fileSize);  // rows of zeros, without writing them
+        const std::string output = folder.File("out.bmp");
+        for (const FlipDirection direction : {FlipDirection::TopToBottom, FlipDirection::Both}) {
+            for (const bool exact : {false, true}) {
+                const std::string what = std::to_string(shape.width) + " x " + std::to_string(shape.height) +
+                                         (exact ? ", exact, " : ", stored, ") +
+                                         std::to_string(static_cast<int>(direction));
+                const int result = FlipWithinSixteenMiB([&] {
+                    return exact ? static_cast<bool>(corvane::FlipFileExactly(input.c_str(), output.c_str(), direction))
+                                 : static_cast<bool>(corvane::FlipFile(input.c_str(), output.c_str(), direction));
+                });
+                if (result == kNoPeakKnown) GTEST_SKIP() << "this host does not report the peak resident memory";
+                EXPECT_EQ(result, kFlippedInBound) << what;
+                EXPECT_EQ(std::filesystem::file_size(output), fileSize) << what;
+                std::filesystem::remove(output);
+            }
+        }
+    }
 }
 
 // A writable file in a folder that takes no temporary file is written directly; the input itself,

@@ -89,7 +89,9 @@ bool CopyRowsTopFirst(std::FILE* input, const StoredRowSpan& rows, std::FILE* ta
 #if defined(__linux__)
     const int from = fileno(input);
     const int to = fileno(target);
-    if (rows.rowBytes == 0 || !IsRegular(from) || !IsRegular(to) || std::fflush(target) != 0) return false;
+    // A row longer than a block would be held whole: the usual way writes it in pieces.
+    if (rows.rowBytes == 0 || rows.rowBytes > kStoredFlipBlockBytes) return false;
+    if (!IsRegular(from) || !IsRegular(to) || std::fflush(target) != 0) return false;
     const auto rowsPerBlock =
         static_cast<std::int32_t>(std::clamp<std::uint64_t>(kStoredFlipBlockBytes / rows.rowBytes, 1, 1u << 30));
     const std::uint64_t blockBytes = rows.rowBytes * static_cast<std::uint64_t>(rowsPerBlock);
