@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Measures the peak resident memory of bmpflip (GNU time, %M) on the shapes that hold the most
-# pixels for their file or the longest rows, in both directions: one row of 200,000,000 32-bit
+# pixels for their file or the longest rows, in each direction (--both too): one row of 200,000,000 32-bit
 # pixels (800 MB); 16384 x 16384 at 24 bits (805 MB) written into a folder that allows no temporary
 # file; a 54-byte file whose headers claim 20000 x 20000 at 24 bits; 16384 x 16384 at 24 bits cut
 # to half its rows; 20000 x 20000 at 1 bit (50 MB) written into a folder that allows no temporary
 # file; flipped onto themselves in a folder that allows no temporary file (so read from a copy in
 # TMPDIR), a 54-byte file whose headers claim 16384 x 16384 at 32 bits and 4096 x 4096 at 24 bits
-# (48 MiB). Every peak must stay within 16 MiB. Prints one table; exits 1 when a peak is above it.
+# (48 MiB); files cut short with --fill-missing, which flips them. Every peak must stay within
+# 16 MiB. Prints one table; exits 1 when a peak is above it.
 #
 #   bench/memory_shapes.sh [BUILD_DIR]        (default: build)
 #
@@ -85,7 +86,7 @@ measure() {
   rm -f "$work/out.bmp" "$work/sealed/out.bmp" "$work/sealed/self.bmp"
 }
 
-for direction in vertical horizontal; do
+for direction in vertical horizontal both; do
   make_file "$work/row.bmp" 200000000 1 32 $((54 + 800000000))
   measure "1 x 200,000,000, 32 bits, one row" "$work/row.bmp" folder $direction
   rm -f "$work/row.bmp"
@@ -93,12 +94,12 @@ for direction in vertical horizontal; do
   make_file "$work/big.bmp" 16384 16384 24 $((54 + 16384 * 49152))
   measure "16384 x 16384, 24 bits" "$work/big.bmp" sealed $direction
   make_file "$work/big.bmp" 16384 16384 24 $((54 + 8192 * 49152 + 1000))
-  measure "16384 x 16384, 24 bits, cut to half its rows" "$work/big.bmp" folder $direction
+  measure "16384 x 16384, 24 bits, cut to half its rows" "$work/big.bmp" folder $direction --fill-missing
   rm -f "$work/big.bmp"
 
   make_file "$work/claim.bmp" 20000 20000 24 54
   measure "54 bytes claiming 20000 x 20000, 24 bits (--max-pixels 0)" "$work/claim.bmp" folder $direction \
-    --max-pixels 0
+    --max-pixels 0 --fill-missing
   rm -f "$work/claim.bmp"
 
   make_file "$work/bits.bmp" 20000 20000 1 $((62 + 2500 * 20000))
@@ -106,7 +107,7 @@ for direction in vertical horizontal; do
   rm -f "$work/bits.bmp"
 
   make_file "$work/claim.bmp" 16384 16384 32 54
-  measure "54 bytes claiming 16384 x 16384, 32 bits, onto itself" "$work/claim.bmp" self $direction
+  measure "54 bytes claiming 16384 x 16384, 32 bits, onto itself" "$work/claim.bmp" self $direction --fill-missing
   rm -f "$work/claim.bmp"
 
   make_file "$work/normal.bmp" 4096 4096 24 $((54 + 4096 * 12288))

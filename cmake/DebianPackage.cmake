@@ -132,8 +132,12 @@ a CMake package and a pkg-config file.")
 
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME ${tool_package})
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION graphics)
+# bash loads the completion from share/bash-completion/completions through the bash-completion
+# package alone: without it the completion that comes with the tool is never read.
+set(CPACK_DEBIAN_TOOL_PACKAGE_RECOMMENDS bash-completion)
 set(CPACK_DEBIAN_TOOL_DESCRIPTION "mirror BMP files top-to-bottom or left-to-right
-The bmpflip command mirrors a BMP file through the BMPFlip library and
-shows the headers of a BMP file. Bash completion is included.")
+The bmpflip command turns BMP pictures upside down or mirrors them left
+to right, keeping every other byte of the file, and shows what a BMP
+file holds. Bash completion is included (read through bash-completion).")
 
 include(CPack)

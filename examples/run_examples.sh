@@ -282,6 +282,9 @@ echo "libcorvanebmpflip-dev: Depends: $depends"
 depends=$(dpkg-deb --field "$(package_file bmpflip)" Depends)
 echo "bmpflip: Depends: $depends"
 ! grep -q libcorvanebmpflip <<<"$depends" || fail "bmpflip depends on the library package, which it does not load"
+# Its bash completion is read only through the bash-completion package.
+[ "$(dpkg-deb --field "$(package_file bmpflip)" Recommends)" = bash-completion ] \
+  || fail "bmpflip does not recommend bash-completion, without which its completion is never loaded"
 control_files=$(dpkg-deb --ctrl-tarfile "$(package_file libcorvanebmpflip1)" | tar -tf -)
 grep -x './symbols' <<<"$control_files" >/dev/null || fail "libcorvanebmpflip1 has no symbols file"
 # ldconfig runs through the trigger alone: no maintainer script.

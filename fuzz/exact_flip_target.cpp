@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteFile(kInput, input);
     const ExactLayout layout = ReadExactLayout(kInput.c_str());
     for (const FlipDirection direction :
-         {FlipDirection::TopToBottom, FlipDirection::LeftToRight, FlipDirection::Unmirrored})
+         {FlipDirection::TopToBottom, FlipDirection::LeftToRight, FlipDirection::Unmirrored, FlipDirection::Both})
         CheckFlip(input, layout, direction);
     std::remove(kInput.c_str());
     return 0;

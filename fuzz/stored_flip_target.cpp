@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const StoredWaySetting setting = SettingOf(data, size);
     AllowVectorKernels(setting.vectorKernels);
     for (const FlipDirection direction :
-         {FlipDirection::TopToBottom, FlipDirection::LeftToRight, FlipDirection::Unmirrored}) {
+         {FlipDirection::TopToBottom, FlipDirection::LeftToRight, FlipDirection::Unmirrored, FlipDirection::Both}) {
         CompareWays(direction, setting);
 #if defined(__linux__)
         if (!setting.toPipe) CompareInPlace(direction, setting, data, size);

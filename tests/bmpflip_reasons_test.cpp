@@ -95,7 +95,7 @@ TEST(BmpflipReasons, RefusedInputsSayWhy) {
 TEST(BmpflipReasons, UnwritableOutputsSayWhy) {
     TempDir folder;
     const std::string sample = Corpus("good/pal8.bmp");
-    std::filesystem::create_directory(folder.File("folder.bmp"));
+    std::filesystem::create_directories(folder.File("folder.bmp/pal8.bmp"));
     WriteFileBytes(folder.File("plain"), Bytes{1});
     // 40000 x 40000 at 24 bits: its mirror would take 4,800,000,054 bytes, beyond what BMP's
     // 32-bit size fields hold. The headers alone tell, so nothing else needs to be there.
@@ -107,8 +107,9 @@ TEST(BmpflipReasons, UnwritableOutputsSayWhy) {
     const ReasonCase cases[] = {
         {"missingFolder", sample, folder.File("no/such/out.bmp"), "", 3,
          cannotWrite + folder.File("no/such/out.bmp") + ": No such file or directory\n"},
+        // A folder as OUTPUT means FOLDER/NAME, and that is a folder too.
         {"folderInTheWay", sample, folder.File("folder.bmp"), "", 3,
-         cannotWrite + folder.File("folder.bmp") + ": Is a directory\n"},
+         cannotWrite + folder.File("folder.bmp/pal8.bmp") + ": Is a directory\n"},
         {"fileAsFolder", sample, folder.File("plain/out.bmp"), "", 3,
          cannotWrite + folder.File("plain/out.bmp") + ": Not a directory\n"},
         {"over4GiB", folder.File("oversized.bmp"), folder.File("out.bmp"), "", 3,

@@ -1,6 +1,7 @@
 // bmpflip on a terminal and at the end of a pipe: no picture bytes on a terminal, a progress line
 // that fits it, and a quiet end when the reader of its output goes away.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -99,6 +100,47 @@ TEST(BmpflipTerminal, MessagesStartOnARowOfTheirOwn) {
     const std::vector<std::string> pieces = ShownPieces(before);
     EXPECT_EQ(pieces[pieces.size() > 1 ? pieces.size() - 2 : 0].find_first_not_of(' '), std::string::npos)
         << "the progress line was not cleared first: " << run.standardOutput;
+}
+
+// A batch ended by a signal clears its progress line, says how many files it wrote, and dies of the
+// signal. The moment is fixed: the third FILE is a FIFO that bmpflip opens and then waits on, with
+// the first two written; the shell sends the signal once bmpflip has the FIFO open.
+TEST(BmpflipTerminal, ASignalledBatchClearsItsProgressLineAndSaysWhatItWrote) {
+    const std::string script =
+        "set -m\n"  // the batch runs in the background, and job control keeps SIGINT from being ignored there
+        "\"$@\" &\n"
+        "pid=$!\n"
+        "exec 3>fifo.bmp\n"
+        "kill -$SIGNAL $pid\n"
+        "wait $pid\n"
+        "echo \"status $?\"\n";
+    struct Case {
+        const char* signal;
+        int status;
+    };
+    for (const Case& c : {Case{"INT", 130}, Case{"TERM", 143}, Case{"HUP", 129}}) {
+        TempDir folder;
+        WriteFileBytes(folder.File("run.sh"), Bytes(script.begin(), script.end()));
+        ASSERT_EQ(mkfifo(folder.File("fifo.bmp").c_str(), 0600), 0);
+        std::filesystem::create_directory(folder.File("out"));
+        for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) std::filesystem::copy_file(Sample(), folder.File(name));
+        const ToolRun run = RunToolInTerminal(folder, "-j 1 --output-dir out a.bmp b.bmp fifo.bmp c.bmp", 80,
+                                              "SIGNAL=" + std::string(c.signal) + " bash run.sh ");
+        const std::string summary = "bmpflip: stopped by SIG" + std::string(c.signal) + ": 2 of 4 files written";
+        const std::size_t at = run.standardOutput.find(summary);
+        ASSERT_NE(at, std::string::npos) << run.standardOutput;
+        EXPECT_NE(run.standardOutput.find("status " + std::to_string(c.status)), std::string::npos)
+            << run.standardOutput;
+        const std::vector<std::string> before = ShownPieces(run.standardOutput.substr(0, at));
+        ASSERT_GE(before.size(), 2u) << run.standardOutput;
+        EXPECT_NE(before[before.size() - 3].find(" of 4 files"), std::string::npos) << "no progress line drawn";
+        EXPECT_EQ(before[before.size() - 2].find_first_not_of(' '), std::string::npos) << run.standardOutput;
+        EXPECT_EQ(before.back(), "") << run.standardOutput;
+        EXPECT_EQ(ReadFileBytes(folder.File("out/a.bmp")).size(), ReadFileBytes(Sample()).size());
+        EXPECT_TRUE(std::filesystem::exists(folder.File("out/b.bmp")));
+        EXPECT_FALSE(std::filesystem::exists(folder.File("out/c.bmp")));
+        EXPECT_FALSE(std::filesystem::exists(folder.File("out/fifo.bmp")));
+    }
 }
 
 // As filters do, bmpflip ends by SIGPIPE when its reader leaves early: no message, status 141 in

@@ -212,7 +212,8 @@ TEST(BmpflipTool, BadArgumentsExitWith2AndAUsageLine) {
                                   "--direction x a.bmp b.bmp",
                                   "--direction 99999999999 a.bmp b.bmp",
                                   "--info",
-                                  "--info a.bmp b.bmp",
+                                  "--json a.bmp b.bmp",
+                                  "--info a.bmp '' b.bmp",
                                   "--max-pixels",
                                   "--max-pixels -1 a.bmp b.bmp",
                                   "--max-pixels 1e6 a.bmp b.bmp",
@@ -244,6 +245,17 @@ TEST(BmpflipTool, HelpAndVersionLongAndShort) {
         EXPECT_EQ(help.exitCode, 0) << option;
         EXPECT_NE(help.standardOutput.find("--horizontal"), std::string::npos) << option;
         EXPECT_NE(help.standardOutput.find("--info FILE"), std::string::npos) << option;
+    }
+    // Said for the user of the tool: nothing of the library's calls or numbers, and every line fits
+    // a terminal of 80 columns.
+    const ToolRun help = RunTool(folder, "--help");
+    for (const char* insiderWord : {"BMPFlip", "library", "pass direction"}) {
+        EXPECT_EQ(help.standardOutput.find(insiderWord), std::string::npos) << insiderWord;
+    }
+    std::size_t lineStart = 0;
+    for (std::size_t end = help.standardOutput.find('\n'); end != std::string::npos;
+         lineStart = end + 1, end = help.standardOutput.find('\n', lineStart)) {
+        EXPECT_LT(end - lineStart, 80u) << help.standardOutput.substr(lineStart, end - lineStart);
     }
     for (const char* option : {"--version", "-V"}) {
         const ToolRun version = RunTool(folder, option);
@@ -277,16 +289,20 @@ TEST(BmpflipTool, InfoPrintsEveryHeaderFieldInDecimalThenTheLayout) {
               "header: 124 bytes, Windows version 5\n"
               "width: 127\n"
               "height: 64 (rows stored bottom-up)\n"
+              "resolution: 2835 x 2835 pixels per metre (72 x 72 dpi)\n"
               "bits per pixel: 8\n"
               "compression: none (0)\n"
-              "masks: none\n"
+              "masks: none used; the header stores red 0x00000000, green 0x00000000, blue 0x00000000, alpha "
+              "0x00000000\n"
               "colour table: 252 entries of 4 bytes at offset 138\n"
+              "colours used: 252\n"
               "row bytes: 128\n"
               "pixel array: 8192 bytes at offset 1146\n"
               "missing rows: 0\n"
               "colour profile: none\n"
               "flip: yes\n"
-              "--resave: yes\n");
+              "--resave: yes\n"
+              "verdict: flips\n");
 }
 
 // A BMP file the library refuses still has its headers shown; only what is not a BMP file at all is

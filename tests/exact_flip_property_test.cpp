@@ -23,12 +23,13 @@ constexpr std::size_t kBfSize = 2;
 constexpr std::size_t kBiSizeImage = 34;
 constexpr std::size_t kV5ProfileData = 126;
 
-const FlipDirection kMirrors[] = {FlipDirection::TopToBottom, FlipDirection::LeftToRight};
+const FlipDirection kMirrors[] = {FlipDirection::TopToBottom, FlipDirection::LeftToRight, FlipDirection::Both};
 
 const char* NameOf(FlipDirection direction) {
     switch (direction) {
         case FlipDirection::TopToBottom: return "top-to-bottom";
         case FlipDirection::LeftToRight: return "left-to-right";
+        case FlipDirection::Both: return "both ways";
         default: return "unmirrored";
     }
 }
@@ -172,6 +173,31 @@ TEST(ExactFlipProperty, RunLengthFlippedTwiceDecodesAsTheInput) {
                 const auto decodedTwice = DecodeStoredPixels(twice.output);
                 ASSERT_TRUE(decodedInput && decodedTwice);
                 ASSERT_TRUE(decodedTwice->picture == decodedInput->picture);
+            }
+        }
+    }
+}
+
+// Both ways at once writes the very bytes of a top-to-bottom flip followed by a left-to-right one:
+// every layout, run-length streams included, whole and cut short (missing rows filled in, a stream
+// broken off).
+TEST(ExactFlipProperty, BothWaysAtOnceWritesTheBytesOfOneFlipAfterTheOther) {
+    ExactFlipRunner runner;
+    for (const LayoutKind& kind : AllLayoutKinds()) {
+        for (int seed = 0; seed < kSeedsPerLayout; ++seed) {
+            const Bytes whole = LayoutFileFromSeed(kind, seed);
+            const std::uint32_t pixelOffset = LittleEndian32At(whole, 10);
+            Bytes cut = whole;
+            if (pixelOffset < whole.size()) cut.resize(pixelOffset + (whole.size() - pixelOffset) * (seed % 5) / 5);
+            for (const Bytes& input : {whole, cut}) {
+                SCOPED_TRACE(Describe(kind, seed, FlipDirection::Both) + (input.size() < whole.size() ? ", cut" : ""));
+                const ExactFlipRun both = runner.Flip(input, FlipDirection::Both);
+                const ExactFlipRun vertical = runner.Flip(input, FlipDirection::TopToBottom);
+                ASSERT_EQ(both.result.outcome, vertical.result.outcome) << both.result.reason;
+                if (!both.result) continue;
+                const ExactFlipRun then = runner.Flip(vertical.output, FlipDirection::LeftToRight);
+                ASSERT_TRUE(then.result) << then.result.reason;
+                ASSERT_EQ(both.output, then.output);
             }
         }
     }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include <corvane/exact_flip.h>
 
 #include "exact_flip_runner.h"
@@ -343,6 +346,41 @@ TEST(CutShortStream, IsRefusedOnRequestElseFlippedAsFarAsItGoes) {
         const auto flipped = DecodeStoredPixels(run.output);
         ASSERT_TRUE(flipped);
         EXPECT_TRUE(flipped->picture == Mirrored(decoded->picture, direction));
+    }
+}
+
+// Rows longer than the flip holds whole (4 MiB) go in pieces: both ways at once, too, writes the
+// bytes of a top-to-bottom flip followed by a left-to-right one, at a depth of whole bytes and one
+// of pixels within bytes, whole and with its top row missing.
+TEST(ExactFlipLongRows, BothWaysAtOnceWritesTheBytesOfOneFlipAfterTheOther) {
+    struct Shape {
+        std::uint16_t bitCount;
+        std::int32_t width;
+    };
+    ExactFlipRunner runner;
+    std::mt19937 random(5);
+    for (const Shape shape : {Shape{32, 1100001}, Shape{4, 9000003}}) {
+        BmpFields fields;
+        fields.bitCount = shape.bitCount;
+        fields.width = shape.width;
+        fields.height = 3;
+        const std::uint32_t tableBytes = shape.bitCount <= 8 ? 4u << shape.bitCount : 0;
+        fields.offBits = 54 + tableBytes;
+        const std::size_t rowBytes = (static_cast<std::size_t>(shape.width) * shape.bitCount + 31) / 32 * 4;
+        Bytes body(tableBytes + 3 * rowBytes);
+        for (std::uint8_t& byte : body) byte = static_cast<std::uint8_t>(random());
+        const Bytes whole = BuildBmp(fields, body);
+        const Bytes cut(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(rowBytes / 2));
+        for (const Bytes& input : {whole, cut}) {
+            SCOPED_TRACE(std::to_string(shape.bitCount) + " bits" + (input.size() < whole.size() ? ", cut" : ""));
+            const ExactFlipRun both = runner.Flip(input, FlipDirection::Both);
+            ASSERT_TRUE(both.result) << both.result.reason;
+            const ExactFlipRun vertical = runner.Flip(input, FlipDirection::TopToBottom);
+            ASSERT_TRUE(vertical.result) << vertical.result.reason;
+            const ExactFlipRun then = runner.Flip(vertical.output, FlipDirection::LeftToRight);
+            ASSERT_TRUE(then.result) << then.result.reason;
+            EXPECT_TRUE(both.output == then.output);
+        }
     }
 }
 

@@ -5,13 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
+
+#include <corvane/exact_flip.h>
+#include <corvane/flip.h>
 
 #include "CorvaneBMPFlip.h"
 #include "bmp_builder.h"
@@ -30,7 +36,7 @@ using namespace testing_support;
 namespace {
 
 constexpr FlipDirection kDirections[] = {FlipDirection::TopToBottom, FlipDirection::LeftToRight,
-                                         FlipDirection::Unmirrored};
+                                         FlipDirection::Unmirrored, FlipDirection::Both};
 
 struct BothWays {
     WayOutcome gridResult = WayOutcome::Declined;
@@ -278,6 +284,33 @@ TEST(RandomFilesBothWays, FilesCutShortAnywhereWriteTheSameBytes) {
     }
 }
 
+// Both ways at once, in one pass over the stored rows, writes the very bytes of a top-to-bottom flip
+// followed by a left-to-right one (at 32 bits the colours move and each position keeps its alpha
+// byte in both): at every depth, in blocks of rows, in pieces of rows and cut short anywhere.
+TEST(RandomFilesBothWays, BothWaysAtOnceWritesTheBytesOfOneFlipAfterTheOther) {
+    std::mt19937 random(2718);
+    const TempDir folder;
+    const std::string input = folder.File("input.bmp");
+    const std::string vertical = folder.File("vertical.bmp");
+    const std::string then = folder.File("then.bmp");
+    const std::string both = folder.File("both.bmp");
+    for (const BmpShape shape : kSmallShapes) {
+        const Bytes file = RandomBmpFile(random, shape);
+        for (std::size_t length = 0; length <= file.size(); ++length) {
+            WriteFileBytes(input, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)));
+            for (const std::uint64_t blockBytes : {std::uint64_t{3}, corvane::kStoredFlipBlockBytes}) {
+                const WayOutcome once = FlipByStoredRows(input, both, FlipDirection::Both, {blockBytes});
+                ASSERT_EQ(once, FlipByStoredRows(input, vertical, FlipDirection::TopToBottom, {blockBytes}));
+                if (once != WayOutcome::Flipped) continue;
+                ASSERT_EQ(FlipByStoredRows(vertical, then, FlipDirection::LeftToRight, {blockBytes}),
+                          WayOutcome::Flipped);
+                ASSERT_TRUE(ReadFileBytes(both) == ReadFileBytes(then))
+                    << shape.bitCount << " bits, " << length << " of " << file.size() << " bytes, block " << blockBytes;
+            }
+        }
+    }
+}
+
 // A picture whose file claims far more rows than it holds is flipped with white rows, not refused.
 TEST(RandomFilesBothWays, AFileHoldingOnlyItsHeadersWritesWhiteRows) {
     const TempDir folder;
@@ -431,6 +464,85 @@ TEST(StoredWay, FlipsAPictureTooLargeForTheGridInThisProcess) {
     if (*results == kLimitNotApplied) GTEST_SKIP() << "this host does not apply an address-space limit";
     EXPECT_EQ(*results, FlipFinished * 1000 + static_cast<int>(WayOutcome::InputRefused));
     EXPECT_EQ(std::filesystem::file_size(folder.File("stored.bmp")), fileSize);
+}
+
+// A field of /proc/self/status in KiB ("VmHWM", the peak resident memory; "VmRSS", the present).
+std::uint64_t StatusKiB(const std::string& field) {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    char line[256];
+    std::uint64_t value = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        const std::string text(line);
+        if (text.starts_with(field + ":")) value = std::strtoull(text.c_str() + field.size() + 1, nullptr, 10);
+    }
+    std::fclose(status);
+    return value;
+}
+
+enum BoundedFlipResult { kFlippedInBound = 0, kFlipFailed = 10, kPeakTooHigh = 11, kNoPeakKnown = 12 };
+
+// Runs `flip` in a child and answers whether it succeeded with the process growing by less than
+// 16 MiB at its peak.
+int FlipWithinSixteenMiB(const std::function<bool()>& flip) {
+    const auto result = RunInChild(ChildSetup{}, [&] {
+        // Under a user-mode emulator the figures would be the emulator's own: it applies no
+        // address-space limit to the program, which tells it.
+        const rlimit addressSpace{512u << 20, 512u << 20};
+        if (setrlimit(RLIMIT_AS, &addressSpace) != 0) return kChildSetupFailed;
+        if (std::unique_ptr<char[]> probe{new (std::nothrow) char[768u << 20]}) return static_cast<int>(kNoPeakKnown);
+        const std::uint64_t before = StatusKiB("VmRSS");
+        if (before == 0) return static_cast<int>(kNoPeakKnown);
+        // The peak so far is forgotten: from here VmHWM counts from the present size.
+        corvane::FileHandle clear(std::fopen("/proc/self/clear_refs", "w"));
+        if (!clear || std::fputs("5", clear.get()) < 0 || std::fflush(clear.get()) != 0)
+            return static_cast<int>(kNoPeakKnown);
+        if (!flip()) return static_cast<int>(kFlipFailed);
+        return static_cast<int>(StatusKiB("VmHWM") - before < 16 * 1024 ? kFlippedInBound : kPeakTooHigh);
+    });
+    return result.value_or(kFlipFailed);
+}
+
+// No flip holds a whole picture, nor a whole row that is longer than a block: each one, both ways at
+// once too, grows the process by less than 16 MiB at its peak, on a picture of 50 MB (1.6 GB in the
+// grid) and on one row of 40 MB.
+TEST(StoredWay, FlipsInBoundedMemory) {
+    if (kSanitized) GTEST_SKIP() << "sanitizer runtimes hold memory of their own for every allocation";
+    const TempDir folder;
+    struct Shape {
+        std::uint16_t bitCount;
+        std::int32_t width;
+        std::int32_t height;
+    };
+    for (const Shape shape : {Shape{1, 20000, 20000}, Shape{32, 10000000, 1}}) {
+        const std::string input = folder.File("large.bmp");
+        BmpFields fields;
+        fields.bitCount = shape.bitCount;
+        fields.width = shape.width;
+        fields.height = shape.height;
+        const Bytes table = shape.bitCount == 1 ? Bytes{0, 0, 0, 0, 255, 255, 255, 0} : Bytes{};
+        fields.offBits = static_cast<std::uint32_t>(54 + table.size());
+        WriteFileBytes(input, BuildBmp(fields, table));
+        const std::uint64_t rowBytes = (static_cast<std::uint64_t>(shape.width) * shape.bitCount + 31) / 32 * 4;
+        const std::uintmax_t fileSize = fields.offBits + rowBytes * static_cast<std::uint64_t>(shape.height);
+        std::filesystem::resize_file(input, fileSize);  // rows of zeros, without writing them
+        const std::string output = folder.File("out.bmp");
+        for (const FlipDirection direction : {FlipDirection::TopToBottom, FlipDirection::Both}) {
+            for (const bool exact : {false, true}) {
+                const std::string what = std::to_string(shape.width) + " x " + std::to_string(shape.height) +
+                                         (exact ? ", exact, " : ", stored, ") +
+                                         std::to_string(static_cast<int>(direction));
+                const int result = FlipWithinSixteenMiB([&] {
+                    return exact ? static_cast<bool>(corvane::FlipFileExactly(input.c_str(), output.c_str(), direction))
+                                 : static_cast<bool>(corvane::FlipFile(input.c_str(), output.c_str(), direction));
+                });
+                if (result == kNoPeakKnown) GTEST_SKIP() << "this host does not report the peak resident memory";
+                EXPECT_EQ(result, kFlippedInBound) << what;
+                EXPECT_EQ(std::filesystem::file_size(output), fileSize) << what;
+                std::filesystem::remove(output);
+            }
+        }
+    }
 }
 
 // A writable file in a folder that takes no temporary file is written directly; the input itself,

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ending_signals.h"
 #include "host_io.h"
 #include "jobs.h"
 #include "progress.h"
@@ -21,27 +22,6 @@
 #endif
 
 namespace {
-
-// The last part of a name, as the tool holds names: bytes on POSIX systems, UTF-8 on Windows.
-std::string FileName(const std::string& path) {
-#if defined(_WIN32)
-    const std::u8string text = HostPath(path).filename().u8string();
-    return std::string(text.begin(), text.end());
-#else
-    return HostPath(path).filename().native();
-#endif
-}
-
-// The folder as the user wrote it, then the name: "photos/a.bmp", also from "photos/".
-std::string PathInFolder(const std::string& folder, const std::string& name) {
-    const bool endsWithSeparator = HostPath(folder).filename().empty();
-    return folder + (endsWithSeparator ? "" : "/") + name;
-}
-
-bool SameFile(const std::string& first, const std::string& second) {
-    std::error_code error;
-    return std::filesystem::equivalent(HostPath(first), HostPath(second), error) && !error;
-}
 
 // One spelling for every way of naming a file ("a.bmp", "./a.bmp", a link to it).
 std::filesystem::path Identity(const std::string& path) {
@@ -125,16 +105,20 @@ std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, c
 }
 
 int FlipBatch(const BatchRequest& request) {
-    const FlipRequest settings{"", "", request.direction, request.options, request.resave};
+    std::atomic<std::size_t> written{0};
+    FlipRequest settings{"", "", request.direction, request.options, request.resave, request.manners};
+    settings.writtenCount = &written;
     const std::vector<PlannedFlip> plan = PlanBatch(request.inputPaths, request.outputFolder, settings);
     ProgressDisplay progress(plan.size(), plan.size() > 1 && StandardErrorIsTerminal());
+    const LastWords summary(
+        [&](const char* signalName) { progress.Abandon(StoppedSummary(signalName, written.load(), plan.size())); });
     std::atomic<std::size_t> nextFile{0};
     std::atomic<int> highestStatus{kExitWritten};
     RunOnThreads(static_cast<unsigned>(std::min<std::size_t>(request.jobs, plan.size())), [&] {
         for (std::size_t index = nextFile++; index < plan.size(); index = nextFile++) {
             const FlipOutcome outcome = Carry(plan[index]);
             if (outcome.failure) RaiseTo(highestStatus, outcome.failure->exitStatus);
-            progress.FileDone(outcome.inputBytes, outcome.failure ? outcome.failure->message : outcome.warning);
+            progress.FileDone(outcome.inputBytes, outcome.failure ? outcome.failure->message : outcome.notes);
         }
     });
     progress.Finish();

@@ -7,67 +7,75 @@
 #include "messages.h"
 
 const char* const kUsageLine =
-    "usage: bmpflip [--vertical | --horizontal | --direction N] [--resave]\n"
-    "               [--max-pixels N] [--fill-missing | --strict] INPUT OUTPUT\n"
-    "       bmpflip [--vertical | --horizontal | --direction N] [--resave]\n"
+    "usage: bmpflip [--vertical | --horizontal | --both | --direction N] [--resave]\n"
+    "               [--max-pixels N] [--fill-missing | --strict] [-n] [-v] [-q]\n"
+    "               INPUT OUTPUT\n"
+    "       bmpflip [--vertical | --horizontal | --both | --direction N] [--resave]\n"
     "               [--max-pixels N] [--fill-missing | --strict] [-j N]\n"
-    "               --in-place FILE... | --output-dir DIR FILE...\n"
-    "       bmpflip --info FILE";
+    "               [-n] [-v] [-q] --in-place FILE... | --output-dir DIR FILE...\n"
+    "       bmpflip --info [--json] FILE...";
 
 const char* const kHelpText =
-    "Mirror BMP files top-to-bottom or left-to-right, or show a file's headers.\n"
-    "The mirror keeps every byte of the file but the order of its pixels: headers,\n"
-    "colour table, masks, what lies after the pixels. Every layout is taken: 1 to 64\n"
-    "bits, bit fields, rows stored top-down, OS/2 headers, and RLE8 and RLE4 rows,\n"
-    "which are encoded again.\n"
+    "Turn BMP pictures upside down or mirror them left to right, or show what a\n"
+    "BMP file holds. Nothing but the order of the pixels changes: colours, colour\n"
+    "table, resolution and everything else in the file stay exactly as they were.\n"
+    "Every kind of BMP file is taken, compressed ones (RLE) included.\n"
     "\n"
-    "Options:\n"
-    "  --vertical        mirror top-to-bottom (the default)\n"
-    "  --horizontal      mirror left-to-right\n"
-    "  --direction N     0 top-to-bottom, 1 left-to-right; any other value copies\n"
-    "                    the picture unmirrored as BMPFlip does (implies --resave)\n"
-    "  --resave          write what BMPFlip writes instead: the picture saved again\n"
-    "                    by the library (its whole colour table, its own headers)\n"
-    "  --max-pixels N    refuse pictures of more than N pixels; 0 means no limit.\n"
-    "                    Without it, files that do not hold all their rows (read\n"
-    "                    into memory whole) are refused beyond 268435456 pixels\n"
-    "  --fill-missing    flip a file cut short (missing rows) with its missing rows\n"
-    "                    filled in, and a warning, instead of refusing it\n"
-    "  --strict          refuse files cut short: the default (of --strict and\n"
-    "                    --fill-missing, the last one given counts)\n"
-    "  --in-place        replace each FILE by its mirror\n"
-    "  --output-dir DIR  write the mirror of each FILE to the existing folder DIR,\n"
-    "                    under the FILE's own name\n"
-    "  -j, --jobs N      flip N FILEs at a time (default: one per processor available;\n"
-    "                    at most 4 per processor, a larger N is lowered with a note)\n"
-    "  --info FILE       print the file header and info header of FILE (- for\n"
-    "                    standard input), one field a line with its value in\n"
-    "                    decimal, then its layout and whether the flip and\n"
-    "                    --resave take it; a file that is not a BMP file is refused\n"
+    "Which way:\n"
+    "  --vertical        turn the picture upside down (top row to the bottom); the\n"
+    "                    default\n"
+    "  --horizontal      mirror the picture left to right\n"
+    "  --both            both at once: turn the picture half a turn\n"
+    "  --direction N     0 as --vertical, 1 as --horizontal; any other number makes\n"
+    "                    an unmirrored copy, written as --resave writes it\n"
+    "\n"
+    "How:\n"
+    "  --resave          write the picture out anew (standard headers, full colour\n"
+    "                    table) instead of keeping the file's own bytes; takes only\n"
+    "                    uncompressed files of 1 to 32 bits stored bottom-up\n"
+    "  --max-pixels N    refuse pictures larger than N pixels (width x height);\n"
+    "                    0: no limit. By default only pictures that must be held in\n"
+    "                    memory whole are refused beyond 268435456 pixels\n"
+    "  --fill-missing    flip a file that was cut short, filling in the rows it\n"
+    "                    lacks (with a warning); by default such a file is refused\n"
+    "  --strict          refuse a file cut short (the default; the later of\n"
+    "                    --strict and --fill-missing counts)\n"
+    "\n"
+    "Where to:\n"
+    "  --in-place        replace each FILE by its flipped picture\n"
+    "  --output-dir DIR  write each FILE's flipped picture into the existing folder\n"
+    "                    DIR, under the FILE's own name\n"
+    "  -n, --no-clobber  never replace an existing OUTPUT: keep it and say so (the\n"
+    "                    exit status stays 0); not with --in-place\n"
+    "  -j, --jobs N      flip N FILEs at a time (default: one per processor; at most\n"
+    "                    4 per processor)\n"
+    "\n"
+    "What to say:\n"
+    "  -v, --verbose     name each file written\n"
+    "  -q, --quiet       no warnings or notes; errors are still shown\n"
+    "  --info FILE...    show each FILE's headers, one field a line, and whether it\n"
+    "                    can be flipped (- reads standard input); writes nothing\n"
+    "  --json            with --info: one JSON object a line for each FILE\n"
     "  -h, --help        show this text\n"
     "  -V, --version     show the version\n"
     "\n"
-    "INPUT - reads standard input, OUTPUT - writes standard output (refused when it\n"
-    "is a terminal). INPUT and OUTPUT may name the same file. OUTPUT is replaced only\n"
-    "when the whole mirrored file was written (a pipe, a device, or a file in a\n"
-    "folder that allows no temporary file is written in place instead). A file cut\n"
-    "short, or standard input that ends early, is refused and nothing is written:\n"
-    "its headers alone would decide how large the mirror becomes. --fill-missing\n"
-    "flips it with the missing rows filled in.\n"
+    "INPUT - reads standard input; OUTPUT - writes standard output (not when it is\n"
+    "a terminal). OUTPUT may be INPUT itself, or a folder: then FOLDER/NAME is\n"
+    "written, NAME being INPUT's name. An OUTPUT is replaced only once the whole\n"
+    "new picture is written. Give one direction: --vertical, --horizontal, --both\n"
+    "and --direction that contradict each other are refused.\n"
     "\n"
-    "With --in-place or --output-dir, a FILE that fails is reported and the others\n"
-    "are still flipped. On a terminal, a progress line counts the FILEs done.\n"
-    "SIGINT, SIGTERM and SIGHUP end bmpflip once the flips under way have finished\n"
-    "writing their files, and no other flip starts. Names that the shell would read\n"
-    "otherwise are quoted in messages, as in 'a b.bmp' or $'\\033[31mred.bmp'.\n"
+    "With several FILEs, one that fails is reported and the others are still\n"
+    "flipped; on a terminal a progress line counts the FILEs done. Ctrl-C (or\n"
+    "SIGTERM, SIGHUP) lets the files being written finish, says how many were\n"
+    "written, and stops. Names are quoted in messages as the shell needs them,\n"
+    "as in 'a b.bmp'.\n"
     "\n"
-    "Exit status: 0 written (or headers shown), 1 INPUT cannot be read as a BMP file,\n"
-    "is too large or is cut short (without --fill-missing), 2 bad arguments (or\n"
-    "OUTPUT - on a terminal), 3 OUTPUT cannot be written. With several FILEs: 0 when\n"
-    "all were written, otherwise the highest status of any FILE; a FILE already in\n"
-    "DIR, or a FILE named twice (also through a link) or of the same name as an\n"
-    "earlier one, counts as 3. When the reader of standard output goes away, bmpflip\n"
-    "ends quietly by SIGPIPE, as filters do.\n";
+    "Exit status: 0 done; 1 a FILE cannot be read, is not a BMP file, is too large\n"
+    "or is cut short; 2 wrong arguments (or OUTPUT - on a terminal); 3 an OUTPUT\n"
+    "cannot be written, or a FILE would overwrite another of the batch or itself.\n"
+    "With several FILEs, the highest status of any. Piped into a reader that stops\n"
+    "early (head), bmpflip ends quietly, as other filters do.\n";
 
 namespace {
 
@@ -96,8 +104,13 @@ bool TakesValue(const std::string& option) {
            option == "--output-dir";
 }
 
-// "--jobs=4" and "-j4" as "--jobs 4" and "-j 4", "--info=FILE" as "--info FILE"; nothing is split
-// after "--".
+// "-nv" as "-n -v": letters of options that take no value, after one dash.
+bool IsBundleOfFlags(const std::string& argument) {
+    return argument.size() > 2 && argument[0] == '-' && argument.find_first_not_of("nvqhV", 1) == std::string::npos;
+}
+
+// "--jobs=4" and "-j4" as "--jobs 4" and "-j 4", "--info=FILE" as "--info FILE", "-nv" as
+// "-n -v"; nothing is split after "--".
 std::vector<std::string> SplitAttachedValues(const std::vector<std::string>& arguments) {
     std::vector<std::string> split;
     bool optionsEnded = false;
@@ -110,6 +123,8 @@ std::vector<std::string> SplitAttachedValues(const std::vector<std::string>& arg
         } else if (!optionsEnded && argument.size() > 2 && argument.starts_with("-j")) {
             split.push_back("-j");
             split.push_back(argument.substr(2));
+        } else if (!optionsEnded && IsBundleOfFlags(argument)) {
+            for (const char letter : argument.substr(1)) split.push_back(std::string("-") + letter);
         } else {
             split.push_back(argument);
         }
@@ -125,13 +140,34 @@ corvane::FlipDirection DirectionOf(int direction) {
     return corvane::FlipDirection::Unmirrored;
 }
 
+struct Flags {
+    bool showHelp = false;
+    bool showVersion = false;
+    bool showHeaders = false;
+    bool inPlace = false;
+    std::string directionGiven;  // the first direction option, as given ("--direction 1")
+};
+
+// One direction only: a second option that names another ("--vertical --horizontal", "--direction"
+// with either, "--direction 0 --direction 1") is refused rather than silently outvoting the first.
+std::optional<std::string> StoreDirection(const std::string& given, corvane::FlipDirection direction,
+                                          CommandLine& commandLine, Flags& flags) {
+    if (flags.directionGiven.empty()) {
+        flags.directionGiven = given;
+        commandLine.direction = direction;
+        return std::nullopt;
+    }
+    if (flags.directionGiven == given) return std::nullopt;
+    return flags.directionGiven + " and " + given + " conflict: give one direction";
+}
+
 // Stores the value of an option that takes one; the complaint when the value does not fit.
-std::optional<std::string> StoreValue(const std::string& option, const std::string& value, CommandLine& commandLine) {
+std::optional<std::string> StoreValue(const std::string& option, const std::string& value, CommandLine& commandLine,
+                                      Flags& flags) {
     if (option == "--direction") {
         int direction = 0;
         if (!ParseInteger(value, direction)) return "--direction needs a whole number, not " + ShownArgument(value);
-        commandLine.direction = DirectionOf(direction);
-        return std::nullopt;
+        return StoreDirection("--direction " + std::to_string(direction), DirectionOf(direction), commandLine, flags);
     }
     if (option == "--max-pixels") {
         std::uint64_t maxPixels = 0;
@@ -152,6 +188,14 @@ std::optional<std::string> StoreValue(const std::string& option, const std::stri
     return std::nullopt;
 }
 
+// The direction an option without a value names.
+std::optional<corvane::FlipDirection> NamedDirection(const std::string& option) {
+    if (option == "--vertical") return corvane::FlipDirection::TopToBottom;
+    if (option == "--horizontal") return corvane::FlipDirection::LeftToRight;
+    if (option == "--both") return corvane::FlipDirection::Both;
+    return std::nullopt;
+}
+
 const char* MissingValue(const std::string& option) {
     if (option == "--direction") return "--direction needs a whole number";
     if (option == "--max-pixels") return "--max-pixels needs a count of pixels";
@@ -159,21 +203,30 @@ const char* MissingValue(const std::string& option) {
     return "-j and --jobs need a count of files";
 }
 
-struct Flags {
-    bool showHelp = false;
-    bool showVersion = false;
-    bool showHeaders = false;
-    bool inPlace = false;
-};
+// Takes -n, -v and -q; false for another option.
+bool StoreManner(const std::string& option, Manners& manners) {
+    if (option == "--no-clobber" || option == "-n")
+        manners.noClobber = true;
+    else if (option == "--verbose" || option == "-v")
+        manners.verbose = true;
+    else if (option == "--quiet" || option == "-q")
+        manners.quiet = true;
+    else
+        return false;
+    return true;
+}
 
 // Takes an option without a value; false for one bmpflip does not know.
 bool StoreFlag(const std::string& option, CommandLine& commandLine, Flags& flags) {
+    if (StoreManner(option, commandLine.manners)) return true;
     if (option == "--help" || option == "-h")
         flags.showHelp = true;
     else if (option == "--version" || option == "-V")
         flags.showVersion = true;
     else if (option == "--info")
         flags.showHeaders = true;
+    else if (option == "--json")
+        commandLine.json = true;
     else if (option == "--in-place")
         flags.inPlace = true;
     else if (option == "--resave")
@@ -182,10 +235,6 @@ bool StoreFlag(const std::string& option, CommandLine& commandLine, Flags& flags
         commandLine.options.refuseCutShort = true;
     else if (option == "--fill-missing")
         commandLine.options.refuseCutShort = false;
-    else if (option == "--vertical")
-        commandLine.direction = corvane::FlipDirection::TopToBottom;
-    else if (option == "--horizontal")
-        commandLine.direction = corvane::FlipDirection::LeftToRight;
     else
         return false;
     return true;
@@ -201,6 +250,8 @@ ParsedCommandLine Accept(const CommandLine& commandLine) {
 ParsedCommandLine AcceptBatch(CommandLine commandLine, const Flags& flags, std::vector<std::string> paths) {
     const bool intoFolder = commandLine.action == CommandLine::Action::FlipIntoFolder;
     if (flags.inPlace && intoFolder) return Refuse("--in-place and --output-dir exclude each other");
+    if (flags.inPlace && commandLine.manners.noClobber)
+        return Refuse("--no-clobber would keep every file --in-place replaces");
     if (paths.empty())
         return Refuse(intoFolder ? "--output-dir needs at least one FILE" : "--in-place needs at least one FILE");
     if (std::find(paths.begin(), paths.end(), "-") != paths.end()) {
@@ -215,12 +266,13 @@ ParsedCommandLine AcceptPaths(CommandLine commandLine, const Flags& flags, std::
     const bool batch = flags.inPlace || commandLine.action == CommandLine::Action::FlipIntoFolder;
     if (flags.showHeaders) {
         if (batch) return Refuse("--info takes neither --in-place nor --output-dir");
-        if (paths.size() != 1) return Refuse("--info needs exactly one FILE");
-        if (paths[0].empty()) return Refuse("--info needs a FILE");
+        if (paths.empty() || std::find(paths.begin(), paths.end(), "") != paths.end())
+            return Refuse("--info needs a FILE");
         commandLine.action = CommandLine::Action::ShowHeaders;
-        commandLine.inputPath = paths[0];
+        commandLine.batchPaths = std::move(paths);
         return Accept(commandLine);
     }
+    if (commandLine.json) return Refuse("--json goes with --info");
     if (batch) return AcceptBatch(std::move(commandLine), flags, std::move(paths));
     if (paths.size() != 2) return Refuse(paths.size() < 2 ? "INPUT and OUTPUT are needed" : "too many arguments");
     commandLine.inputPath = paths[0];
@@ -244,7 +296,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& givenArgument
             optionsEnded = true;
         } else if (TakesValue(argument)) {
             if (index + 1 >= arguments.size()) return Refuse(MissingValue(argument));
-            if (auto complaint = StoreValue(argument, arguments[++index], commandLine)) return Refuse(*complaint);
+            if (auto complaint = StoreValue(argument, arguments[++index], commandLine, flags))
+                return Refuse(*complaint);
+        } else if (const auto direction = NamedDirection(argument)) {
+            if (auto complaint = StoreDirection(argument, *direction, commandLine, flags)) return Refuse(*complaint);
         } else if (!StoreFlag(argument, commandLine, flags)) {
             return Refuse("unknown option " + ShownArgument(argument));
         }

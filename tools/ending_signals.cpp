@@ -10,6 +10,10 @@ WritingFile::WritingFile(bool) {}
 
 WritingFile::~WritingFile() = default;
 
+LastWords::LastWords(std::function<void(const char*)>) {}
+
+LastWords::~LastWords() = default;
+
 #else
 
 #include <unistd.h>
@@ -36,6 +40,7 @@ struct Shared {
     bool givenBack = false;  // the waiting thread is to end: main is about to return
     sigset_t taken;          // the signals the waiting thread takes
     std::thread waiting;
+    std::function<void(const char*)> lastWords;  // said before the process ends, when set
 };
 
 Shared& TheShared() {
@@ -62,6 +67,15 @@ thread_local int writingDepth = 0;
     _exit(128 + signalNumber);
 }
 
+const char* SignalName(int signalNumber) {
+    switch (signalNumber) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
+
 void WaitForSignals() {
     Shared& shared = TheShared();
     int signalNumber = 0;
@@ -70,6 +84,13 @@ void WaitForSignals() {
     if (shared.givenBack) return;
     shared.signalTaken = signalNumber;
     shared.changed.wait(lock, [&] { return shared.writers == 0; });
+    if (shared.lastWords) {
+        try {
+            shared.lastWords(SignalName(signalNumber));
+        } catch (const std::exception&) {
+            // The process ends all the same.
+        }
+    }
     EndBy(signalNumber);
 }
 
@@ -132,6 +153,18 @@ WritingFile::~WritingFile() {
     if (shared.signalTaken == 0) return;
     shared.changed.notify_all();
     WaitForTheEnd(lock);
+}
+
+LastWords::LastWords(std::function<void(const char*)> words) {
+    Shared& shared = TheShared();
+    const std::lock_guard lock(shared.mutex);
+    shared.lastWords = std::move(words);
+}
+
+LastWords::~LastWords() {
+    Shared& shared = TheShared();
+    const std::lock_guard lock(shared.mutex);
+    shared.lastWords = nullptr;
 }
 
 #endif

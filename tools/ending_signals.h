@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // SIGINT, SIGTERM and SIGHUP end bmpflip as they end any program, with the status of the signal,
 // but never in the middle of writing a file: a signal that comes while flips write their outputs
 // ends the process once those flips are done (each output then holds its old bytes or its new ones
@@ -30,4 +32,16 @@ public:
 
 private:
     bool counted = false;
+};
+
+// While an object of this class lives, a signal that ends the process has `words` called first, with
+// the signal's name ("SIGINT"), once the flips under way are done: a batch's summary of what it
+// wrote. Called on the thread that ends the process, while other threads may still run (none of
+// them writing a file).
+class LastWords {
+public:
+    explicit LastWords(std::function<void(const char* signalName)> words);
+    ~LastWords();
+    LastWords(const LastWords&) = delete;
+    LastWords& operator=(const LastWords&) = delete;
 };

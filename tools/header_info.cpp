@@ -7,86 +7,11 @@
 #include <corvane/exact_flip.h>
 #include <corvane/file_check.h>
 
+#include "file_info.h"
 #include "host_io.h"
 #include "jobs.h"
-#include "layout_info.h"
 
 namespace {
-
-constexpr std::uint32_t kCoreHeaderBytes = 12;
-
-const char* CompressionName(std::uint32_t compression) {
-    switch (compression) {
-        case corvane::kCompressionRgb: return "BI_RGB";
-        case corvane::kCompressionRle8: return "BI_RLE8";
-        case corvane::kCompressionRle4: return "BI_RLE4";
-        case corvane::kCompressionBitFields: return "BI_BITFIELDS";
-        default: return nullptr;
-    }
-}
-
-void AddField(std::string& text, const char* name, long long value, const char* note = nullptr) {
-    text += std::string(name) + ": " + std::to_string(value);
-    if (note != nullptr) text += std::string(" (") + note + ")";
-    text += "\n";
-}
-
-// The 12-byte header of OS/2 1.x files holds 16-bit fields where the 40-byte one has 32-bit ones:
-// read as the 40-byte layout, width and height share biWidth, planes and depth biHeight.
-void AddCoreHeader(std::string& text, const corvane::BmpInfoHeader& infoHeader) {
-    const auto width = static_cast<std::uint32_t>(infoHeader.biWidth);
-    const auto planes = static_cast<std::uint32_t>(infoHeader.biHeight);
-    AddField(text, "bcSize", infoHeader.biSize);
-    AddField(text, "bcWidth", width & 0xFFFFu);
-    AddField(text, "bcHeight", width >> 16);
-    AddField(text, "bcPlanes", planes & 0xFFFFu);
-    AddField(text, "bcBitCount", planes >> 16);
-}
-
-// The fields of the info header that lie within the size it gives itself (all of them from 40 bytes on).
-void AddInfoHeader(std::string& text, const corvane::BmpInfoHeader& infoHeader) {
-    struct Field {
-        const char* name;
-        long long value;
-        std::uint32_t end;  // the field's last byte, counted from the start of the info header
-    };
-    const Field fields[] = {
-        {"biWidth", infoHeader.biWidth, 8},
-        {"biHeight", infoHeader.biHeight, 12},
-        {"biPlanes", infoHeader.biPlanes, 14},
-        {"biBitCount", infoHeader.biBitCount, 16},
-        {"biCompression", infoHeader.biCompression, 20},
-        {"biSizeImage", infoHeader.biSizeImage, 24},
-        {"biXPelsPerMeter", infoHeader.biXPelsPerMeter, 28},
-        {"biYPelsPerMeter", infoHeader.biYPelsPerMeter, 32},
-        {"biClrUsed", infoHeader.biClrUsed, 36},
-        {"biClrImportant", infoHeader.biClrImportant, 40},
-    };
-    AddField(text, "biSize", infoHeader.biSize);
-    for (const Field& field : fields) {
-        if (field.end > infoHeader.biSize) break;
-        const bool isCompression = field.end == 20;
-        AddField(text, field.name, field.value, isCompression ? CompressionName(infoHeader.biCompression) : nullptr);
-    }
-}
-
-// Both headers, one field a line ("bfType: 19778"), in file order, values in decimal. Only the
-// info header fields within the size the header gives itself are shown; the 12-byte header of OS/2
-// 1.x files is shown with its own 16-bit fields (bcWidth, bcHeight, bcPlanes, bcBitCount).
-std::string DescribeHeaders(const corvane::BmpFileHeader& fileHeader, const corvane::BmpInfoHeader& infoHeader) {
-    std::string text;
-    AddField(text, "bfType", fileHeader.bfType);
-    AddField(text, "bfSize", fileHeader.bfSize);
-    AddField(text, "bfReserved1", fileHeader.bfReserved1);
-    AddField(text, "bfReserved2", fileHeader.bfReserved2);
-    AddField(text, "bfOffBits", fileHeader.bfOffBits);
-    if (infoHeader.biSize == kCoreHeaderBytes) {
-        AddCoreHeader(text, infoHeader);
-    } else {
-        AddInfoHeader(text, infoHeader);
-    }
-    return text;
-}
 
 // A file that holds no BMP headers at all is refused; headers the flips refuse for what they say
 // are still shown, with the layout and each flip's verdict.
@@ -104,28 +29,50 @@ std::optional<FlipFailure> RefusalOfCheck(const corvane::FileCheck& check, const
     return std::nullopt;
 }
 
-// The headers, then the layout of the file at `libraryPath` (the file itself, or a stream's bytes
-// before its pixels).
-HeaderReport Describe(const std::string& libraryPath, const std::string& shown, bool headsOnly) {
-    LayoutSource source;
-    source.check = corvane::CheckFile(libraryPath.c_str());
-    source.layout = corvane::ReadExactLayout(libraryPath.c_str());
-    if (auto failure = RefusalOfCheck(source.check, source.layout, shown)) return {"", failure};
-    source.headsOnly = headsOnly;
-    return {DescribeHeaders(source.check.fileHeader, source.check.infoHeader) + DescribeLayout(source), std::nullopt};
+// An info header of 52 bytes or more (but an OS/2 one) stores three masks after its first 40
+// bytes, and one of 56 or more a fourth, whether or not its compression uses them.
+std::optional<HeaderMasks> ReadHeaderMasks(const std::string& libraryPath, const corvane::ExactLayout& layout) {
+    constexpr long kMasksOffset = 14 + 40;
+    if (layout.os2 || layout.infoHeaderSize < 52) return std::nullopt;
+    const FileHandle file(std::fopen(libraryPath.c_str(), "rb"));
+    std::uint8_t bytes[16] = {};
+    if (!file || std::fseek(file.get(), kMasksOffset, SEEK_SET) != 0) return std::nullopt;
+    const std::size_t wanted = layout.infoHeaderSize >= 56 ? 16 : 12;
+    if (std::fread(bytes, 1, wanted, file.get()) != wanted) return std::nullopt;
+    const auto at = [&](std::size_t offset) {
+        return static_cast<std::uint32_t>(bytes[offset]) | static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
+               static_cast<std::uint32_t>(bytes[offset + 2]) << 16 |
+               static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
+    };
+    HeaderMasks masks{at(0), at(4), at(8), std::nullopt};
+    if (wanted == 16) masks.alpha = at(12);
+    return masks;
 }
 
-HeaderReport RefuseToOpen(const std::string& shown, int errorNumber) {
-    return {"", ReportFailure(Failure::CannotOpen, shown, SystemReason(errorNumber))};
+// The headers and layout of the file at `libraryPath` (the file itself, or a stream's bytes before
+// its pixels).
+void Describe(const std::string& libraryPath, bool headsOnly, FileInfo& info) {
+    info.check = corvane::CheckFile(libraryPath.c_str());
+    info.layout = corvane::ReadExactLayout(libraryPath.c_str());
+    info.failure = RefusalOfCheck(info.check, info.layout, info.shownName);
+    if (info.failure) return;
+    info.headerMasks = ReadHeaderMasks(libraryPath, info.layout);
+    info.headsOnly = headsOnly;
 }
 
 // Standard input, a pipe or a FIFO: the bytes before its pixels, copied to be read by path.
-HeaderReport DescribeStream(std::FILE* stream, const std::string& shown) {
-    const HeadCopy head = CopyStreamHead(stream, StagedNames{shown, ""});
-    if (head.failure) return {"", head.failure};
+void DescribeStream(std::FILE* stream, FileInfo& info) {
+    const HeadCopy head = CopyStreamHead(stream, StagedNames{info.shownName, ""});
+    if (head.failure) {
+        info.failure = head.failure;
+        return;
+    }
     const auto path = LibraryPath(head.copy->Path());
-    if (!path) return {"", ReportFailure(Failure::CannotCopyInput, shown)};
-    return Describe(*path, shown, true);
+    if (!path) {
+        info.failure = ReportFailure(Failure::CannotCopyInput, info.shownName);
+        return;
+    }
+    Describe(*path, true, info);
 }
 
 bool ReadableOnlyOnce(const std::string& path) {
@@ -134,25 +81,46 @@ bool ReadableOnlyOnce(const std::string& path) {
     return !error && !std::filesystem::is_regular_file(status);
 }
 
+FlipFailure RefuseToOpen(const std::string& shown, int errorNumber) {
+    return ReportFailure(Failure::CannotOpen, shown, SystemReason(errorNumber));
+}
+
 }  // namespace
 
-HeaderReport ReportHeaders(const std::string& path) {
+FileInfo ReadFileInfo(const std::string& path) {
+    FileInfo info;
+    info.path = path;
     if (path == kStandardStreamPath) {
+        info.shownName = kStandardInputName;
         UseBinaryMode(stdin);
-        return DescribeStream(stdin, kStandardInputName);
+        DescribeStream(stdin, info);
+        return info;
     }
-    const std::string shown = QuoteName(path);
+    info.shownName = QuoteName(path);
     // What the system would have said had no file of the tool's taken the stream's number.
-    if (NamesClosedStandardStream(path)) return RefuseToOpen(shown, ENOENT);
-    if (const auto unusable = UnusableNameReason(path))
-        return {"", ReportFailure(Failure::CannotOpen, shown, *unusable)};
+    if (NamesClosedStandardStream(path)) {
+        info.failure = RefuseToOpen(info.shownName, ENOENT);
+        return info;
+    }
+    if (const auto unusable = UnusableNameReason(path)) {
+        info.failure = ReportFailure(Failure::CannotOpen, info.shownName, *unusable);
+        return info;
+    }
     std::error_code error;
-    if (std::filesystem::is_directory(HostPath(path), error)) return RefuseToOpen(shown, EISDIR);
+    if (std::filesystem::is_directory(HostPath(path), error)) {
+        info.failure = RefuseToOpen(info.shownName, EISDIR);
+        return info;
+    }
     errno = 0;
     const FileHandle file = OpenFile(HostPath(path), "rb");
-    if (!file) return RefuseToOpen(shown, errno != 0 ? errno : ENOENT);
-    if (ReadableOnlyOnce(path)) return DescribeStream(file.get(), shown);
-    const auto libraryPath = LibraryPath(HostPath(path));
-    if (!libraryPath) return {"", ReportFailure(Failure::CannotRead, shown)};
-    return Describe(*libraryPath, shown, false);
+    if (!file) {
+        info.failure = RefuseToOpen(info.shownName, errno != 0 ? errno : ENOENT);
+    } else if (ReadableOnlyOnce(path)) {
+        DescribeStream(file.get(), info);
+    } else if (const auto libraryPath = LibraryPath(HostPath(path))) {
+        Describe(*libraryPath, false, info);
+    } else {
+        info.failure = ReportFailure(Failure::CannotRead, info.shownName);
+    }
+    return info;
 }

@@ -97,6 +97,25 @@ std::optional<std::string> UnusableNameReason(const std::string&) { return std::
 
 #endif
 
+std::string FileName(const std::string& path) {
+#if defined(_WIN32)
+    const std::u8string text = HostPath(path).filename().u8string();
+    return std::string(text.begin(), text.end());
+#else
+    return HostPath(path).filename().native();
+#endif
+}
+
+std::string PathInFolder(const std::string& folder, const std::string& name) {
+    const bool endsWithSeparator = HostPath(folder).filename().empty();
+    return folder + (endsWithSeparator ? "" : "/") + name;
+}
+
+bool SameFile(const std::string& first, const std::string& second) {
+    std::error_code error;
+    return std::filesystem::equivalent(HostPath(first), HostPath(second), error) && !error;
+}
+
 std::optional<std::string> LibraryPath(const std::filesystem::path& path) {
 #if defined(_WIN32)
     return corvane::ConvertPath(path.c_str());

@@ -38,6 +38,15 @@ std::optional<std::string> UnusableNameReason(const std::string& name);
 // converted.
 std::optional<std::string> LibraryPath(const std::filesystem::path& path);
 
+// The last part of a name ("a.bmp" of "photos/a.bmp"), as the tool holds names.
+std::string FileName(const std::string& path);
+
+// The folder as the user wrote it, then the name: "photos/a.bmp", also from "photos/".
+std::string PathInFolder(const std::string& folder, const std::string& name);
+
+// Whether two paths name the same existing file (links followed).
+bool SameFile(const std::string& first, const std::string& second);
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };

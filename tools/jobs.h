@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,8 +16,8 @@
 #include "messages.h"
 #include "temporary_file.h"
 
-// What bmpflip does: flip one file, flip many, or show a file's headers. One flip and --info print
-// nothing: they answer the lines made in messages.h for main to print. A batch prints each file's
+// What bmpflip does: flip one file or many (file_info.h shows files' headers). One flip prints
+// nothing: it answers the lines made in messages.h for main to print. A batch prints each file's
 // line as that file is done, through progress.h.
 
 // As INPUT, standard input; as OUTPUT, standard output.
@@ -35,18 +37,30 @@ inline constexpr corvane::FlipOptions kDefaultFlipOptions{
 
 // ---- one file ----
 
+// How bmpflip treats the user's files and what it tells about them.
+struct Manners {
+    bool noClobber = false;  // -n, --no-clobber: an existing output is kept, not replaced
+    bool verbose = false;    // -v: each file written is named
+    bool quiet = false;      // -q: no warnings (errors are still shown)
+};
+
 struct FlipRequest {
     std::string inputPath;   // as ArgumentsOf gives names (host_io.h)
     std::string outputPath;  // as ArgumentsOf gives names (host_io.h)
     corvane::FlipDirection direction = corvane::FlipDirection::TopToBottom;
     corvane::FlipOptions options = kDefaultFlipOptions;  // --max-pixels, --strict, --fill-missing
     bool resave = false;  // --resave: the file the library's BMPFlip writes, not the exact flip
+    Manners manners;
+    // OUTPUT naming an existing folder means FOLDER/NAME, NAME the input's own name (as cp takes it).
+    bool outputMayNameFolder = false;
+    // Counts the output once it is whole, before a signal may end the process (a batch's summary).
+    std::atomic<std::size_t>* writtenCount = nullptr;
 };
 
 struct FlipOutcome {
-    std::optional<FlipFailure> failure;  // none when the mirror was written
+    std::optional<FlipFailure> failure;  // none when the mirror was written or the output kept
     std::uint64_t inputBytes = 0;        // what the input held, as far as it was read
-    std::string warning;                 // a line for standard error about a mirror that was written
+    std::string notes;                   // lines for standard error about a file written or kept (warnings, -v)
 };
 
 // Flips one file through the library's exact flip (every byte but the pixels' order kept), or with
@@ -63,6 +77,7 @@ struct BatchRequest {
     corvane::FlipOptions options = kDefaultFlipOptions;
     bool resave = false;
     unsigned jobs = 1;  // files flipped at a time
+    Manners manners;
 };
 
 // Flips every input, several at a time, reporting each failed file on standard error. Answers the
@@ -82,18 +97,6 @@ struct PlannedFlip {
 // an earlier one (another file of the same name).
 std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, const std::string& outputFolder,
                                    const FlipRequest& settings);
-
-// ---- a file's headers ----
-
-// What --info shows: the headers of the file at `path` (a name as ArgumentsOf gives it; "-" reads
-// standard input), one field a line, or why they cannot be shown. What is not a BMP file (no "BM"
-// signature, fewer bytes than the headers take) is refused, as a flip refuses it.
-struct HeaderReport {
-    std::string text;                    // for standard output
-    std::optional<FlipFailure> failure;  // none when the headers were shown
-};
-
-HeaderReport ReportHeaders(const std::string& path);
 
 // ---- parts of the jobs ----
 

@@ -1,6 +1,7 @@
 #include "layout_info.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -14,6 +15,8 @@ std::string Hexadecimal(std::uint32_t value) {
     std::snprintf(text, sizeof text, "0x%08" PRIX32, value);
     return text;
 }
+
+}  // namespace
 
 std::string HeaderKind(const corvane::ExactLayout& layout) {
     const std::string size = std::to_string(layout.infoHeaderSize) + " bytes, ";
@@ -43,10 +46,48 @@ std::string CompressionName(std::uint32_t compression) {
     }
 }
 
-std::string Masks(const corvane::ExactLayout& layout) {
-    if (!layout.hasMasks) return "none";
-    return "red " + Hexadecimal(layout.redMask) + ", green " + Hexadecimal(layout.greenMask) + ", blue " +
-           Hexadecimal(layout.blueMask) + ", alpha " + Hexadecimal(layout.alphaMask);
+std::optional<std::pair<std::int32_t, std::int32_t>> Resolution(const FileInfo& info) {
+    const corvane::BmpInfoHeader& header = info.check.infoHeader;
+    if (header.biSize < 32 || info.layout.os2) return std::nullopt;
+    return std::pair{header.biXPelsPerMeter, header.biYPelsPerMeter};
+}
+
+std::optional<std::uint32_t> ColoursUsed(const FileInfo& info) {
+    const corvane::BmpInfoHeader& header = info.check.infoHeader;
+    if (header.biSize < 36 || info.layout.os2) return std::nullopt;
+    return header.biClrUsed;
+}
+
+namespace {
+
+std::string MaskValues(std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::optional<std::uint32_t> alpha) {
+    std::string text = "red " + Hexadecimal(red) + ", green " + Hexadecimal(green) + ", blue " + Hexadecimal(blue);
+    return alpha ? text + ", alpha " + Hexadecimal(*alpha) : text;
+}
+
+// The masks the pixels are read with; else those a larger header stores without using them.
+std::string Masks(const FileInfo& info) {
+    const corvane::ExactLayout& layout = info.layout;
+    if (layout.hasMasks) return MaskValues(layout.redMask, layout.greenMask, layout.blueMask, layout.alphaMask);
+    if (!info.headerMasks) return "none";
+    const HeaderMasks& stored = *info.headerMasks;
+    return "none used; the header stores " + MaskValues(stored.red, stored.green, stored.blue, stored.alpha);
+}
+
+// Pixels per metre as stored, and in dots per inch (rounded) when they are positive.
+std::string ResolutionText(std::pair<std::int32_t, std::int32_t> resolution) {
+    const auto [x, y] = resolution;
+    std::string text = std::to_string(x) + " x " + std::to_string(y) + " pixels per metre";
+    if (x <= 0 || y <= 0) return text;
+    const auto dpi = [](std::int32_t perMetre) { return std::to_string(std::llround(perMetre * 0.0254)); };
+    return text + " (" + dpi(x) + " x " + dpi(y) + " dpi)";
+}
+
+// 0 in the header means every colour of the depth for 1 to 8 bits, and says nothing above.
+std::string ColoursUsedText(std::uint32_t used, std::uint16_t bitDepth) {
+    if (used != 0) return std::to_string(used);
+    if (bitDepth >= 1 && bitDepth <= 8) return "all " + std::to_string(1u << bitDepth) + " (0 stored)";
+    return "not given (0 stored)";
 }
 
 std::string ColourTable(const corvane::ExactLayout& layout) {
@@ -72,16 +113,20 @@ std::string Profile(const corvane::ExactLayout& layout) {
            std::to_string(kFileHeaderBytes + layout.profileOffset);
 }
 
-std::string Verdict(bool taken, const std::string& reason) { return taken ? "yes" : "no: " + reason; }
+std::string Taken(bool taken, const std::string& reason) { return taken ? "yes" : "no: " + reason; }
 
-std::string LayoutLines(const corvane::ExactLayout& layout, bool headsOnly) {
+std::string LayoutLines(const FileInfo& info) {
+    const corvane::ExactLayout& layout = info.layout;
+    const bool headsOnly = info.headsOnly;
     std::string text = Line("header", HeaderKind(layout));
     text += Line("width", std::to_string(layout.width));
     text += Line("height", Rows(layout));
+    if (const auto resolution = Resolution(info)) text += Line("resolution", ResolutionText(*resolution));
     text += Line("bits per pixel", std::to_string(layout.bitDepth));
     text += Line("compression", CompressionName(layout.compression));
-    text += Line("masks", Masks(layout));
+    text += Line("masks", Masks(info));
     text += Line("colour table", ColourTable(layout));
+    if (const auto used = ColoursUsed(info)) text += Line("colours used", ColoursUsedText(*used, layout.bitDepth));
     if (!layout.RunLength()) text += Line("row bytes", std::to_string(layout.rowBytes));
     text += Line("pixel array", PixelArray(layout, headsOnly));
     text += Line("missing rows",
@@ -92,12 +137,12 @@ std::string LayoutLines(const corvane::ExactLayout& layout, bool headsOnly) {
 
 }  // namespace
 
-std::string DescribeLayout(const LayoutSource& source) {
-    const corvane::ExactLayout& layout = source.layout;
+std::string DescribeLayout(const FileInfo& info) {
+    const corvane::ExactLayout& layout = info.layout;
     std::string text;
     // Headers the exact flip cannot read give no layout worth showing.
-    if (layout.infoHeaderSize != 0) text += LayoutLines(layout, source.headsOnly);
-    text += Line("flip", Verdict(layout.Flippable(), layout.refusal));
-    text += Line("--resave", Verdict(source.check.Accepted(), source.check.reason));
+    if (layout.infoHeaderSize != 0) text += LayoutLines(info);
+    text += Line("flip", Taken(layout.Flippable(), layout.refusal));
+    text += Line("--resave", Taken(info.check.Accepted(), info.check.reason));
     return text;
 }

@@ -2,17 +2,18 @@
 
 #include <string>
 
-#include <corvane/exact_flip.h>
-#include <corvane/file_check.h>
+#include "file_info.h"
 
 // The part of --info after the header fields: a file's layout as the exact flip reads it, one item
 // a line ("compression: RLE8 (1)"), then whether the flip takes the file and whether --resave does,
 // each with the library's reason when it does not.
+std::string DescribeLayout(const FileInfo& info);
 
-struct LayoutSource {
-    corvane::ExactLayout layout;  // ReadExactLayout of the file
-    corvane::FileCheck check;     // CheckFile of the same file: what --resave (BMPFlip) takes
-    bool headsOnly = false;       // a stream's bytes before its pixels: its length is not known
-};
+// Parts of the layout in the words both listings use.
+std::string HeaderKind(const corvane::ExactLayout& layout);
+std::string CompressionName(std::uint32_t compression);
 
-std::string DescribeLayout(const LayoutSource& source);
+// The resolution an info header of 32 bytes or more gives, and the colours used one of 36 or more
+// gives; none for shorter headers.
+std::optional<std::pair<std::int32_t, std::int32_t>> Resolution(const FileInfo& info);
+std::optional<std::uint32_t> ColoursUsed(const FileInfo& info);

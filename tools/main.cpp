@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "ending_signals.h"
+#include "file_info.h"
 #include "host_io.h"
 #include "jobs.h"
 #include "messages.h"
@@ -16,9 +17,10 @@ int RunFlip(const CommandLine& commandLine) {
     const bool toStandardOutput = commandLine.outputPath == kStandardStreamPath;
     if (toStandardOutput && StandardOutputIsTerminal()) return Complain(ReportTerminalOutput());
     if (toStandardOutput) SurviveClosedPipes();
-    const FlipOutcome outcome = FlipOneFile(FlipRequest{
-        commandLine.inputPath, commandLine.outputPath, commandLine.direction, commandLine.options, commandLine.resave});
-    std::fputs(outcome.warning.c_str(), stderr);
+    const FlipOutcome outcome =
+        FlipOneFile(FlipRequest{commandLine.inputPath, commandLine.outputPath, commandLine.direction,
+                                commandLine.options, commandLine.resave, commandLine.manners, true});
+    std::fputs(outcome.notes.c_str(), stderr);
     if (!outcome.failure) return kExitWritten;
     if (toStandardOutput && outcome.failure->exitStatus == kExitCannotWrite && StandardOutputReaderGone()) {
         EndForClosedPipe(kExitCannotWrite);
@@ -37,18 +39,16 @@ int RunBatch(const CommandLine& commandLine) {
     const unsigned mostJobs = processors * kJobsPerProcessor;
     unsigned jobs = commandLine.jobs > 0 ? commandLine.jobs : processors;
     if (jobs > mostJobs) {
-        std::fputs(JobsLoweredNote(jobs, mostJobs, processors).c_str(), stderr);
+        if (!commandLine.manners.quiet) std::fputs(JobsLoweredNote(jobs, mostJobs, processors).c_str(), stderr);
         jobs = mostJobs;
     }
     return FlipBatch(BatchRequest{commandLine.batchPaths, commandLine.outputFolder, commandLine.direction,
-                                  commandLine.options, commandLine.resave, jobs});
+                                  commandLine.options, commandLine.resave, jobs, commandLine.manners});
 }
 
-int ShowHeaders(const std::string& path) {
-    const HeaderReport report = ReportHeaders(path);
-    if (report.failure) return Complain(*report.failure);
-    std::fputs(report.text.c_str(), stdout);
-    return kExitWritten;
+int ShowHeaders(const CommandLine& commandLine) {
+    return ShowFileInfo(
+        InfoRequest{commandLine.batchPaths, commandLine.json, {commandLine.options, commandLine.resave}});
 }
 
 int Run(const std::vector<std::string>& arguments) {
@@ -59,7 +59,7 @@ int Run(const std::vector<std::string>& arguments) {
         case CommandLine::Action::ShowVersion:
             std::printf("bmpflip %s\n", CORVANE_BMP_FLIP_VERSION);
             return kExitWritten;
-        case CommandLine::Action::ShowHeaders: return ShowHeaders(parsed.commandLine.inputPath);
+        case CommandLine::Action::ShowHeaders: return ShowHeaders(parsed.commandLine);
         case CommandLine::Action::FlipInPlace:
         case CommandLine::Action::FlipIntoFolder: return RunBatch(parsed.commandLine);
         case CommandLine::Action::Flip: break;

@@ -37,6 +37,10 @@ FlipFailure ReportFailure(Failure failure, const std::string& shownPath, const s
     return {wording.exitStatus, std::string("bmpflip: ") + wording.text + ": " + shownPath + explanation + "\n"};
 }
 
+std::string TooLargeReason(const std::string& reason) { return "picture too large: " + reason + " (see --max-pixels)"; }
+
+std::string CutShortReason(const std::string& reason) { return reason + " (--fill-missing flips it)"; }
+
 FlipFailure ReportFlipFailure(const corvane::FlipResult& result, const std::string& shownInput,
                               const std::string& shownOutput) {
     if (result.outcome == corvane::FlipOutcome::OutputFailed && result.inputReadFailed) {
@@ -48,10 +52,9 @@ FlipFailure ReportFlipFailure(const corvane::FlipResult& result, const std::stri
     if (result.outcome == corvane::FlipOutcome::OutputFailed)
         return ReportFailure(Failure::CannotWrite, shownOutput, result.reason);
     if (result.refusal == corvane::LayoutRefusal::AbovePixelLimit)
-        return {kExitCannotRead,
-                "bmpflip: picture too large: " + result.reason + " (see --max-pixels): " + shownInput + "\n"};
+        return {kExitCannotRead, "bmpflip: " + TooLargeReason(result.reason) + ": " + shownInput + "\n"};
     if (result.refusal == corvane::LayoutRefusal::CutShort)
-        return ReportFailure(Failure::CannotRead, shownInput, result.reason + " (--fill-missing flips it)");
+        return ReportFailure(Failure::CannotRead, shownInput, CutShortReason(result.reason));
     return ReportFailure(Failure::CannotRead, shownInput, result.reason);
 }
 
@@ -87,6 +90,17 @@ std::string CutShortWarning(const std::string& shownInput, const corvane::FlipRe
     return "bmpflip: warning: " + shownInput + ": " +
            corvane::DescribeMissingRows(result.missingRows, result.layout.height) + ", filled in (--fill-missing)\n";
 }
+
+std::string KeptNote(const std::string& shownOutput) {
+    return "bmpflip: " + shownOutput + " exists, kept (--no-clobber)\n";
+}
+
+std::string StoppedSummary(const char* signalName, std::size_t written, std::size_t total) {
+    return std::string("bmpflip: stopped by ") + signalName + ": " + std::to_string(written) + " of " +
+           std::to_string(total) + " files written\n";
+}
+
+std::string WrittenNote(const std::string& shownOutput) { return "bmpflip: written: " + shownOutput + "\n"; }
 
 std::vector<std::string> ProgressParts(std::size_t filesDone, std::size_t totalFiles, double seconds,
                                        std::uint64_t bytesDone) {

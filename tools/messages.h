@@ -41,6 +41,11 @@ FlipFailure ReportFailure(Failure failure, const std::string& shownPath, const s
 // --fill-missing, or for the reason the library gives) or the output not written.
 FlipFailure ReportFlipFailure(const corvane::FlipResult& result, const std::string& shownInput,
                               const std::string& shownOutput);
+// The words a refusal by the options adds, the same in a flip's message and in --info's verdict:
+// "picture too large: 9 x 9 pixels exceeds the limit of 10 (see --max-pixels)", and
+// "cut short: 3 of 10 rows missing (--fill-missing flips it)".
+std::string TooLargeReason(const std::string& reason);
+std::string CutShortReason(const std::string& reason);
 // Arguments bmpflip does not take: why (the command line's complaint), then the usage.
 FlipFailure ReportBadArguments(const std::string& error);
 FlipFailure ReportNoOutputFolder(const std::string& shownFolder);
@@ -59,6 +64,13 @@ std::string JobsLoweredNote(unsigned asked, unsigned used, unsigned processors);
 // An input cut short in its rows, flipped with its missing rows filled in (--fill-missing): the
 // warning line.
 std::string CutShortWarning(const std::string& shownInput, const corvane::FlipResult& result);
+
+// --no-clobber found the output there: the note that it was kept.
+std::string KeptNote(const std::string& shownOutput);
+// A batch ended by a signal: how many of its files were written.
+std::string StoppedSummary(const char* signalName, std::size_t written, std::size_t total);
+// -v: the line naming a file written.
+std::string WrittenNote(const std::string& shownOutput);
 
 // The parts of a batch's progress line, most important first ("bmpflip: 3 of 10 files", "1.2 s",
 // "2.5 files/s", "4.0 MiB/s"), for progress.h to fit to the terminal.

@@ -49,6 +49,13 @@ void ProgressDisplay::Finish() {
     std::fflush(stderr);
 }
 
+void ProgressDisplay::Abandon(const std::string& line) {
+    const std::lock_guard lock(mutex);
+    Erase();
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
 void ProgressDisplay::Draw() {
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     const std::size_t columns = TerminalWidth();

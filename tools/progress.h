@@ -19,6 +19,8 @@ public:
     void FileDone(std::uint64_t bytes, const std::string& message);
     // Clears the progress line.
     void Finish();
+    // Clears the progress line and ends with `line`: the batch is cut off.
+    void Abandon(const std::string& line);
 
 private:
     using Clock = std::chrono::steady_clock;

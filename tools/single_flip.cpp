@@ -39,14 +39,46 @@ public:
     explicit SingleFlip(const FlipRequest& flipRequest) : request(flipRequest) {}
 
     FlipOutcome Run() {
-        std::optional<FlipFailure> failure = PrepareInput();
+        std::optional<FlipFailure> failure = ChooseOutput();
+        if (!failure && OutputKept()) return {std::nullopt, 0, Note(KeptNote(ShownOutput()))};
+        if (!failure) failure = PrepareInput();
         if (!failure) failure = PrepareOutput();
         if (!failure) failure = Flip();
         if (!failure) failure = DeliverOutput();
-        return {failure, inputBytes, failure ? std::string() : warning};
+        if (failure) return {failure, inputBytes, ""};
+        const std::string written = request.manners.verbose ? WrittenNote(ShownOutput()) : "";
+        return {std::nullopt, inputBytes, Note(warning) + written};
     }
 
 private:
+    // An OUTPUT that names an existing folder is FOLDER/NAME, as cp takes it; the input itself is
+    // not replaced so, as --output-dir does not replace it.
+    std::optional<FlipFailure> ChooseOutput() {
+        if (!request.outputMayNameFolder || IsStandardStream(request.inputPath) ||
+            IsStandardStream(request.outputPath)) {
+            return std::nullopt;
+        }
+        std::error_code error;
+        if (!std::filesystem::is_directory(HostPath(request.outputPath), error)) return std::nullopt;
+        request.outputPath = PathInFolder(request.outputPath, FileName(request.inputPath));
+        if (SameFile(request.inputPath, request.outputPath))
+            return ReportFailure(Failure::InputInOutputFolder, ShownInput());
+        return std::nullopt;
+    }
+
+    // --no-clobber: an output that exists (a link to nothing too) is kept, and the input not read.
+    bool OutputKept() const {
+        if (!request.manners.noClobber || IsStandardStream(request.outputPath)) return false;
+        std::error_code error;
+        return std::filesystem::exists(std::filesystem::symlink_status(HostPath(request.outputPath), error));
+    }
+
+    void CountWritten() const {
+        if (request.writtenCount != nullptr) ++*request.writtenCount;
+    }
+
+    std::string Note(const std::string& line) const { return request.manners.quiet ? "" : line; }
+
     std::string ShownInput() const {
         return IsStandardStream(request.inputPath) ? kStandardInputName : QuoteName(request.inputPath);
     }
@@ -138,6 +170,7 @@ private:
             const WritingFile noEndingMeanwhile(writesFile);
             result = request.resave ? corvane::FlipFile(input, output, request.direction, request.options)
                                     : corvane::FlipFileExactly(input, output, request.direction, request.options);
+            if (result && !outputCopy) CountWritten();
         }
         if (!result) return ReportFlipFailure(InputFailureBehind(result), ShownInput(), ShownOutput());
         if (result.missingRows > 0) warning = CutShortWarning(ShownInput(), result);
@@ -181,13 +214,16 @@ private:
         std::uint64_t copied = 0;
         int errorNumber = 0;
         const CopyResult result = CopyStream(mirror.get(), stdout, kWholeStream, copied, errorNumber);
-        if (result == CopyResult::Copied && std::fflush(stdout) == 0) return std::nullopt;
+        if (result == CopyResult::Copied && std::fflush(stdout) == 0) {
+            CountWritten();
+            return std::nullopt;
+        }
         if (result == CopyResult::Copied) errorNumber = errno;
         return ReportFailure(Failure::CannotWrite, kStandardOutputName,
                              errorNumber != 0 ? SystemReason(errorNumber) : "");
     }
 
-    const FlipRequest& request;
+    FlipRequest request;
     std::optional<TemporaryFile> inputCopy;   // a pipe's or standard input's picture
     std::optional<TemporaryFile> outputCopy;  // the mirror on its way to standard output
     std::string flipInput;                    // the paths as the library takes them

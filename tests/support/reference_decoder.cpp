@@ -232,8 +232,9 @@ StoredPicture Mirrored(const StoredPicture& picture, corvane::FlipDirection dire
         for (int column = 0; column < picture.width; ++column) {
             int sourceRow = row;
             int sourceColumn = column;
-            if (direction == corvane::FlipDirection::TopToBottom) sourceRow = picture.height - 1 - row;
-            if (direction == corvane::FlipDirection::LeftToRight) sourceColumn = picture.width - 1 - column;
+            const bool both = direction == corvane::FlipDirection::Both;
+            if (both || direction == corvane::FlipDirection::TopToBottom) sourceRow = picture.height - 1 - row;
+            if (both || direction == corvane::FlipDirection::LeftToRight) sourceColumn = picture.width - 1 - column;
             mirrored.pixels[static_cast<std::size_t>(row) * picture.width + column] =
                 picture.At(sourceColumn, sourceRow);
         }

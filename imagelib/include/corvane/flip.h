@@ -17,6 +17,7 @@ enum class FlipDirection {
     TopToBottom,
     LeftToRight,
     Unmirrored,  // writes the picture as the library saves it, unmirrored
+    Both,        // top-to-bottom and left-to-right at once (turned half a turn), in one pass
 };
 
 enum class FlipOutcome {

@@ -54,15 +54,22 @@ public:
         return target.Write(bytes, static_cast<std::size_t>(length));
     }
 
-    WayOutcome RowsTopFirst() {
+    // The stored rows from the top one down, each mirrored too when `alsoMirrored` (both ways at once).
+    WayOutcome RowsTopFirst(bool alsoMirrored) {
         const std::uint64_t perBlock = blockBytes / array.rowBytes;
         for (std::uint64_t written = 0; written < array.rows;) {
             const std::uint64_t count = std::min(perBlock, array.rows - written);
             const std::uint64_t lowest = array.rows - written - count;
             if (const WayOutcome read = ReadRows(lowest, count); read != WayOutcome::Flipped) return read;
             for (std::uint64_t row = 0; row < count; ++row) {
-                std::memcpy(mirrored.get() + row * array.rowBytes, source.get() + (count - 1 - row) * array.rowBytes,
-                            static_cast<std::size_t>(array.rowBytes));
+                const std::uint8_t* stored = source.get() + (count - 1 - row) * array.rowBytes;
+                std::uint8_t* out = mirrored.get() + row * array.rowBytes;
+                if (alsoMirrored) {
+                    MirrorStoredRow(stored, out, static_cast<std::size_t>(array.width), array.bitDepth,
+                                    static_cast<std::size_t>(array.rowBytes));
+                } else {
+                    std::memcpy(out, stored, static_cast<std::size_t>(array.rowBytes));
+                }
             }
             if (!Write(mirrored.get(), count * array.rowBytes)) return WayOutcome::OutputFailed;
             written += count;
@@ -100,7 +107,7 @@ public:
         return WayOutcome::Flipped;
     }
 
-    WayOutcome LongRowsMirrored();
+    WayOutcome LongRowsMirrored(bool topFirst);
 
 private:
     WayOutcome MirrorLongRow(std::uint64_t row);
@@ -174,8 +181,10 @@ WayOutcome RowWriter::MirrorLongRow(std::uint64_t row) {
     return WayOutcome::Flipped;
 }
 
-WayOutcome RowWriter::LongRowsMirrored() {
-    for (std::uint64_t row = 0; row < array.rows; ++row) {
+// Each long row mirrored, from the top one down when `topFirst` (both ways at once).
+WayOutcome RowWriter::LongRowsMirrored(bool topFirst) {
+    for (std::uint64_t index = 0; index < array.rows; ++index) {
+        const std::uint64_t row = topFirst ? array.rows - 1 - index : index;
         if (const WayOutcome written = MirrorLongRow(row); written != WayOutcome::Flipped) return written;
     }
     return WayOutcome::Flipped;
@@ -200,8 +209,10 @@ WayOutcome WriteExactRows(std::FILE* input, const ExactPixelArray& array, FlipDi
     if (!writer.Allocate(block)) return WayOutcome::OutputFailed;
     if (direction == FlipDirection::Unmirrored) return writer.Finish(writer.RowsInPieces(false));
     if (direction == FlipDirection::TopToBottom)
-        return writer.Finish(longRows ? writer.RowsInPieces(true) : writer.RowsTopFirst());
-    return writer.Finish(longRows ? writer.LongRowsMirrored() : writer.RowsMirrored());
+        return writer.Finish(longRows ? writer.RowsInPieces(true) : writer.RowsTopFirst(false));
+    if (direction == FlipDirection::Both)
+        return writer.Finish(longRows ? writer.LongRowsMirrored(true) : writer.RowsTopFirst(true));
+    return writer.Finish(longRows ? writer.LongRowsMirrored(false) : writer.RowsMirrored());
 }
 
 }  // namespace corvane

@@ -24,7 +24,11 @@ public:
         plan.pixels += input.length;
         ++plan.filledRows;
         if (plan.way == RleMirrorPlan::Way::Reversed) {
-            CountReversed(store, input);
+            // Both ways at once: the row's pixels reversed, then counted as a row that moves.
+            const bool alsoMirrored = plan.direction == FlipDirection::Both;
+            CountReversed(store, alsoMirrored ? MirrorStoredRow(store, 0, FlipDirection::LeftToRight, plan.shape.width,
+                                                                plan.shape.rows)
+                                              : input);
         } else {
             emitter.Row(MirrorStoredRow(store, 0, plan.direction, plan.shape.width, plan.shape.rows));
         }
@@ -64,7 +68,8 @@ private:
 };
 
 RleMirrorPlan::Way WayOf(FlipDirection direction) {
-    if (direction == FlipDirection::TopToBottom) return RleMirrorPlan::Way::Reversed;
+    if (direction == FlipDirection::TopToBottom || direction == FlipDirection::Both)
+        return RleMirrorPlan::Way::Reversed;
     return RleMirrorPlan::Way::Forward;
 }
 
@@ -119,8 +124,7 @@ RleScan ScanRleStream(std::FILE* input, const RleStreamShape& shape, FlipDirecti
     store.Close();
     RleScan scan = Ended(result, cursor, reader, shape);
     scan.outputStreamBytes = listener.Finish();
-    if (direction != FlipDirection::TopToBottom && direction != FlipDirection::LeftToRight &&
-        scan.status == RleScan::Status::Whole) {
+    if (direction == FlipDirection::Unmirrored && scan.status == RleScan::Status::Whole) {
         plan.way = RleMirrorPlan::Way::Copy;
         scan.outputStreamBytes = scan.inputStreamBytes;
     }

@@ -12,8 +12,8 @@ WayOutcome FlipThroughGrid(FileHandle& input, const StoredHeaders& headers, cons
     if (!input || !LoadAfterHeaders(input.get(), headers, image)) return WayOutcome::InputRefused;
     if (const WayOutcome settled = watch.BeforeCommit(false); settled != WayOutcome::Flipped) return settled;
     input.reset();
-    if (direction == FlipDirection::TopToBottom) MirrorTopToBottom(image);
-    if (direction == FlipDirection::LeftToRight) MirrorLeftToRight(image);
+    if (direction == FlipDirection::TopToBottom || direction == FlipDirection::Both) MirrorTopToBottom(image);
+    if (direction == FlipDirection::LeftToRight || direction == FlipDirection::Both) MirrorLeftToRight(image);
     return image.Save(outputPath) ? WayOutcome::Flipped : WayOutcome::OutputFailed;
 }
 

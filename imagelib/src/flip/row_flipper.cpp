@@ -18,8 +18,8 @@ RowFlipper::RowFlipper(StoredRowReader& rowReader, const StoredLayout& fileLayou
     : reader(rowReader),
       layout(fileLayout),
       converter(rowConverter),
-      vertical(direction == FlipDirection::TopToBottom),
-      mirrored(direction == FlipDirection::LeftToRight),
+      vertical(direction == FlipDirection::TopToBottom || direction == FlipDirection::Both),
+      mirrored(direction == FlipDirection::LeftToRight || direction == FlipDirection::Both),
       way(blockIo),
       rowsPerBlock(static_cast<int>(std::clamp<std::uint64_t>(blockBytes / fileLayout.rowBytes, 1,
                                                               static_cast<std::uint64_t>(fileLayout.height)))),
@@ -70,10 +70,10 @@ WayOutcome RowFlipper::WriteMirroredPairs(std::FILE* target, std::uint64_t rowsO
         const int top = layout.height - bottom - count;
         if (!bottomBlock.Read(bottom, count) || !topBlock.Read(top, count)) return readFailure;
         for (int row = 0; row < count; ++row)
-            converter.Convert(topBlock.Row(count - 1 - row), bottomBlock.Row(row), false, OutputRow(row));
+            converter.Convert(topBlock.Row(count - 1 - row), bottomBlock.Row(row), mirrored, OutputRow(row));
         if (!WriteBlockAt(target, rowsOffset, bottom, count)) return WayOutcome::OutputFailed;
         for (int row = 0; row < count; ++row)
-            converter.Convert(bottomBlock.Row(count - 1 - row), topBlock.Row(row), false, OutputRow(row));
+            converter.Convert(bottomBlock.Row(count - 1 - row), topBlock.Row(row), mirrored, OutputRow(row));
         if (!WriteBlockAt(target, rowsOffset, top, count)) return WayOutcome::OutputFailed;
     }
     return WayOutcome::Flipped;

@@ -69,9 +69,11 @@ bool WriteMirroredRows(int target, std::uint8_t* block, const StoredRowSpan& row
 
 bool CopyRowsTopFirst(std::FILE* input, const StoredRowSpan& rows, std::FILE* target, std::uint64_t rowsOffset) {
 #if defined(__linux__)
+    // A row longer than a block would be held whole: the usual way writes it in pieces.
+    if (rows.rowBytes == 0 || rows.rowBytes > kStoredFlipBlockBytes) return false;
     const int from = RegularFileDescriptor(input);
     const int to = RegularFileDescriptor(target);
-    if (rows.rowBytes == 0 || from < 0 || to < 0 || std::fflush(target) != 0) return false;
+    if (from < 0 || to < 0 || std::fflush(target) != 0) return false;
     const auto rowsPerBlock =
         static_cast<std::int32_t>(std::clamp<std::uint64_t>(kStoredFlipBlockBytes / rows.rowBytes, 1, 1u << 30));
     const std::uint64_t blockBytes = rows.rowBytes * static_cast<std::uint64_t>(rowsPerBlock);

@@ -18,8 +18,8 @@ struct StoredRowSpan {
 // `target` is a regular file written from its start, whose headers went out through the stream;
 // its rows start at `rowsOffset`. True with the stream at the end of the rows; false with the
 // stream at the start of the rows where the files cannot be read or written so (not Linux, not
-// regular files, no memory for the block, the input cut short, a failed read or write): the rows are then to be written
-// as usual, which also finds out what failed.
+// regular files, a row longer than a block, no memory for the block, the input cut short, a failed
+// read or write): the rows are then to be written as usual, which also finds out what failed.
 bool CopyRowsTopFirst(std::FILE* input, const StoredRowSpan& rows, std::FILE* target, std::uint64_t rowsOffset);
 
 }  // namespace corvane
