@@ -1,4 +1,5 @@
-# The three Debian packages, made by one `cpack -G DEB` in a build folder configured with
+# The Debian packages (three, and python3-corvanebmpflip with CORVANE_PYTHON_MODULE), made by one
+# `cpack -G DEB` in a build folder configured with
 #   -DCMAKE_INSTALL_PREFIX=/usr -DCORVANE_DEBIAN_PACKAGES=ON
 # (GNUInstallDirs then puts the libraries in the multiarch folder, lib/<triplet>). Each component of
 # the install is one package; each package carries its copyright and changelog under
@@ -22,6 +23,11 @@ get_target_property(soversion CorvaneBMPFlip SOVERSION)
 set(runtime_package libcorvanebmpflip${soversion})
 set(development_package libcorvanebmpflip-dev)
 set(tool_package bmpflip)
+set(python_package python3-corvanebmpflip)
+set(corvane_components runtime development tool)
+if(CORVANE_PYTHON_MODULE)
+  list(APPEND corvane_components python)
+endif()
 
 find_program(CORVANE_GZIP gzip REQUIRED)
 set(compressed_files)
@@ -43,7 +49,7 @@ corvane_gzip(${PROJECT_SOURCE_DIR}/README.md ${made}/README.md.gz)
 add_custom_target(debian_compressed_files ALL DEPENDS ${compressed_files})
 
 install(FILES ${made}/bmpflip.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
-foreach(component IN ITEMS runtime development tool)
+foreach(component IN LISTS corvane_components)
   install(FILES ${debian_folder}/copyright ${made}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${${component}_package}
     COMPONENT ${component})
@@ -63,10 +69,14 @@ corvane_strip(runtime ${CMAKE_INSTALL_FULL_LIBDIR}/$<TARGET_FILE_NAME:CorvaneBMP
 corvane_strip(tool ${CMAKE_INSTALL_FULL_BINDIR}/$<TARGET_FILE_NAME:bmpflip> ${compiler_notes})
 corvane_strip(development ${CMAKE_INSTALL_FULL_LIBDIR}/$<TARGET_FILE_NAME:bmpimage>
   ${compiler_notes} --strip-debug --enable-deterministic-archives)
+if(CORVANE_PYTHON_MODULE)
+  corvane_strip(python ${CMAKE_INSTALL_PREFIX}/${CORVANE_PYTHON_PACKAGE_DIR}/$<TARGET_FILE_NAME:corvanebmpflip_native>
+    ${compiler_notes} --strip-unneeded)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime development tool)
+set(CPACK_COMPONENTS_ALL ${corvane_components})
 set(CPACK_PACKAGE_NAME corvanebmpflip)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "CorvaneBMPFlip developers")
@@ -139,5 +149,21 @@ set(CPACK_DEBIAN_TOOL_DESCRIPTION "mirror BMP files top-to-bottom or left-to-rig
 The bmpflip command turns BMP pictures upside down or mirrors them left
 to right, keeping every other byte of the file, and shows what a BMP
 file holds. Bash completion is included (read through bash-completion).")
+
+# The Python module holds the image library itself, as the tool does, and is built for the one
+# Python version it was compiled against.
+if(CORVANE_PYTHON_MODULE)
+  set(python_version ${CORVANE_PYTHON_VERSION_MAJOR}.${CORVANE_PYTHON_VERSION_MINOR})
+  math(EXPR python_next_minor "${CORVANE_PYTHON_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME ${python_package})
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${python_version}~), python3 (<< ${CORVANE_PYTHON_VERSION_MAJOR}.${python_next_minor})")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "mirror BMP files top-to-bottom or left-to-right - Python 3 module
+The corvanebmpflip module flips BMP files exactly (every byte but the
+order of the pixels kept) or re-saved, from paths or from bytes in
+memory, reads their headers, and raises exceptions that carry the
+reason. The GIL is released while a file is flipped.")
+endif()
 
 include(CPack)

@@ -2,11 +2,11 @@
 # Installs a built tree into a scratch prefix, builds the examples against it as an outside project
 # would (through find_package and through pkg-config) and runs them all (the flip through the
 # library's own call prints a refused file's reason), and the README's C and Python blocks
-# (run_readme_blocks.py). Then makes the three Debian packages, runs
+# (run_readme_blocks.py). Then makes the Debian packages, runs
 # lintian on them, makes them again in another folder (with the library package installed on this
 # machine, when run as root) and compares the two byte for byte, checks what each holds and its
 # fields, unpacks them into a scratch root and builds and runs the examples against that root the
-# same way. Exits non-zero on the first failure.
+# same way; runs tests/python against the Python package. Exits non-zero on the first failure.
 #
 #   examples/run_examples.sh BUILD_DIR
 set -euo pipefail
@@ -27,7 +27,14 @@ remove_installed_library() {
     library_installed_here=no
   fi
 }
-trap 'remove_installed_library; rm -rf "$scratch"' EXIT
+python_installed_here=no
+remove_installed_python_module() {
+  if [ "$python_installed_here" = yes ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 purge -y -qq python3-corvanebmpflip >/dev/null
+    python_installed_here=no
+  fi
+}
+trap 'remove_installed_library; remove_installed_python_module; rm -rf "$scratch"' EXIT
 out=$scratch/out
 mkdir -p "$out"
 strict_flags="-Wall -Wextra -Wpedantic -Werror"
@@ -132,11 +139,6 @@ check_examples() {
   check_output "$out/$label-rescaled.bmp"
   [ "$(header_field "$out/$label-rescaled.bmp" biWidth)" -eq $(( $(header_field "$input" biWidth) / 2 )) ] \
     || fail "$label-rescaled.bmp is not half as wide as the input"
-  local library
-  library=$(find "$libdir" -maxdepth 1 -name 'libCorvaneBMPFlip.so*' -print -quit)
-  python3 "$examples/flip.py" --library "$library" "$input" "$out/$label-python-flipped-ÿ€.bmp"
-  check_output "$out/$label-python-flipped-ÿ€.bmp"
-  check_same_as_tool "$out/$label-python-flipped-ÿ€.bmp" 0
 }
 
 # The C99 program's failures: its exit status and the library's reason on standard error.
@@ -211,7 +213,7 @@ fi
 packages_again=$scratch/packages-again
 "$source_root/packaging/build_debian_packages.sh" "$scratch/another-package-build" "$packages_again" >/dev/null
 remove_installed_library
-for package in libcorvanebmpflip1 libcorvanebmpflip-dev bmpflip; do
+for package in libcorvanebmpflip1 libcorvanebmpflip-dev bmpflip python3-corvanebmpflip; do
   [ "$(dpkg-deb --field "$(package_file "$package")" Depends)" = \
     "$(dpkg-deb --field "$(package_file "$package" "$packages_again")" Depends)" ] \
     || fail "$package's Depends changed once the library package was installed on the machine"
@@ -238,6 +240,9 @@ holds=(
   "bmpflip               | ^usr/bin/bmpflip$"
   "bmpflip               | ^usr/share/man/man1/bmpflip\.1\.gz$"
   "bmpflip               | ^usr/share/bash-completion/completions/bmpflip$"
+  "python3-corvanebmpflip | ^usr/lib/python3/dist-packages/corvanebmpflip/_native\.cpython-[0-9]+-$multiarch\.so$"
+  "python3-corvanebmpflip | ^usr/lib/python3/dist-packages/corvanebmpflip/__init__\.py$"
+  "python3-corvanebmpflip | ^usr/lib/python3/dist-packages/corvanebmpflip/py\.typed$"
 )
 for row in "${holds[@]}"; do
   package=$(echo "${row%%|*}" | xargs)
@@ -267,11 +272,11 @@ for row in "${fields[@]}"; do
   package=$(xargs <<<"$package") field=$(xargs <<<"$field") value=$(xargs <<<"$value")
   [ "$(dpkg-deb --field "$(package_file "$package")" "$field")" = "$value" ] || fail "$package's $field is not $value"
 done
-for package in libcorvanebmpflip1 libcorvanebmpflip-dev bmpflip; do
+for package in libcorvanebmpflip1 libcorvanebmpflip-dev bmpflip python3-corvanebmpflip; do
   listing "$package" | grep -x "usr/share/doc/$package/copyright" >/dev/null || fail "$package has no copyright file"
   ! listing "$package" | grep -E '^usr/lib/[^/]+$' || fail "$package puts files in /usr/lib itself"
   [ "$package" = libcorvanebmpflip-dev ] && continue
-  ! listing "$package" | grep -E '^usr/include/|\.a$|\.so$|\.pc$' || fail "$package holds development files"
+  ! listing "$package" | grep -E '^usr/include/|\.a$|lib[^/]*\.so$|\.pc$' || fail "$package holds development files"
 done
 version=$(dpkg-deb --field "$(package_file bmpflip)" Version)
 depends=$(dpkg-deb --field "$(package_file libcorvanebmpflip-dev)" Depends)
@@ -285,12 +290,33 @@ echo "bmpflip: Depends: $depends"
 # Its bash completion is read only through the bash-completion package.
 [ "$(dpkg-deb --field "$(package_file bmpflip)" Recommends)" = bash-completion ] \
   || fail "bmpflip does not recommend bash-completion, without which its completion is never loaded"
+# The Python module holds the image library too, and is built for one version of Python.
+depends=$(dpkg-deb --field "$(package_file python3-corvanebmpflip)" Depends)
+echo "python3-corvanebmpflip: Depends: $depends"
+! grep -q libcorvanebmpflip <<<"$depends" || fail "python3-corvanebmpflip depends on the library package"
+python_version=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+[[ "$depends" == *"python3 (>= $python_version~)"* ]] || fail "python3-corvanebmpflip does not need python3 $python_version"
 control_files=$(dpkg-deb --ctrl-tarfile "$(package_file libcorvanebmpflip1)" | tar -tf -)
 grep -x './symbols' <<<"$control_files" >/dev/null || fail "libcorvanebmpflip1 has no symbols file"
 # ldconfig runs through the trigger alone: no maintainer script.
 ! grep -E '^\./(pre|post)(inst|rm)$' <<<"$control_files" || fail "libcorvanebmpflip1 has maintainer scripts"
 [ "$(dpkg-deb --ctrl-tarfile "$(package_file libcorvanebmpflip1)" | tar -xOf - ./triggers)" = "activate-noawait ldconfig" ] \
   || fail "libcorvanebmpflip1's trigger is not ldconfig's"
+
+step "the Python package: tests/python against it, installed (as root) or unpacked"
+python_path=
+if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W -f='${Status}' python3-corvanebmpflip 2>/dev/null | grep -q "install ok installed"; then
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends \
+    "$(package_file python3-corvanebmpflip)" >/dev/null
+  python_installed_here=yes
+else
+  dpkg-deb --extract "$(package_file python3-corvanebmpflip)" "$scratch/python-root"
+  python_path=$scratch/python-root/usr/lib/python3/dist-packages
+fi
+# From the scratch folder: the module comes from the package, never from the sources.
+(cd "$scratch" && PYTHONPATH="$python_path" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider \
+  "$source_root/tests/python") || fail "tests/python failed against the package"
+remove_installed_python_module
 
 step "unpack the packages into a scratch root and use them"
 root=$scratch/root

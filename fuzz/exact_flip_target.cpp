@@ -1,10 +1,11 @@
 // The exact flip on arbitrary bytes, in both directions and unmirrored: nothing crashes; a file flipped
 // unmirrored is copied byte for byte; an uncompressed file held whole comes back byte for byte when
-// flipped twice; and wherever the tests' own decoder reads the input, the output holds its pixels
-// mirrored.
+// flipped twice; wherever the tests' own decoder reads the input, the output holds its pixels
+// mirrored; and the same bytes flipped from memory give the same answer and the same file.
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "file_handle.h"
 #include "fuzz_target.h"
+#include "memory_stream.h"
 #include "reference_decoder.h"
 
 using namespace corvane;
@@ -56,10 +58,31 @@ FlipOptions FuzzOptions(const ExactLayout& layout) {
     return options;
 }
 
+// The flip of the same bytes from a memory stream into a growing block answers as the file's flip
+// and writes the same bytes.
+void CheckStreamFlip(const Bytes& input, const ExactLayout& layout, FlipDirection direction, const FlipResult& fromFile,
+                     const Bytes& output) {
+    char* block = nullptr;
+    std::size_t size = 0;
+    FlipResult fromStream;
+    {
+        const FileHandle source = OpenMemoryForReading(input.data(), input.size());
+        const FileHandle target(open_memstream(&block, &size));
+        FuzzCheck(source && target, "memory streams can be opened");
+        fromStream = FlipStreamExactly(source.get(), input.size(), target.get(), direction, FuzzOptions(layout));
+    }
+    const Bytes written(block, block + size);
+    std::free(block);
+    FuzzCheck(fromStream.outcome == fromFile.outcome && fromStream.reason == fromFile.reason,
+              "the flip from memory answers as the file's");
+    FuzzCheck(!fromFile || written == output, "the flip from memory writes the file's bytes");
+}
+
 // Flips `input` (already at kInput) and checks what every flipped file must keep.
 void CheckFlip(const Bytes& input, const ExactLayout& layout, FlipDirection direction) {
     const FlipResult once = FlipFileExactly(kInput.c_str(), kOnce.c_str(), direction, FuzzOptions(layout));
     const Bytes output = ReadAndRemove(kOnce);
+    CheckStreamFlip(input, layout, direction, once, output);
     if (!once) return;
     if (direction == FlipDirection::Unmirrored) {
         FuzzCheck(once.missingRows != 0 || layout.RunLength() || output == input, "unmirrored copies the file");

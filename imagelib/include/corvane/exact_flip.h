@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include <corvane/flip.h>
@@ -82,5 +83,16 @@ FlipResult AdmitToFlipExactly(const ExactLayout& layout, const FlipOptions& opti
 // where it breaks. Outputs are written and replaced as FlipFile writes them, with the same outcomes.
 FlipResult FlipFileExactly(const char* inputPath, const char* outputPath, FlipDirection direction,
                            const FlipOptions& options = {}) noexcept;
+
+// The same for a file held in a stream rather than named by a path: `input` holds the file's
+// `inputLength` bytes from its start and can be read from any place (a memory stream over a byte
+// buffer, a regular file); the flipped file is written to `output` from where it stands, in order,
+// then flushed: byte for byte what FlipFileExactly writes for a file of those bytes, with the same
+// result. What the headers place beyond `inputLength` is missing, as in a file cut short. Nothing is
+// committed or put back: after a failure the output holds part of the file, for the caller to
+// discard. InputRefused when a read fails or ends early, OutputFailed when a write or the flush
+// fails. Both streams stay the caller's, open.
+FlipResult FlipStreamExactly(std::FILE* input, std::uint64_t inputLength, std::FILE* output, FlipDirection direction,
+                             const FlipOptions& options = {}) noexcept;
 
 }  // namespace corvane

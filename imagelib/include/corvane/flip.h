@@ -7,6 +7,7 @@
 // flip reads it as it stands when it checks.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include <corvane/file_check.h>
@@ -67,6 +68,16 @@ struct FlipResult {
 // (a pipe, a device, a file whose folder takes no temporary file) is as Save describes.
 FlipResult FlipFile(const char* inputPath, const char* outputPath, FlipDirection direction,
                     const FlipOptions& options = {}) noexcept;
+
+// The same for a file held in a stream rather than named by a path: `input` holds the file's
+// `inputLength` bytes from its start and can be read from any place (a memory stream over a byte
+// buffer, a regular file); the flipped file is written to `output` from where it stands, then
+// flushed: byte for byte what FlipFile writes for a file of those bytes, with the same result. The
+// picture is held in memory whole, so options.maxPixelsHeldWhole applies. What the headers place
+// beyond `inputLength` is missing, as in a file cut short. Nothing is committed: after a failure the
+// output holds part of the file, for the caller to discard. Both streams stay the caller's, open.
+FlipResult FlipStream(std::FILE* input, std::uint64_t inputLength, std::FILE* output, FlipDirection direction,
+                      const FlipOptions& options = {}) noexcept;
 
 // What a flip with `options` answers for a file of this check before it reads a row: Flipped when
 // the flip would go on, else the refusal (or the output that cannot be written) with its reason.

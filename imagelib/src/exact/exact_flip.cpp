@@ -118,9 +118,34 @@ public:
         errno = 0;
         input = OpenForReading(inputPath);
         if (!input) return SystemFailure(FlipOutcome::InputRefused, NamesNoFile(inputPath) ? ENOENT : ErrorOr(ENOENT));
-        UseLargeStreamBuffer(input.get());
-        watch = InputWatch::Start(input.get(), inputPath);
-        layout = ReadExactLayoutOf(input.get());
+        source = input.get();
+        UseLargeStreamBuffer(source);
+        watch = InputWatch::Start(source, inputPath);
+        layout = ReadExactLayoutOf(source);
+        if (std::optional<FlipResult> refusal = Admit()) return *refusal;
+        outputTouched = true;
+        return Answer(WriteOutput());
+    }
+
+    // The file the caller's stream holds, written to the caller's output in order: nothing to commit
+    // or put back, and a row that cannot be read fails the input.
+    FlipResult RunOnStream(std::FILE* stream, std::uint64_t streamLength, std::FILE* target) {
+        source = callerStream = stream;
+        layout = ReadExactLayoutAt(stream, streamLength);
+        if (std::optional<FlipResult> refusal = Admit()) return *refusal;
+        outputTouched = true;
+        errno = 0;
+        WayOutcome written = WriteMirror(target, false, WayOutcome::InputRefused);
+        if (written == WayOutcome::Flipped && std::fflush(target) != 0) written = WayOutcome::OutputFailed;
+        return Answer(written);
+    }
+
+    bool OutputTouched() const { return outputTouched; }
+
+private:
+    // What refuses the file before a byte is written: its layout, the options, and for run-length rows
+    // the stream itself, read through once.
+    std::optional<FlipResult> Admit() {
         if (FlipResult admission = AdmitLayout(layout, options); !admission) return admission;
         if (layout.RunLength()) {
             if (const std::optional<FlipResult> failure = ScanStream()) return *failure;
@@ -128,20 +153,16 @@ public:
         if (const std::optional<FlipResult> refusal = OptionsRefusal()) return *refusal;
         admitted.layout = ResultLayout(layout);
         admitted.missingRows = layout.missingRows;
-        outputTouched = true;
-        return Answer(WriteOutput());
+        return std::nullopt;
     }
 
-    bool OutputTouched() const { return outputTouched; }
-
-private:
     // Reads a run-length stream through once, to check it and learn its own length and its mirror's.
     std::optional<FlipResult> ScanStream() {
         const RleStreamShape shape{
             layout.pixelOffset, layout.fileLength - std::min<std::uint64_t>(layout.pixelOffset, layout.fileLength),
             static_cast<std::uint32_t>(layout.width), static_cast<std::uint32_t>(StoredRows(layout)), layout.bitDepth};
         errno = 0;
-        const RleScan scan = ScanRleStream(input.get(), shape, direction, rlePlan);
+        const RleScan scan = ScanRleStream(source, shape, direction, rlePlan);
         switch (scan.status) {
             case RleScan::Status::Refused: return Refused(layout, LayoutRefusal::None, scan.refusal);
             case RleScan::Status::ReadFailed: return ReadFailure(ErrorOr(EIO), ResultLayout(layout));
@@ -187,22 +208,22 @@ private:
         if (!replacement) return plan.failure;
         // Nothing is written yet: a file already changed, or no longer under its name, is left alone.
         if (!watch.Unchanged()) return WayOutcome::InputChanged;
-        std::FILE* source = plan.staged.copy ? plan.staged.copy.get() : input.get();
+        if (plan.staged.copy) source = plan.staged.copy.get();
         if (!replacement->ReserveLength(OutputLength())) return WayOutcome::OutputFailed;
-        const WayOutcome written = WriteMirror(source, *replacement);
-        return Settle(written, input, *replacement, plan, layout.fileLength, watch);
-    }
-
-    WayOutcome WriteMirror(std::FILE* source, FileReplacement& replacement) {
         // A byte that cannot be read fails the input, unless bytes already went to an output written
         // directly: they cannot be taken back, and the save has failed.
         const WayOutcome readFailure =
-            replacement.WritesDirectly() ? WayOutcome::OutputFailed : WayOutcome::InputRefused;
-        std::FILE* target = replacement.Stream();
+            replacement->WritesDirectly() ? WayOutcome::OutputFailed : WayOutcome::InputRefused;
+        const WayOutcome written = WriteMirror(replacement->Stream(), !replacement->WritesDirectly(), readFailure);
+        return Settle(written, input, *replacement, plan, layout.fileLength, watch);
+    }
+
+    // `gatheredWrites`: a regular target whose rows may be written at their offsets.
+    WayOutcome WriteMirror(std::FILE* target, bool gatheredWrites, WayOutcome readFailure) {
         bool readFailed = false;
-        if (!WriteHead(source, target, readFailed)) return readFailed ? readFailure : WayOutcome::OutputFailed;
+        if (!WriteHead(target, readFailed)) return readFailed ? readFailure : WayOutcome::OutputFailed;
         const WayOutcome pixels =
-            layout.RunLength() ? WriteStream(source, target, readFailure) : WriteRows(source, replacement, readFailure);
+            layout.RunLength() ? WriteStream(target, readFailure) : WriteRows(target, gatheredWrites, readFailure);
         if (pixels != WayOutcome::Flipped) return pixels;
         if (!CopyBytes(source, PixelEnd(), TrailingBytes(), target, readFailed))
             return readFailed ? readFailure : WayOutcome::OutputFailed;
@@ -211,7 +232,7 @@ private:
 
     // The bytes before the pixels, a run-length file's lengths set anew. A file that ends before its
     // pixels has its missing bytes written as zero bytes, as its rows.
-    bool WriteHead(std::FILE* source, std::FILE* target, bool& readFailed) {
+    bool WriteHead(std::FILE* target, bool& readFailed) {
         const std::uint64_t available = std::min<std::uint64_t>(layout.pixelOffset, layout.fileLength);
         std::uint8_t head[kExactHeadBytes];
         const auto rewritten =
@@ -225,7 +246,7 @@ private:
                WriteZeros(layout.pixelOffset - available, target);
     }
 
-    WayOutcome WriteRows(std::FILE* source, const FileReplacement& replacement, WayOutcome readFailure) const {
+    WayOutcome WriteRows(std::FILE* target, bool gatheredWrites, WayOutcome readFailure) const {
         const std::uint64_t rows = StoredRows(layout);
         const ExactPixelArray array{layout.pixelOffset,
                                     layout.rowBytes,
@@ -233,12 +254,11 @@ private:
                                     rows - layout.missingRows,
                                     static_cast<std::uint64_t>(layout.width),
                                     layout.bitDepth};
-        return WriteExactRows(source, array, direction, replacement.Stream(), !replacement.WritesDirectly(),
-                              readFailure);
+        return WriteExactRows(source, array, direction, target, gatheredWrites, readFailure);
     }
 
     // A stream that no longer decodes as it did is the input's fault, as a failed read is.
-    WayOutcome WriteStream(std::FILE* source, std::FILE* target, WayOutcome readFailure) const {
+    WayOutcome WriteStream(std::FILE* target, WayOutcome readFailure) const {
         if (WriteMirroredRleStream(source, rlePlan, target)) return WayOutcome::Flipped;
         return std::ferror(target) ? WayOutcome::OutputFailed : readFailure;
     }
@@ -256,7 +276,8 @@ private:
         const int errorNumber = errno != 0 ? errno : (outcome == WayOutcome::InputRefused ? EIO : 0);
         FlipResult result = errorNumber != 0 ? SystemFailure(failed, errorNumber, admitted.layout) : FlipResult{};
         result.outcome = failed;
-        result.inputReadFailed = input != nullptr && std::ferror(input.get());
+        std::FILE* const original = input ? input.get() : callerStream;  // never the staged copy
+        result.inputReadFailed = original != nullptr && std::ferror(original);
         result.layout = admitted.layout;
         result.missingRows = admitted.missingRows;
         return result;
@@ -266,6 +287,8 @@ private:
     FlipDirection direction;
     const FlipOptions& options;
     FileHandle input;
+    std::FILE* callerStream = nullptr;
+    std::FILE* source = nullptr;  // where the bytes are read: the input, its staged copy or the caller's stream
     InputWatch watch;
     ExactLayout layout;
     RleMirrorPlan rlePlan;
@@ -295,6 +318,19 @@ FlipResult FlipFileExactly(const char* inputPath, const char* outputPath, FlipDi
     } catch (...) {
         // Only the words can fail for memory; the flip allocates without throwing.
         FlipResult result;
+        result.outcome = flip.OutputTouched() ? FlipOutcome::OutputFailed : FlipOutcome::InputRefused;
+        result.systemError = ENOMEM;
+        return result;
+    }
+}
+
+FlipResult FlipStreamExactly(std::FILE* input, std::uint64_t inputLength, std::FILE* output, FlipDirection direction,
+                             const FlipOptions& options) noexcept {
+    ExactFlip flip(nullptr, direction, options);
+    try {
+        return flip.RunOnStream(input, inputLength, output);
+    } catch (...) {
+        FlipResult result;  // no memory for the words
         result.outcome = flip.OutputTouched() ? FlipOutcome::OutputFailed : FlipOutcome::InputRefused;
         result.systemError = ENOMEM;
         return result;

@@ -199,16 +199,21 @@ ExactLayout ReadExactLayoutOf(std::FILE* file) {
         layout.refusal = failed ? std::generic_category().message(layout.systemError) : "not a regular file";
         return layout;
     }
+    return ReadExactLayoutAt(file, *fileLength);
+}
+
+ExactLayout ReadExactLayoutAt(std::FILE* file, std::uint64_t fileLength) {
     std::uint8_t bytes[kExactHeadBytes];
-    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(*fileLength, kExactHeadBytes));
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(fileLength, kExactHeadBytes));
     errno = 0;
     if (!SeekTo(file, 0) || ReadAvailable(bytes, count, file) != count) {
         // A read that fails, or a file that grew shorter than it was a moment ago.
+        ExactLayout layout;
         layout.systemError = std::ferror(file) && errno != 0 ? errno : EIO;
         layout.refusal = std::generic_category().message(layout.systemError);
         return layout;
     }
-    return DescribeExactHead(bytes, count, *fileLength);
+    return DescribeExactHead(bytes, count, fileLength);
 }
 
 ExactLayout DescribeExactLayout(const std::uint8_t* bytes, std::size_t count, std::uint64_t fileLength) noexcept {

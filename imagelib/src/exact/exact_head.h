@@ -23,4 +23,8 @@ ExactLayout DescribeExactHead(const std::uint8_t* bytes, std::size_t count, std:
 // refusal; for a failed read, the system's error.
 ExactLayout ReadExactLayoutOf(std::FILE* file);
 
+// The layout of a stream that holds a file of `fileLength` bytes from its start and can be read from
+// any place (a regular file, a memory stream); for a failed or short read, the system's error.
+ExactLayout ReadExactLayoutAt(std::FILE* file, std::uint64_t fileLength);
+
 }  // namespace corvane

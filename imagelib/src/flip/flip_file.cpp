@@ -19,25 +19,11 @@ namespace corvane {
 
 namespace {
 
-FlipResult HeadRefusal(const StoredHeaders& headers) {
-    FlipResult result;
-    result.outcome = FlipOutcome::InputRefused;
-    result.refusal = headers.layout.refusal;
-    result.layout = headers.layout;
-    result.reason = DescribeRefusal(headers.layout);
-    return result;
-}
-
 // Why a way failed. A read that failed gives the input's error; a picture the grid could not be
 // allocated for, the memory it needed; a write, the error it left.
 FlipResult WayFailure(WayOutcome outcome, std::FILE* input, int errorNumber, const FlipResult& admitted) {
-    if (outcome == WayOutcome::InputRefused && (input == nullptr || !std::ferror(input))) {
-        FlipResult result = SystemFailure(FlipOutcome::InputRefused, ENOMEM, admitted.layout);
-        result.reason = "not enough memory for " + std::to_string(admitted.layout.width) + " x " +
-                        std::to_string(admitted.layout.height) + " pixels";
-        result.missingRows = admitted.missingRows;
-        return result;
-    }
+    if (outcome == WayOutcome::InputRefused && (input == nullptr || !std::ferror(input)))
+        return NoMemoryForGrid(admitted);
     const FlipOutcome failed =
         outcome == WayOutcome::InputRefused ? FlipOutcome::InputRefused : FlipOutcome::OutputFailed;
     FlipResult result = errorNumber != 0 ? SystemFailure(failed, errorNumber, admitted.layout) : FlipResult{};
@@ -67,7 +53,7 @@ public:
             fileLength ? ReadFileHead(input.get(), *fileLength, head) : ReadHeadersOnly(input.get(), head);
         const StoredHeaders& headers = head.headers;
         if (headers.readFailed) return ReadFailure(ErrorOr(EIO), headers.layout);
-        if (!headers.layout.Accepted()) return HeadRefusal(headers);
+        if (!headers.layout.Accepted()) return HeadersRefused(headers.layout);
         const std::uint64_t missingRows = MissingRows(headers.layout, fileLength);
         FlipResult admitted = Admit(headers.layout, missingRows, options, !fileLength);
         if (!admitted) return admitted;

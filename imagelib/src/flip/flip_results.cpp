@@ -1,6 +1,7 @@
 #include "flip_results.h"
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 namespace corvane {
@@ -28,6 +29,23 @@ FlipResult ChangedWhileRead(const FlipResult& admitted) {
     result.layout = admitted.layout;
     result.missingRows = admitted.missingRows;
     result.reason = "changed while it was read";
+    return result;
+}
+
+FlipResult HeadersRefused(const StoredLayout& layout) {
+    FlipResult result;
+    result.outcome = FlipOutcome::InputRefused;
+    result.refusal = layout.refusal;
+    result.layout = layout;
+    result.reason = DescribeRefusal(layout);
+    return result;
+}
+
+FlipResult NoMemoryForGrid(const FlipResult& admitted) {
+    FlipResult result = SystemFailure(FlipOutcome::InputRefused, ENOMEM, admitted.layout);
+    result.reason = "not enough memory for " + std::to_string(admitted.layout.width) + " x " +
+                    std::to_string(admitted.layout.height) + " pixels";
+    result.missingRows = admitted.missingRows;
     return result;
 }
 

@@ -19,4 +19,10 @@ FlipResult ReadFailure(int errorNumber, const StoredLayout& layout);
 // An input that changed while it was read, with what the flip had admitted of it.
 FlipResult ChangedWhileRead(const FlipResult& admitted);
 
+// Headers the library refuses, with their refusal in the format's words.
+FlipResult HeadersRefused(const StoredLayout& layout);
+
+// No memory for the pixel grid of the admitted picture.
+FlipResult NoMemoryForGrid(const FlipResult& admitted);
+
 }  // namespace corvane

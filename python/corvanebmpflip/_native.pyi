@@ -1,0 +1,11 @@
+# The extension's calls, which the package wraps: paths as the bytes the system opens, outcomes as
+# (kind, reason, errno, input read failed) with kind 0 flipped, 1 input refused, 2 output failed.
+from typing import Any, Dict, Optional, Tuple
+
+Outcome = Tuple[int, str, int, bool]
+
+library_version: str
+
+def flip(input: bytes, output: bytes, horizontal: bool, exact: bool) -> Outcome: ...
+def flip_bytes(data: memoryview, horizontal: bool, exact: bool) -> Tuple[Outcome, Optional[bytes]]: ...
+def check(path: bytes) -> Dict[str, Any]: ...
