@@ -2,8 +2,9 @@
 """Prints every way the flip of stored rows can take, side by side with the safe copy, for each
 depth and direction, from flip_ways_benchmarks run on this machine: the median wall time of each
 way over the rounds, its ratio to the safe copy's, and whether each faster way wins against the
-plain one it stands in for by more than the noise (its median lower by more than twice the larger
-median absolute deviation of the two). The benchmark interleaves the ways in random order, so a
+plain one it stands in for by more than the noise: its rounds lower than the plain way's by a
+one-sided rank-sum test at the 1 % level (the chance that the plain way's rounds would fall that
+far above by chance, given in brackets). The benchmark interleaves the ways in random order, so a
 load that comes and goes weighs on all of them alike.
 
   bench/flip_ways.py [--rounds 15] [--side 4096] [--benchmark build/bin/flip_ways_benchmarks]
@@ -14,6 +15,7 @@ block loop through the stream's buffer), pieces (rows in four pieces each)."""
 import argparse
 import collections
 import json
+import math
 import os
 import statistics
 import subprocess
@@ -38,17 +40,32 @@ def run(benchmark, rounds, side):
     return times
 
 
-def median_and_spread(samples):
-    median = statistics.median(samples)
-    return median, statistics.median(abs(sample - median) for sample in samples)
+def chance_not_faster(fast, plain):
+    """One-sided rank-sum (Mann-Whitney) test, normal approximation with ties averaged: the chance of
+    rounds this much lower if both ways took the same time."""
+    ranked = sorted([(value, 0) for value in fast] + [(value, 1) for value in plain])
+    ranks = [0.0] * len(ranked)
+    start = 0
+    while start < len(ranked):
+        end = start
+        while end + 1 < len(ranked) and ranked[end + 1][0] == ranked[start][0]:
+            end += 1
+        for index in range(start, end + 1):
+            ranks[index] = (start + end) / 2 + 1
+        start = end + 1
+    fast_rank_sum = sum(rank for rank, (_, side) in zip(ranks, ranked) if side == 0)
+    count_fast, count_plain = len(fast), len(plain)
+    u = fast_rank_sum - count_fast * (count_fast + 1) / 2
+    mean = count_fast * count_plain / 2
+    spread = math.sqrt(count_fast * count_plain * (count_fast + count_plain + 1) / 12)
+    return 0.5 * (1 + math.erf((u - mean) / spread / math.sqrt(2)))
 
 
 def verdict(times, depth, direction, faster, plain):
     if (depth, direction, faster) not in times:
         return "-"
-    fast_median, fast_spread = median_and_spread(times[(depth, direction, faster)])
-    plain_median, plain_spread = median_and_spread(times[(depth, direction, plain)])
-    return "wins" if fast_median < plain_median - 2 * max(fast_spread, plain_spread) else "no"
+    chance = chance_not_faster(times[(depth, direction, faster)], times[(depth, direction, plain)])
+    return f"{'wins' if chance < 0.01 else 'no'} ({chance:.3f})"
 
 
 def main():
