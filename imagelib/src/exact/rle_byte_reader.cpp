@@ -21,7 +21,9 @@ bool RleByteReader::MoveTo(std::uint64_t target) {
     filled = 0;
     next = 0;
     position = target;
-    failed = !SeekTo(file, streamOffset + target);
+    // Past the bytes the input holds there is nothing to read, and nowhere to seek to: a stream in
+    // memory refuses a seek beyond its end, where a file takes it.
+    failed = target < available && !SeekTo(file, streamOffset + target);
     return !failed;
 }
 
