@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs a built tree into a scratch prefix, builds the examples against it as an outside project
 # would (through find_package and through pkg-config) and runs them all (the flip through the
-# library's own call prints a refused file's reason), and the README's C and Python blocks
-# (run_readme_blocks.py). Then makes the Debian packages, runs
+# library's own call prints a refused file's reason). Then makes the Debian packages, runs
 # lintian on them, makes them again in another folder (with the library package installed on this
 # machine, when run as root) and compares the two byte for byte, checks what each holds and its
 # fields, unpacks them into a scratch root and builds and runs the examples against that root the
-# same way; runs tests/python against the Python package. Exits non-zero on the first failure.
+# same way; runs tests/python against the Python package, and the README's C and Python blocks
+# (run_readme_blocks.py) against the installed tree and the Python package. Exits non-zero on the
+# first failure.
 #
 #   examples/run_examples.sh BUILD_DIR
 set -euo pipefail
@@ -186,8 +187,7 @@ use_tree "$scratch/prefix" installed
 step "installed headers: only the public ones, each compiling alone"
 check_public_headers "$scratch/prefix"
 check_examples installed
-step "the README's C and Python blocks against the installed tree"
-python3 "$examples/run_readme_blocks.py" --pkgconfig-dir "$libdir/pkgconfig" "$source_root/README.md"
+readme_pkgconfig_dir=$libdir/pkgconfig
 
 step "make the Debian packages, lint them"
 packages=$scratch/packages
@@ -316,6 +316,9 @@ fi
 # From the scratch folder: the module comes from the package, never from the sources.
 (cd "$scratch" && PYTHONPATH="$python_path" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider \
   "$source_root/tests/python") || fail "tests/python failed against the package"
+step "the README's C blocks against the installed tree, its Python blocks against the Python package"
+CORVANE_PYTHONPATH="$python_path" /usr/bin/python3 "$examples/run_readme_blocks.py" \
+  --pkgconfig-dir "$readme_pkgconfig_dir" "$source_root/README.md"
 remove_installed_python_module
 
 step "unpack the packages into a scratch root and use them"

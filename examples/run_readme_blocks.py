@@ -4,9 +4,9 @@
 Every ```c block is compiled as a program of its own (C99 with -Wall -Wextra -Wpedantic -Werror, or
 the standard a first-line comment names: "/* C11: ... */") against the installed headers and both
 libraries (pkg-config corvanebmpflip corvanebmpimage), and run; every ```python block is run with
-python3, with CORVANE_PYTHONPATH (when set) put before PYTHONPATH. Each runs in a fresh folder
-holding in.bmp (samples/arrow.bmp), with the installed library folder in LD_LIBRARY_PATH, and must
-exit with 0.
+the python3 running this script, with CORVANE_PYTHONPATH (when set) put before PYTHONPATH. Each
+runs in a fresh folder holding in.bmp and samples/arrow.bmp (the sample picture), with the installed
+library folder in LD_LIBRARY_PATH, and must exit with 0.
 
 A block that is not meant to run says so on its first line, with the reason: "// not run: REASON"
 or "/* not run: REASON */" in C, "# not run: REASON" in Python. Such blocks are listed, never
@@ -124,6 +124,9 @@ def main():
         with tempfile.TemporaryDirectory(prefix="readme-block-") as scratch:
             folder = pathlib.Path(scratch)
             shutil.copyfile(SAMPLE, folder / "in.bmp")
+            # Blocks written to run from the repository's root name the sample by its own path.
+            (folder / "samples").mkdir()
+            shutil.copyfile(SAMPLE, folder / "samples" / "arrow.bmp")
             problem = (run_c(options, code, folder, environment) if language == "c" else
                        run_python(code, folder, environment))
         ran += 1
