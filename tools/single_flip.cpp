@@ -44,6 +44,7 @@ public:
         if (!failure) failure = PrepareInput();
         if (!failure) failure = PrepareOutput();
         if (!failure) failure = Flip();
+        if (!failure && outputKept) return {std::nullopt, inputBytes, Note(KeptNote(ShownOutput()))};
         if (!failure) failure = DeliverOutput();
         if (failure) return {failure, inputBytes, ""};
         const std::string written = request.manners.verbose ? WrittenNote(ShownOutput()) : "";
@@ -168,10 +169,15 @@ private:
         corvane::FlipResult result;
         {
             const WritingFile noEndingMeanwhile(writesFile);
-            result = request.resave ? corvane::FlipFile(input, output, request.direction, request.options)
-                                    : corvane::FlipFileExactly(input, output, request.direction, request.options);
+            corvane::FlipOptions options = request.options;
+            options.keepExistingOutput = request.manners.noClobber && !IsStandardStream(request.outputPath);
+            result = request.resave ? corvane::FlipFile(input, output, request.direction, options)
+                                    : corvane::FlipFileExactly(input, output, request.direction, options);
             if (result && !outputCopy) CountWritten();
         }
+        // A file that took the output's name while the flip wrote is kept as one found before.
+        outputKept = result.outcome == corvane::FlipOutcome::OutputKept;
+        if (outputKept) return std::nullopt;
         if (!result) return ReportFlipFailure(InputFailureBehind(result), ShownInput(), ShownOutput());
         if (result.missingRows > 0) warning = CutShortWarning(ShownInput(), result);
         return std::nullopt;
@@ -230,6 +236,7 @@ private:
     std::string flipOutput;
     std::uint64_t inputBytes = 0;
     std::string warning;
+    bool outputKept = false;
 };
 
 }  // namespace

@@ -26,6 +26,7 @@ enum class FlipOutcome {
     InputRefused,  // the input is missing, unreadable, not an accepted BMP file, refused by the options or
                    // changed while it was read; nothing was written
     OutputFailed,  // the output could not be written completely, or would not fit a BMP file (4 GiB)
+    OutputKept,    // FlipOptions::keepExistingOutput: a file had the output's name; nothing was written
 };
 
 // What a flip refuses beyond what the library refuses anyway. Every limit is checked once the headers
@@ -40,6 +41,10 @@ struct FlipOptions {
     // A file that does not hold all its rows is refused (LayoutRefusal::CutShort) instead of being
     // flipped with the missing rows filled in as loading fills them.
     bool refuseCutShort = false;
+    // A file that has the output's name (a link leading nowhere too) is kept: the flip answers
+    // OutputKept without opening the input, and one that takes the name while the flip writes is
+    // kept too (the finished file is given the name by a call that never replaces, and discarded).
+    bool keepExistingOutput = false;
 };
 
 struct FlipResult {

@@ -112,9 +112,12 @@ bool WriteZeros(std::uint64_t length, std::FILE* target) {
 class ExactFlip {
 public:
     ExactFlip(const char* outputFilePath, FlipDirection flipDirection, const FlipOptions& flipOptions)
-        : outputPath(outputFilePath), direction(flipDirection), options(flipOptions) {}
+        : output(TargetOf(outputFilePath, flipOptions)), direction(flipDirection), options(flipOptions) {}
 
-    FlipResult Run(const char* inputPath) {
+    FlipResult Run(const char* inputPath) { return KeptWhereNameTaken(FlipFromPath(inputPath), output); }
+
+    FlipResult FlipFromPath(const char* inputPath) {
+        if (auto kept = KeptBeforeStart(output)) return *kept;
         errno = 0;
         input = OpenForReading(inputPath);
         if (!input) return SystemFailure(FlipOutcome::InputRefused, NamesNoFile(inputPath) ? ENOENT : ErrorOr(ENOENT));
@@ -199,12 +202,12 @@ private:
 
     WayOutcome WriteOutput() {
         errno = 0;
-        if (NamesNoFile(outputPath)) {
+        if (NamesNoFile(output.path)) {
             errno = ENOENT;
             return WayOutcome::OutputFailed;
         }
         OutputPlan plan;
-        auto replacement = BeginOutput(input.get(), layout.fileLength, outputPath, watch, plan);
+        auto replacement = BeginOutput(input.get(), layout.fileLength, output, watch, plan);
         if (!replacement) return plan.failure;
         // Nothing is written yet: a file already changed, or no longer under its name, is left alone.
         if (!watch.Unchanged()) return WayOutcome::InputChanged;
@@ -283,7 +286,7 @@ private:
         return result;
     }
 
-    const char* outputPath;
+    OutputTarget output;
     FlipDirection direction;
     const FlipOptions& options;
     FileHandle input;

@@ -7,6 +7,7 @@
 #include "file_handle.h"
 #include "file_replacement.h"
 #include "input_watch.h"
+#include "output_target.h"
 #include "staged_input.h"
 #include "way_outcome.h"
 
@@ -24,7 +25,7 @@ struct OutputPlan {
 // file (plan.staged), which the rows are then to be read from. Its rows were all read then: a change
 // of the input since it was opened is found at once, before the input's first byte is overwritten.
 // None, with plan.failure, when the output cannot be begun or no copy can be made (Declined).
-std::optional<FileReplacement> BeginOutput(std::FILE* input, std::uint64_t fileLength, const char* outputPath,
+std::optional<FileReplacement> BeginOutput(std::FILE* input, std::uint64_t fileLength, const OutputTarget& output,
                                            const InputWatch& watch, OutputPlan& plan);
 
 // Ends the flip once the rows were written, or failed. A file cut short under the flip fails its
