@@ -250,6 +250,60 @@ TEST(BmpflipReasons, InPlaceWritesThatDoNotFitSayWhy) {
     }
 }
 
+// A file flipped onto itself in a folder that takes no temporary file is read from a copy in
+// TMPDIR. Where none can be made, the exact flip says whose fault that is, TMPDIR's (a full disk)
+// or the process's (a file-size limit), and leaves the file as it was; --resave goes through the
+// pixel grid instead. Root mounts a small TMPDIR in a mount namespace; the tool runs as nobody.
+TEST(BmpflipReasons, InPlaceFlipsWithoutACopySayWhy) {
+    if (geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "mounting a small file system needs root and a mount namespace";
+    TempDir folder;
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+    BmpFields fields;  // 100 x 100 at 24 bits: 30,054 bytes, beyond the 16 KiB TMPDIR below
+    fields.width = 100;
+    fields.height = 100;
+    Bytes pixels(100 * 100 * 3);
+    for (std::size_t index = 0; index < pixels.size(); ++index) pixels[index] = static_cast<std::uint8_t>(index % 251);
+    WriteFileBytes(folder.File("in.bmp"), BuildBmp(fields, pixels));
+    ASSERT_EQ(
+        RunTool(folder, "--resave " + Quote(folder.File("in.bmp")) + " " + Quote(folder.File("resaved.bmp"))).exitCode,
+        0);
+    struct Case {
+        std::string name;
+        std::string limits;   // shell text before the tool, in its own subshell
+        std::string options;  // before the file
+        int exitCode;
+        std::string message;
+        std::string after;  // what the file holds afterwards
+    };
+    const Case cases[] = {
+        {"exact, TMPDIR full", "", "", 3,
+         "bmpflip: cannot write BMP file: locked/t.bmp: no copy of the file could be made in TMPDIR: No space left "
+         "on device\n",
+         "in.bmp"},
+        {"exact, file-size limit", "trap '' XFSZ; ulimit -f 20; ", "", 3,
+         "bmpflip: cannot write BMP file: locked/t.bmp: File too large\n", "in.bmp"},
+        {"resave, TMPDIR full", "", "--resave ", 0, "", "resaved.bmp"},
+    };
+    for (const Case& c : cases) {
+        const std::string inside =
+            "mkdir -p tmp locked && mount -t tmpfs -o size=16k none tmp && chmod 1777 tmp && cp in.bmp locked/t.bmp && "
+            "chown 65534 locked/t.bmp && (" +
+            c.limits + "TMPDIR=$PWD/tmp " + AsUnprivilegedUser() + ToolCommand() + " " + c.options +
+            "locked/t.bmp locked/t.bmp); s=$?; cat locked/t.bmp >after.bmp; ls -A locked tmp >listing; rm -r locked; "
+            "exit $s";
+        const std::string command =
+            "cd " + Quote(folder.Path()) + " && unshare -m sh -c " + Quote(inside) + " 2>stderr.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode) << c.name;
+        const Bytes said = ReadFileBytes(folder.File("stderr.txt"));
+        EXPECT_EQ(std::string(said.begin(), said.end()), c.message) << c.name;
+        EXPECT_EQ(ReadFileBytes(folder.File("after.bmp")), ReadFileBytes(folder.File(c.after))) << c.name;
+        const Bytes listing = ReadFileBytes(folder.File("listing"));
+        EXPECT_EQ(std::string(listing.begin(), listing.end()), "locked:\nt.bmp\n\ntmp:\n") << c.name;
+    }
+}
+
 // An output written directly (standard output, through the tool's temporary copy or straight to a
 // pipe) fails as a whole once bytes went to it, also when what failed was a read of the input: the
 // tool then reads the input once more, and a read that fails again is reported as the input's.

@@ -151,9 +151,9 @@ private:
         // mirror is then copied to standard output.
         std::string whyNot;
         outputCopy = TemporaryFile::Create(whyNot);
-        if (!outputCopy) return ReportFailure(Failure::CannotWrite, kStandardOutputName, whyNot);
+        if (!outputCopy) return ReportFailure(Failure::CannotHoldOutput, kStandardOutputName, whyNot);
         const auto path = LibraryPath(outputCopy->Path());
-        if (!path) return ReportFailure(Failure::CannotWrite, kStandardOutputName);
+        if (!path) return ReportFailure(Failure::CannotHoldOutput, kStandardOutputName);
         flipOutput = *path;
         return std::nullopt;
     }
@@ -178,9 +178,18 @@ private:
         // A file that took the output's name while the flip wrote is kept as one found before.
         outputKept = result.outcome == corvane::FlipOutcome::OutputKept;
         if (outputKept) return std::nullopt;
-        if (!result) return ReportFlipFailure(InputFailureBehind(result), ShownInput(), ShownOutput());
+        if (!result) return ReportFailedFlip(InputFailureBehind(result));
         if (result.missingRows > 0) warning = CutShortWarning(ShownInput(), result);
         return std::nullopt;
+    }
+
+    // A system error writing the temporary copy of a mirror bound for standard output is its folder's.
+    FlipFailure ReportFailedFlip(const corvane::FlipResult& result) const {
+        if (outputCopy && result.outcome == corvane::FlipOutcome::OutputFailed && !result.inputReadFailed &&
+            result.systemError != 0) {
+            return ReportFailure(Failure::CannotHoldOutput, kStandardOutputName, result.reason);
+        }
+        return ReportFlipFailure(result, ShownInput(), ShownOutput());
     }
 
     // An output written directly (through a descriptor, as the temporary copy of the mirror is, a
@@ -215,7 +224,7 @@ private:
         const WritingFile noEndingMeanwhile(StandardOutputIsRegularFile());
         errno = 0;
         const FileHandle mirror = outputCopy->Stream("rb");
-        if (!mirror) return ReportFailure(Failure::CannotWrite, kStandardOutputName, SystemReason(errno));
+        if (!mirror) return ReportFailure(Failure::CannotHoldOutput, kStandardOutputName, SystemReason(errno));
         UseBinaryMode(stdout);
         std::uint64_t copied = 0;
         int errorNumber = 0;
@@ -225,8 +234,8 @@ private:
             return std::nullopt;
         }
         if (result == CopyResult::Copied) errorNumber = errno;
-        return ReportFailure(Failure::CannotWrite, kStandardOutputName,
-                             errorNumber != 0 ? SystemReason(errorNumber) : "");
+        const Failure failure = result == CopyResult::ReadFailed ? Failure::CannotHoldOutput : Failure::CannotWrite;
+        return ReportFailure(failure, kStandardOutputName, errorNumber != 0 ? SystemReason(errorNumber) : "");
     }
 
     FlipRequest request;

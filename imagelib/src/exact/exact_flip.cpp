@@ -208,6 +208,7 @@ private:
         }
         OutputPlan plan;
         auto replacement = BeginOutput(input.get(), layout.fileLength, output, watch, plan);
+        copyError = plan.copyError;
         if (!replacement) return plan.failure;
         // Nothing is written yet: a file already changed, or no longer under its name, is left alone.
         if (!watch.Unchanged()) return WayOutcome::InputChanged;
@@ -271,7 +272,7 @@ private:
         // Only a file flipped onto itself declines: written in place, it had to be read from a copy,
         // and none could be made (the system's reason), or memory was short.
         if (outcome == WayOutcome::Declined)
-            return SystemFailure(FlipOutcome::OutputFailed, ErrorOr(ENOMEM), admitted.layout);
+            return NoCopyForInPlace(copyError != 0 ? copyError : ErrorOr(ENOMEM), admitted.layout);
         if (outcome == WayOutcome::InputChanged) return ChangedWhileRead(admitted);
         const FlipOutcome failed =
             outcome == WayOutcome::InputRefused ? FlipOutcome::InputRefused : FlipOutcome::OutputFailed;
@@ -296,6 +297,7 @@ private:
     ExactLayout layout;
     RleMirrorPlan rlePlan;
     std::uint64_t outputPixelBytes = 0;  // a run-length stream's mirror
+    int copyError = 0;                   // why no copy of a file flipped onto itself could be made
     FlipResult admitted;
     bool outputTouched = false;
 };

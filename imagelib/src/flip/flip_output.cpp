@@ -26,6 +26,7 @@ std::optional<FileReplacement> BeginOutput(std::FILE* input, std::uint64_t fileL
         const WayOutcome staging = StageInputWritten(input, fileLength, watch, plan);
         if (staging != WayOutcome::Flipped) {
             plan.failure = staging;
+            plan.copyError = plan.staged.copyError;
             plan.staged = {};
             return std::nullopt;
         }

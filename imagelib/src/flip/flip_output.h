@@ -17,6 +17,7 @@ namespace corvane {
 struct OutputPlan {
     StagedInput staged;                             // the input's copy, when the output is the input written in place
     WayOutcome failure = WayOutcome::OutputFailed;  // why there is no replacement
+    int copyError = 0;                              // Declined: why no copy of the input was made
 };
 
 // The replacement a flip that reads its input while it writes its output writes through. A regular

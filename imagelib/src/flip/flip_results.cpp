@@ -4,6 +4,8 @@
 #include <string>
 #include <system_error>
 
+#include "scratch_file.h"
+
 namespace corvane {
 
 int ErrorOr(int fallback) { return errno != 0 ? errno : fallback; }
@@ -38,6 +40,14 @@ FlipResult HeadersRefused(const StoredLayout& layout) {
     result.refusal = layout.refusal;
     result.layout = layout;
     result.reason = DescribeRefusal(layout);
+    return result;
+}
+
+FlipResult NoCopyForInPlace(int errorNumber, const StoredLayout& layout) {
+    FlipResult result = SystemFailure(FlipOutcome::OutputFailed, errorNumber, layout);
+    // Memory and the file-size limit are the process's, not the folder's.
+    if (errorNumber != ENOMEM && errorNumber != EFBIG)
+        result.reason = "no copy of the file could be made in " + TemporaryFolderWords() + ": " + result.reason;
     return result;
 }
 

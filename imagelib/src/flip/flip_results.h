@@ -22,6 +22,10 @@ FlipResult ChangedWhileRead(const FlipResult& admitted);
 // Headers the library refuses, with their refusal in the format's words.
 FlipResult HeadersRefused(const StoredLayout& layout);
 
+// A file flipped onto itself, written in place, of which no copy could be made to read its rows from
+// (`errorNumber`): the temporary folder is named where the failure is the folder's.
+FlipResult NoCopyForInPlace(int errorNumber, const StoredLayout& layout);
+
 // No memory for the pixel grid of the admitted picture.
 FlipResult NoMemoryForGrid(const FlipResult& admitted);
 
