@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "bmp_builder.h"
 #include "temp_dir.h"
@@ -339,6 +341,55 @@ TEST(BmpflipReasons, AReadThatFailsWhileWritingDirectlyIsTheInputs) {
         } else if (!output.starts_with("-")) {
             EXPECT_FALSE(std::filesystem::exists(folder.File("f"))) << output;
         }
+    }
+}
+
+// An input that changes while it is flipped into a pipe is refused for that (exit status 1), though
+// the reader took part of the picture. The reader rewrites the middle of the input once the first
+// bytes arrive; the flip, two megabytes long, goes on writing only as the reader reads on.
+TEST(BmpflipReasons, AnInputChangedWhileItsMirrorGoesToAPipeIsTheInputs) {
+    TempDir folder;
+    BmpFields fields;
+    fields.width = 512;
+    fields.height = 1400;
+    const std::string input = folder.File("in.bmp");
+    WriteFileBytes(input, BuildBmp(fields, Bytes(512 * 1400 * 3, 0x21)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the change gets a later time
+    const std::string rewrite =
+        "printf XXXXXXXX | dd of=" + Quote(input) + " bs=1 seek=1000000 conv=notrunc status=none";
+    for (const std::string options : {"", "--resave "}) {
+        const std::string command = "cd " + Quote(folder.Path()) + " && " + ToolCommand() + " " + options +
+                                    Quote(input) + " - 2>stderr.txt | { head -c 1 >/dev/null; " + rewrite +
+                                    "; cat >/dev/null; }; exit ${PIPESTATUS[0]}";
+        const int status = std::system(("bash -c " + Quote(command)).c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << options;
+        const Bytes said = ReadFileBytes(folder.File("stderr.txt"));
+        EXPECT_EQ(std::string(said.begin(), said.end()),
+                  "bmpflip: cannot read BMP file: " + input + ": changed while it was read\n")
+            << options;
+    }
+}
+
+// The status of an input that cannot be had (fstat fails) is a failed read with the system's reason,
+// not a file that is no regular file or that changed, whichever flip reads it.
+TEST(BmpflipReasons, AnInputWhoseStatusFailsIsUnreadable) {
+    if (!std::string(BMPFLIP_TOOL_LAUNCHER).empty() || std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot run the tool here";
+    TempDir folder;
+    const std::string input = folder.File("in.bmp");
+    WriteFileBytes(input, BuildBmp(BmpFields{}, Bytes(4, 0x44)));
+    const std::string failingStatus = std::string(kStrace) + " -qq -o /dev/null -P " + Quote(input) +
+                                      " -e trace=fstat,newfstatat,statx -e inject=fstat,newfstatat,statx:error=EIO ";
+    for (const std::string options : {"", "--resave "}) {
+        const std::string command = "cd " + Quote(folder.Path()) + " && " + failingStatus + ToolCommand() + " " +
+                                    options + Quote(input) + " out.bmp 2>stderr.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << options;
+        const Bytes said = ReadFileBytes(folder.File("stderr.txt"));
+        EXPECT_EQ(std::string(said.begin(), said.end()),
+                  "bmpflip: cannot read BMP file: " + input + ": Input/output error\n")
+            << options;
+        EXPECT_FALSE(std::filesystem::exists(folder.File("out.bmp"))) << options;
     }
 }
 

@@ -183,8 +183,14 @@ private:
         return std::nullopt;
     }
 
-    // A system error writing the temporary copy of a mirror bound for standard output is its folder's.
+    // Standard output failed for the input's sake is refused as the input: through the temporary copy
+    // nothing reached it; an input that changed (no call failed) is the input's fault whatever a pipe
+    // took. A system error writing the temporary copy is its folder's.
     FlipFailure ReportFailedFlip(const corvane::FlipResult& result) const {
+        const bool inputsFault = result.outcome == corvane::FlipOutcome::OutputFailed && result.inputReadFailed &&
+                                 (outputCopy || result.systemError == 0);
+        if (inputsFault && IsStandardStream(request.outputPath))
+            return ReportFailure(Failure::CannotRead, ShownInput(), result.reason);
         if (outputCopy && result.outcome == corvane::FlipOutcome::OutputFailed && !result.inputReadFailed &&
             result.systemError != 0) {
             return ReportFailure(Failure::CannotHoldOutput, kStandardOutputName, result.reason);

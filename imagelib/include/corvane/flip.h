@@ -55,8 +55,9 @@ struct FlipResult {
     // The system's error number behind a failed open, read or write; 0 when the failure is not the
     // system's (a refused file, a picture too large for the format).
     int systemError = 0;
-    // A read of the input failed: the reason is the input's, also where bytes had already gone to an
-    // output written directly (a pipe, a file written in place) and the outcome is OutputFailed.
+    // A read of the input failed, or the input changed while it was read: the reason is the input's,
+    // also where bytes had already gone to an output written directly (a pipe, a file written in
+    // place) and the outcome is OutputFailed.
     bool inputReadFailed = false;
     // Why the headers were refused; None when they were accepted (or never read).
     LayoutRefusal refusal = LayoutRefusal::None;

@@ -124,6 +124,7 @@ public:
         source = input.get();
         UseLargeStreamBuffer(source);
         watch = InputWatch::Start(source, inputPath);
+        if (watch.StatusError() != 0) return ReadFailure(watch.StatusError(), {});
         layout = ReadExactLayoutOf(source);
         if (std::optional<FlipResult> refusal = Admit()) return *refusal;
         outputTouched = true;
@@ -273,7 +274,8 @@ private:
         // and none could be made (the system's reason), or memory was short.
         if (outcome == WayOutcome::Declined)
             return NoCopyForInPlace(copyError != 0 ? copyError : ErrorOr(ENOMEM), admitted.layout);
-        if (outcome == WayOutcome::InputChanged) return ChangedWhileRead(admitted);
+        if (outcome == WayOutcome::InputChanged || outcome == WayOutcome::ChangedAfterWrites)
+            return WatchedInputFailed(admitted, watch.StatusError(), outcome == WayOutcome::ChangedAfterWrites);
         const FlipOutcome failed =
             outcome == WayOutcome::InputRefused ? FlipOutcome::InputRefused : FlipOutcome::OutputFailed;
         // A read that came up short without an error: the file ended earlier than it did.

@@ -52,6 +52,7 @@ private:
         if (!input) return SystemFailure(FlipOutcome::InputRefused, NamesNoFile(inputPath) ? ENOENT : ErrorOr(ENOENT));
         UseLargeStreamBuffer(input.get());
         watch = InputWatch::Start(input.get(), inputPath);
+        if (watch.StatusError() != 0) return ReadFailure(watch.StatusError(), {});
         fileLength = RegularFileLength(input.get());
         // A regular file's whole head is read for the stored way; a stream's headers alone, which the
         // grid goes on from.
@@ -76,7 +77,8 @@ private:
             outcome = FlipWholePicture();
         }
         if (outcome == WayOutcome::Flipped) return admitted;
-        if (outcome == WayOutcome::InputChanged) return ChangedWhileRead(admitted);
+        if (outcome == WayOutcome::InputChanged || outcome == WayOutcome::ChangedAfterWrites)
+            return WatchedInputFailed(admitted, watch.StatusError(), outcome == WayOutcome::ChangedAfterWrites);
         return WayFailure(outcome, input.get(), errno, admitted);
     }
 

@@ -34,6 +34,16 @@ FlipResult ChangedWhileRead(const FlipResult& admitted) {
     return result;
 }
 
+FlipResult WatchedInputFailed(const FlipResult& admitted, int statusError, bool bytesWentOut) {
+    FlipResult result = statusError != 0 ? ReadFailure(statusError, admitted.layout) : ChangedWhileRead(admitted);
+    result.missingRows = admitted.missingRows;
+    if (bytesWentOut) {
+        result.outcome = FlipOutcome::OutputFailed;
+        result.inputReadFailed = true;
+    }
+    return result;
+}
+
 FlipResult HeadersRefused(const StoredLayout& layout) {
     FlipResult result;
     result.outcome = FlipOutcome::InputRefused;

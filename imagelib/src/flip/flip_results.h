@@ -19,6 +19,11 @@ FlipResult ReadFailure(int errorNumber, const StoredLayout& layout);
 // An input that changed while it was read, with what the flip had admitted of it.
 FlipResult ChangedWhileRead(const FlipResult& admitted);
 
+// What a flip answers when its input's watch did not find it unchanged: changed while it was read,
+// or, where its status could not be had (`statusError`), a failed read. Once bytes went to an output
+// written directly, that output has failed, for the input's reason (inputReadFailed).
+FlipResult WatchedInputFailed(const FlipResult& admitted, int statusError, bool bytesWentOut);
+
 // Headers the library refuses, with their refusal in the format's words.
 FlipResult HeadersRefused(const StoredLayout& layout);
 
