@@ -16,7 +16,8 @@ int ResultCode(corvane::FlipOutcome outcome) {
     switch (outcome) {
         case corvane::FlipOutcome::Flipped: return FlipFinished;
         case corvane::FlipOutcome::InputRefused: return FlipLoadFailed;
-        case corvane::FlipOutcome::OutputFailed: return FlipSaveFailed;
+        case corvane::FlipOutcome::OutputFailed:
+        case corvane::FlipOutcome::OutputKept: return FlipSaveFailed;  // BMPFlip never keeps an output
     }
     return FlipSaveFailed;
 }

@@ -2,6 +2,7 @@
 // takes the input's name, directions that contradict each other are refused, -v names the files
 // written and -q keeps warnings back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -62,6 +63,26 @@ TEST(BmpflipManners, NoClobberKeepsWhatExistsAndWritesTheRest) {
     EXPECT_FALSE(std::filesystem::exists(folder.File("nowhere.bmp"))) << "written through a dangling link";
     const ToolRun refused = RunTool(folder, "-n --in-place " + Quote(folder.File("a.bmp")));
     EXPECT_EQ(refused.exitCode, 2);
+}
+
+// A file made at OUTPUT while the flip runs is kept as well. The picture comes through a FIFO, which
+// the tool opens only once it found no OUTPUT; the writer takes the output's name before it sends
+// the picture.
+TEST(BmpflipManners, NoClobberKeepsAFileMadeWhileTheFlipRuns) {
+    TempDir folder;
+    const std::string fifo = folder.File("fifo");
+    const std::string out = folder.File("out.bmp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string options : {"-n", "-n --resave"}) {
+        std::filesystem::remove(out);
+        const std::string writer =
+            "{ exec 3>" + Quote(fifo) + "; printf old >" + Quote(out) + "; cat " + Quote(Sample()) + " >&3; } & ";
+        const ToolRun run = RunTool(folder, options + " " + Quote(fifo) + " " + Quote(out), writer);
+        EXPECT_EQ(run.exitCode, 0) << options;
+        EXPECT_EQ(run.standardError, "bmpflip: " + out + " exists, kept (--no-clobber)\n") << options;
+        EXPECT_EQ(ReadFileBytes(out), kOldBytes) << options;
+        EXPECT_EQ(folder.ListEntries(), "fifo out.bmp") << options;
+    }
 }
 
 // As cp does: OUTPUT that names a folder is FOLDER/NAME; the input itself is never its own output so.

@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "bmp_builder.h"
 #include "temp_dir.h"
@@ -250,6 +252,60 @@ TEST(BmpflipReasons, InPlaceWritesThatDoNotFitSayWhy) {
     }
 }
 
+// A file flipped onto itself in a folder that takes no temporary file is read from a copy in
+// TMPDIR. Where none can be made, the exact flip says whose fault that is, TMPDIR's (a full disk)
+// or the process's (a file-size limit), and leaves the file as it was; --resave goes through the
+// pixel grid instead. Root mounts a small TMPDIR in a mount namespace; the tool runs as nobody.
+TEST(BmpflipReasons, InPlaceFlipsWithoutACopySayWhy) {
+    if (geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "mounting a small file system needs root and a mount namespace";
+    TempDir folder;
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+    BmpFields fields;  // 100 x 100 at 24 bits: 30,054 bytes, beyond the 16 KiB TMPDIR below
+    fields.width = 100;
+    fields.height = 100;
+    Bytes pixels(100 * 100 * 3);
+    for (std::size_t index = 0; index < pixels.size(); ++index) pixels[index] = static_cast<std::uint8_t>(index % 251);
+    WriteFileBytes(folder.File("in.bmp"), BuildBmp(fields, pixels));
+    ASSERT_EQ(
+        RunTool(folder, "--resave " + Quote(folder.File("in.bmp")) + " " + Quote(folder.File("resaved.bmp"))).exitCode,
+        0);
+    struct Case {
+        std::string name;
+        std::string limits;   // shell text before the tool, in its own subshell
+        std::string options;  // before the file
+        int exitCode;
+        std::string message;
+        std::string after;  // what the file holds afterwards
+    };
+    const Case cases[] = {
+        {"exact, TMPDIR full", "", "", 3,
+         "bmpflip: cannot write BMP file: locked/t.bmp: no copy of the file could be made in TMPDIR: No space left "
+         "on device\n",
+         "in.bmp"},
+        {"exact, file-size limit", "trap '' XFSZ; ulimit -f 20; ", "", 3,
+         "bmpflip: cannot write BMP file: locked/t.bmp: File too large\n", "in.bmp"},
+        {"resave, TMPDIR full", "", "--resave ", 0, "", "resaved.bmp"},
+    };
+    for (const Case& c : cases) {
+        const std::string inside =
+            "mkdir -p tmp locked && mount -t tmpfs -o size=16k none tmp && chmod 1777 tmp && cp in.bmp locked/t.bmp && "
+            "chown 65534 locked/t.bmp && (" +
+            c.limits + "TMPDIR=$PWD/tmp " + AsUnprivilegedUser() + ToolCommand() + " " + c.options +
+            "locked/t.bmp locked/t.bmp); s=$?; cat locked/t.bmp >after.bmp; ls -A locked tmp >listing; rm -r locked; "
+            "exit $s";
+        const std::string command =
+            "cd " + Quote(folder.Path()) + " && unshare -m sh -c " + Quote(inside) + " 2>stderr.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode) << c.name;
+        const Bytes said = ReadFileBytes(folder.File("stderr.txt"));
+        EXPECT_EQ(std::string(said.begin(), said.end()), c.message) << c.name;
+        EXPECT_EQ(ReadFileBytes(folder.File("after.bmp")), ReadFileBytes(folder.File(c.after))) << c.name;
+        const Bytes listing = ReadFileBytes(folder.File("listing"));
+        EXPECT_EQ(std::string(listing.begin(), listing.end()), "locked:\nt.bmp\n\ntmp:\n") << c.name;
+    }
+}
+
 // An output written directly (standard output, through the tool's temporary copy or straight to a
 // pipe) fails as a whole once bytes went to it, also when what failed was a read of the input: the
 // tool then reads the input once more, and a read that fails again is reported as the input's.
@@ -285,6 +341,55 @@ TEST(BmpflipReasons, AReadThatFailsWhileWritingDirectlyIsTheInputs) {
         } else if (!output.starts_with("-")) {
             EXPECT_FALSE(std::filesystem::exists(folder.File("f"))) << output;
         }
+    }
+}
+
+// An input that changes while it is flipped into a pipe is refused for that (exit status 1), though
+// the reader took part of the picture. The reader rewrites the middle of the input once the first
+// bytes arrive; the flip, two megabytes long, goes on writing only as the reader reads on.
+TEST(BmpflipReasons, AnInputChangedWhileItsMirrorGoesToAPipeIsTheInputs) {
+    TempDir folder;
+    BmpFields fields;
+    fields.width = 512;
+    fields.height = 1400;
+    const std::string input = folder.File("in.bmp");
+    WriteFileBytes(input, BuildBmp(fields, Bytes(512 * 1400 * 3, 0x21)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the change gets a later time
+    const std::string rewrite =
+        "printf XXXXXXXX | dd of=" + Quote(input) + " bs=1 seek=1000000 conv=notrunc status=none";
+    for (const std::string options : {"", "--resave "}) {
+        const std::string command = "cd " + Quote(folder.Path()) + " && " + ToolCommand() + " " + options +
+                                    Quote(input) + " - 2>stderr.txt | { head -c 1 >/dev/null; " + rewrite +
+                                    "; cat >/dev/null; }; exit ${PIPESTATUS[0]}";
+        const int status = std::system(("bash -c " + Quote(command)).c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << options;
+        const Bytes said = ReadFileBytes(folder.File("stderr.txt"));
+        EXPECT_EQ(std::string(said.begin(), said.end()),
+                  "bmpflip: cannot read BMP file: " + input + ": changed while it was read\n")
+            << options;
+    }
+}
+
+// The status of an input that cannot be had (fstat fails) is a failed read with the system's reason,
+// not a file that is no regular file or that changed, whichever flip reads it.
+TEST(BmpflipReasons, AnInputWhoseStatusFailsIsUnreadable) {
+    if (!std::string(BMPFLIP_TOOL_LAUNCHER).empty() || std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot run the tool here";
+    TempDir folder;
+    const std::string input = folder.File("in.bmp");
+    WriteFileBytes(input, BuildBmp(BmpFields{}, Bytes(4, 0x44)));
+    const std::string failingStatus = std::string(kStrace) + " -qq -o /dev/null -P " + Quote(input) +
+                                      " -e trace=fstat,newfstatat,statx -e inject=fstat,newfstatat,statx:error=EIO ";
+    for (const std::string options : {"", "--resave "}) {
+        const std::string command = "cd " + Quote(folder.Path()) + " && " + failingStatus + ToolCommand() + " " +
+                                    options + Quote(input) + " out.bmp 2>stderr.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << options;
+        const Bytes said = ReadFileBytes(folder.File("stderr.txt"));
+        EXPECT_EQ(std::string(said.begin(), said.end()),
+                  "bmpflip: cannot read BMP file: " + input + ": Input/output error\n")
+            << options;
+        EXPECT_FALSE(std::filesystem::exists(folder.File("out.bmp"))) << options;
     }
 }
 

@@ -257,11 +257,11 @@ TEST(BmpflipStreams, TemporaryFilesThatCannotBeHadSayWhy) {
     };
     const Case cases[] = {
         {"standard input, no temporary folder", "TMPDIR=/nonexistent $T - out.bmp <large.bmp", 1,
-         "bmpflip: cannot copy the input to a temporary file: standard input: No such file or directory\n"},
+         "bmpflip: cannot copy the input to TMPDIR: standard input: No such file or directory\n"},
         {"standard input, copy beyond the file-size limit", "trap '' XFSZ; ulimit -f 40; $T - out.bmp <large.bmp", 1,
-         "bmpflip: cannot copy the input to a temporary file: standard input: File too large\n"},
+         "bmpflip: cannot copy the input to TMPDIR: standard input: File too large\n"},
         {"standard output a file, no temporary folder", "TMPDIR=/nonexistent $T large.bmp - >f", 3,
-         "bmpflip: cannot write BMP file: standard output: No such file or directory\n"},
+         "bmpflip: cannot hold the mirror in TMPDIR: standard output: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         const ScriptRun run = RunScript(folder, temporary.Path(), c.script);
@@ -497,7 +497,7 @@ TEST(BmpflipStreams, WithoutADescriptorPathStreamsAreRefusedAndSayWhy) {
     const ScriptRun staged = RunScript(folder, temporary.Path(), hidden + "$T - out.bmp <" + Quote(Sample()));
     EXPECT_EQ(staged.exitCode, 1);
     EXPECT_EQ(staged.standardError,
-              "bmpflip: cannot copy the input to a temporary file: standard input: neither /proc/self/fd nor /dev/fd "
+              "bmpflip: cannot copy the input to TMPDIR: standard input: neither /proc/self/fd nor /dev/fd "
               "reaches it by its descriptor\n");
     EXPECT_FALSE(std::filesystem::exists(folder.File("out.bmp")));
     EXPECT_EQ(temporary.ListEntries(), "");

@@ -136,7 +136,8 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
         // The exact flip reads a file flipped onto itself from a copy: with none to be had, it fails.
         {"in place, locked folder, no temporary folder", withoutTemporaryFolder,
          "--fill-missing --in-place " + Quote(lockedFolder + "/huge.bmp"), 3,
-         "bmpflip: cannot write BMP file: " + lockedFolder + "/huge.bmp: No such file or directory\n"},
+         "bmpflip: cannot write BMP file: " + lockedFolder +
+             "/huge.bmp: no copy of the file could be made in TMPDIR: No such file or directory\n"},
         // The re-saving flip holds such a picture whole, up to the pixel limit.
         {"in place, locked folder", withoutTemporaryFolder,
          "--resave --fill-missing --in-place " + Quote(lockedFolder + "/huge.bmp"), 1,

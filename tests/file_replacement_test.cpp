@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -16,6 +17,7 @@
 
 #include "bmp_builder.h"
 #include "child_process.h"
+#include "replacement_target.h"
 #include "temp_dir.h"
 #include "temporary_beside.h"
 
@@ -332,3 +334,83 @@ TEST(SystemPathTarget, SharedMemoryFolderIsAnOrdinaryFolder) {
 }
 
 }  // namespace
+
+// A replacement that keeps existing files never replaces one, also one that takes the target's
+// name while the replacement is written: the finished file is discarded, and nothing else is left.
+struct KeptNameCase {
+    const char* name;
+    bool takenBeforeBegin;
+    bool takenByLink;  // a link leading nowhere takes the name, rather than a file
+};
+
+void PrintTo(const KeptNameCase& c, std::ostream* out) { *out << c.name; }
+
+class KeepingReplacement : public testing::TestWithParam<KeptNameCase> {};
+
+TEST_P(KeepingReplacement, NeverReplacesAFileThatTookTheName) {
+    const KeptNameCase& c = GetParam();
+    TempDir folder;
+    const std::string target = folder.File("target.bmp");
+    const auto takeName = [&] {
+        if (c.takenByLink) return symlink(folder.File("nowhere.bmp").c_str(), target.c_str()) == 0;
+        WriteFileBytes(target, Bytes{'o', 't', 'h', 'e', 'r'});
+        return true;
+    };
+    if (c.takenBeforeBegin) {
+        ASSERT_TRUE(takeName());
+    }
+    errno = 0;
+    auto replacement =
+        FileReplacement::Begin(target.c_str(), DirectWrite::Allowed, nullptr, FileReplacement::Existing::Keep);
+    if (c.takenBeforeBegin) {
+        EXPECT_FALSE(replacement.has_value());
+        EXPECT_EQ(errno, EEXIST);
+    } else {
+        ASSERT_TRUE(replacement.has_value());
+        ASSERT_GE(std::fputs("new", replacement->Stream()), 0);
+        ASSERT_TRUE(takeName());
+        EXPECT_FALSE(replacement->Commit());
+        EXPECT_EQ(errno, EEXIST);
+    }
+    EXPECT_EQ(folder.ListEntries(), "target.bmp");
+    struct stat status {};
+    ASSERT_EQ(lstat(target.c_str(), &status), 0);
+    if (c.takenByLink) {
+        EXPECT_TRUE(S_ISLNK(status.st_mode));
+    } else {
+        EXPECT_EQ(ReadFileBytes(target), (Bytes{'o', 't', 'h', 'e', 'r'}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, KeepingReplacement,
+    testing::Values(KeptNameCase{"fileBeforeBegin", true, false}, KeptNameCase{"linkBeforeBegin", true, true},
+                    KeptNameCase{"fileWhileWritten", false, false}, KeptNameCase{"linkWhileWritten", false, true}),
+    [](const testing::TestParamInfo<KeptNameCase>& testParam) { return std::string(testParam.param.name); });
+
+TEST(KeepingReplacement, AFreeNameIsGivenTheWholeFile) {
+    TempDir folder;
+    const std::string target = folder.File("target.bmp");
+    auto replacement =
+        FileReplacement::Begin(target.c_str(), DirectWrite::Allowed, nullptr, FileReplacement::Existing::Keep);
+    ASSERT_TRUE(replacement.has_value());
+    ASSERT_GE(std::fputs("new", replacement->Stream()), 0);
+    EXPECT_TRUE(replacement->Commit());
+    EXPECT_EQ(ReadFileBytes(target), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(folder.ListEntries(), "target.bmp");
+}
+
+// Where the temporary file has a name (a file system without unnamed files), it is moved to the
+// target's name only while nothing has it.
+TEST(KeepingReplacement, ANamedTemporaryIsMovedOnlyToAFreeName) {
+    TempDir folder;
+    WriteFileBytes(folder.File("finished"), Bytes{'n', 'e', 'w'});
+    WriteFileBytes(folder.File("taken.bmp"), Bytes{'o', 'l', 'd'});
+    errno = 0;
+    EXPECT_FALSE(corvane::MoveWithoutReplacing(folder.File("finished"), folder.File("taken.bmp")));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadFileBytes(folder.File("taken.bmp")), (Bytes{'o', 'l', 'd'}));
+    EXPECT_TRUE(corvane::MoveWithoutReplacing(folder.File("finished"), folder.File("free.bmp")));
+    EXPECT_EQ(ReadFileBytes(folder.File("free.bmp")), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(folder.ListEntries(), "free.bmp taken.bmp");
+}

@@ -6,19 +6,21 @@
 #include <system_error>
 
 #include "command_line.h"
+#include "temporary_file.h"
 
 namespace {
 
 struct FailureWording {
     int exitStatus;
-    const char* text;
+    std::string text;
 };
 
 FailureWording WordingOf(Failure failure) {
     switch (failure) {
         case Failure::CannotRead: return {kExitCannotRead, "cannot read BMP file"};
         case Failure::CannotWrite: return {kExitCannotWrite, "cannot write BMP file"};
-        case Failure::CannotCopyInput: return {kExitCannotRead, "cannot copy the input to a temporary file"};
+        case Failure::CannotCopyInput: return {kExitCannotRead, "cannot copy the input to " + TemporaryFolderName()};
+        case Failure::CannotHoldOutput: return {kExitCannotWrite, "cannot hold the mirror in " + TemporaryFolderName()};
         case Failure::CannotOpen: return {kExitCannotRead, "cannot open file"};
         case Failure::InputInOutputFolder:
             return {kExitCannotWrite, "input already in the output folder, not replaced"};

@@ -22,6 +22,7 @@ enum class Failure {
     CannotRead,           // the input is not a BMP file the library reads
     CannotWrite,          // the output could not be written completely
     CannotCopyInput,      // a pipe or standard input could not be copied to a temporary file
+    CannotHoldOutput,     // the mirror bound for standard output could not be held in a temporary file
     CannotOpen,           // --info: the file cannot be opened at all
     InputInOutputFolder,  // --output-dir would replace the input by its own mirror
     WrittenTwice,         // an earlier file of the same batch writes the same output

@@ -44,6 +44,7 @@ public:
         if (!failure) failure = PrepareInput();
         if (!failure) failure = PrepareOutput();
         if (!failure) failure = Flip();
+        if (!failure && outputKept) return {std::nullopt, inputBytes, Note(KeptNote(ShownOutput()))};
         if (!failure) failure = DeliverOutput();
         if (failure) return {failure, inputBytes, ""};
         const std::string written = request.manners.verbose ? WrittenNote(ShownOutput()) : "";
@@ -150,9 +151,9 @@ private:
         // mirror is then copied to standard output.
         std::string whyNot;
         outputCopy = TemporaryFile::Create(whyNot);
-        if (!outputCopy) return ReportFailure(Failure::CannotWrite, kStandardOutputName, whyNot);
+        if (!outputCopy) return ReportFailure(Failure::CannotHoldOutput, kStandardOutputName, whyNot);
         const auto path = LibraryPath(outputCopy->Path());
-        if (!path) return ReportFailure(Failure::CannotWrite, kStandardOutputName);
+        if (!path) return ReportFailure(Failure::CannotHoldOutput, kStandardOutputName);
         flipOutput = *path;
         return std::nullopt;
     }
@@ -168,13 +169,33 @@ private:
         corvane::FlipResult result;
         {
             const WritingFile noEndingMeanwhile(writesFile);
-            result = request.resave ? corvane::FlipFile(input, output, request.direction, request.options)
-                                    : corvane::FlipFileExactly(input, output, request.direction, request.options);
+            corvane::FlipOptions options = request.options;
+            options.keepExistingOutput = request.manners.noClobber && !IsStandardStream(request.outputPath);
+            result = request.resave ? corvane::FlipFile(input, output, request.direction, options)
+                                    : corvane::FlipFileExactly(input, output, request.direction, options);
             if (result && !outputCopy) CountWritten();
         }
-        if (!result) return ReportFlipFailure(InputFailureBehind(result), ShownInput(), ShownOutput());
+        // A file that took the output's name while the flip wrote is kept as one found before.
+        outputKept = result.outcome == corvane::FlipOutcome::OutputKept;
+        if (outputKept) return std::nullopt;
+        if (!result) return ReportFailedFlip(InputFailureBehind(result));
         if (result.missingRows > 0) warning = CutShortWarning(ShownInput(), result);
         return std::nullopt;
+    }
+
+    // Standard output failed for the input's sake is refused as the input: through the temporary copy
+    // nothing reached it; an input that changed (no call failed) is the input's fault whatever a pipe
+    // took. A system error writing the temporary copy is its folder's.
+    FlipFailure ReportFailedFlip(const corvane::FlipResult& result) const {
+        const bool inputsFault = result.outcome == corvane::FlipOutcome::OutputFailed && result.inputReadFailed &&
+                                 (outputCopy || result.systemError == 0);
+        if (inputsFault && IsStandardStream(request.outputPath))
+            return ReportFailure(Failure::CannotRead, ShownInput(), result.reason);
+        if (outputCopy && result.outcome == corvane::FlipOutcome::OutputFailed && !result.inputReadFailed &&
+            result.systemError != 0) {
+            return ReportFailure(Failure::CannotHoldOutput, kStandardOutputName, result.reason);
+        }
+        return ReportFlipFailure(result, ShownInput(), ShownOutput());
     }
 
     // An output written directly (through a descriptor, as the temporary copy of the mirror is, a
@@ -209,7 +230,7 @@ private:
         const WritingFile noEndingMeanwhile(StandardOutputIsRegularFile());
         errno = 0;
         const FileHandle mirror = outputCopy->Stream("rb");
-        if (!mirror) return ReportFailure(Failure::CannotWrite, kStandardOutputName, SystemReason(errno));
+        if (!mirror) return ReportFailure(Failure::CannotHoldOutput, kStandardOutputName, SystemReason(errno));
         UseBinaryMode(stdout);
         std::uint64_t copied = 0;
         int errorNumber = 0;
@@ -219,8 +240,8 @@ private:
             return std::nullopt;
         }
         if (result == CopyResult::Copied) errorNumber = errno;
-        return ReportFailure(Failure::CannotWrite, kStandardOutputName,
-                             errorNumber != 0 ? SystemReason(errorNumber) : "");
+        const Failure failure = result == CopyResult::ReadFailed ? Failure::CannotHoldOutput : Failure::CannotWrite;
+        return ReportFailure(failure, kStandardOutputName, errorNumber != 0 ? SystemReason(errorNumber) : "");
     }
 
     FlipRequest request;
@@ -230,6 +251,7 @@ private:
     std::string flipOutput;
     std::uint64_t inputBytes = 0;
     std::string warning;
+    bool outputKept = false;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <random>
 #include <string>
@@ -89,6 +90,15 @@ std::optional<std::string> DescriptorPath(int descriptor) {
 #endif
 
 }  // namespace
+
+std::string TemporaryFolderName() {
+#if defined(_WIN32)
+    return "the temporary folder";
+#else
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? "TMPDIR" : "/tmp";
+#endif
+}
 
 std::optional<TemporaryFile> TemporaryFile::Create(std::string& whyNot) {
     try {

@@ -479,15 +479,21 @@ def check(layout, reference, outcome, read_must_succeed=False, leftovers_allowed
 # ---- what the flip must say ----------------------------------------------------------------------
 
 # Whose call failed, and the words the tool puts before that file's name.
+# The flips run with TMPDIR set, and a failure of a file there names it.
 FAILURE_WORDS = {
     "input": "cannot read BMP file",  # the input, or the copy of a stream's picture it flips from
-    "copy": "cannot copy the input to a temporary file",  # the copy of a stream's picture, being made
-    "output": "cannot write BMP file",  # the output, its temporary file, or the mirror on its way to it
+    "copy": "cannot copy the input to TMPDIR",  # the copy of a stream's picture, being made
+    "output": "cannot write BMP file",  # the output, its temporary file beside it, or standard output
+    "held": "cannot hold the mirror in TMPDIR",  # the mirror bound for standard output, in TMPDIR
+    "staging": "cannot write BMP file",  # a file flipped onto itself in place, copied to TMPDIR first
 }
+
+# What a reason says before the system's words, by the role that failed.
+REASON_LEAD = {"staging": "no copy of the file could be made in TMPDIR: "}
 
 
 def _shown(layout, role):
-    return layout.shown_output if role == "output" else layout.shown_input
+    return layout.shown_output if role in ("output", "held", "staging") else layout.shown_input
 
 
 def _system_reason(error_name):
@@ -496,7 +502,8 @@ def _system_reason(error_name):
 
 def expected_message(layout, role, error_name):
     """The one line a flip must print when the call that failed with `error_name` was `role`'s."""
-    return f"bmpflip: {FAILURE_WORDS[role]}: {_shown(layout, role)}: {_system_reason(error_name)}"
+    return (f"bmpflip: {FAILURE_WORDS[role]}: {_shown(layout, role)}: {REASON_LEAD.get(role, '')}"
+            f"{_system_reason(error_name)}")
 
 
 def _what_is_wrong_with(said, layout, role, error_name):
@@ -507,7 +514,7 @@ def _what_is_wrong_with(said, layout, role, error_name):
     if not said.endswith(f": {_system_reason(error_name)}"):
         return f"a reason other than the system's ({_system_reason(error_name)})"
     for other, words in FAILURE_WORDS.items():
-        if other != role and said.startswith(f"bmpflip: {words}:"):
+        if words != FAILURE_WORDS[role] and said.startswith(f"bmpflip: {words}:"):
             return f"the words of a failed {other} call for a failed {role} call"
     return f"a name other than the {role}'s ({_shown(layout, role)})"
 

@@ -252,7 +252,8 @@ def run_fault(options, fault, reference, base, serial):
 
 def failed_role(fault, layout, fired):
     """Whose call the fault failed, as the tool must name it: "input", "copy" (the copy of a
-    stream's picture being made), "output"; None when it cannot be told."""
+    stream's picture being made), "output", "held" (the mirror bound for standard output, held in
+    TMPDIR), "staging" (the copy of a file flipped onto itself in place); None when it cannot be told."""
     if fault.kind in WORDED_SYSTEM_CALLS:
         # strace fails calls on the input and the existing targets only.
         return "input" if WORDED_SYSTEM_CALLS[fault.kind] == "read" else "output"
@@ -273,7 +274,10 @@ def failed_role(fault, layout, fired):
         # that cannot take it directly is written there and read back.
         if stream_input:
             return "input" if fault.kind == "read" else "copy"
-        return "output"
+        if layout.shown_output == flip_cases.STANDARD_OUTPUT_NAME:
+            return "held"
+        # Read back while the file is rewritten, the copy fails the output with the system's words.
+        return "output" if fault.kind == "read" else "staging"
     return None
 
 

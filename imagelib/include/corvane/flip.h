@@ -26,6 +26,7 @@ enum class FlipOutcome {
     InputRefused,  // the input is missing, unreadable, not an accepted BMP file, refused by the options or
                    // changed while it was read; nothing was written
     OutputFailed,  // the output could not be written completely, or would not fit a BMP file (4 GiB)
+    OutputKept,    // FlipOptions::keepExistingOutput: a file had the output's name; nothing was written
 };
 
 // What a flip refuses beyond what the library refuses anyway. Every limit is checked once the headers
@@ -40,6 +41,10 @@ struct FlipOptions {
     // A file that does not hold all its rows is refused (LayoutRefusal::CutShort) instead of being
     // flipped with the missing rows filled in as loading fills them.
     bool refuseCutShort = false;
+    // A file that has the output's name (a link leading nowhere too) is kept: the flip answers
+    // OutputKept without opening the input, and one that takes the name while the flip writes is
+    // kept too (the finished file is given the name by a call that never replaces, and discarded).
+    bool keepExistingOutput = false;
 };
 
 struct FlipResult {
@@ -50,8 +55,9 @@ struct FlipResult {
     // The system's error number behind a failed open, read or write; 0 when the failure is not the
     // system's (a refused file, a picture too large for the format).
     int systemError = 0;
-    // A read of the input failed: the reason is the input's, also where bytes had already gone to an
-    // output written directly (a pipe, a file written in place) and the outcome is OutputFailed.
+    // A read of the input failed, or the input changed while it was read: the reason is the input's,
+    // also where bytes had already gone to an output written directly (a pipe, a file written in
+    // place) and the outcome is OutputFailed.
     bool inputReadFailed = false;
     // Why the headers were refused; None when they were accepted (or never read).
     LayoutRefusal refusal = LayoutRefusal::None;

@@ -21,7 +21,8 @@ corvane_flip_outcome OutcomeOf(FlipOutcome outcome) {
     switch (outcome) {
         case FlipOutcome::Flipped: return CORVANE_FLIPPED;
         case FlipOutcome::InputRefused: return CORVANE_INPUT_REFUSED;
-        case FlipOutcome::OutputFailed: return CORVANE_OUTPUT_FAILED;
+        case FlipOutcome::OutputFailed:
+        case FlipOutcome::OutputKept: return CORVANE_OUTPUT_FAILED;  // no C option keeps an output
     }
     return CORVANE_OUTPUT_FAILED;
 }

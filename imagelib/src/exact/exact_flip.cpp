@@ -112,15 +112,19 @@ bool WriteZeros(std::uint64_t length, std::FILE* target) {
 class ExactFlip {
 public:
     ExactFlip(const char* outputFilePath, FlipDirection flipDirection, const FlipOptions& flipOptions)
-        : outputPath(outputFilePath), direction(flipDirection), options(flipOptions) {}
+        : output(TargetOf(outputFilePath, flipOptions)), direction(flipDirection), options(flipOptions) {}
 
-    FlipResult Run(const char* inputPath) {
+    FlipResult Run(const char* inputPath) { return KeptWhereNameTaken(FlipFromPath(inputPath), output); }
+
+    FlipResult FlipFromPath(const char* inputPath) {
+        if (auto kept = KeptBeforeStart(output)) return *kept;
         errno = 0;
         input = OpenForReading(inputPath);
         if (!input) return SystemFailure(FlipOutcome::InputRefused, NamesNoFile(inputPath) ? ENOENT : ErrorOr(ENOENT));
         source = input.get();
         UseLargeStreamBuffer(source);
         watch = InputWatch::Start(source, inputPath);
+        if (watch.StatusError() != 0) return ReadFailure(watch.StatusError(), {});
         layout = ReadExactLayoutOf(source);
         if (std::optional<FlipResult> refusal = Admit()) return *refusal;
         outputTouched = true;
@@ -199,12 +203,13 @@ private:
 
     WayOutcome WriteOutput() {
         errno = 0;
-        if (NamesNoFile(outputPath)) {
+        if (NamesNoFile(output.path)) {
             errno = ENOENT;
             return WayOutcome::OutputFailed;
         }
         OutputPlan plan;
-        auto replacement = BeginOutput(input.get(), layout.fileLength, outputPath, watch, plan);
+        auto replacement = BeginOutput(input.get(), layout.fileLength, output, watch, plan);
+        copyError = plan.copyError;
         if (!replacement) return plan.failure;
         // Nothing is written yet: a file already changed, or no longer under its name, is left alone.
         if (!watch.Unchanged()) return WayOutcome::InputChanged;
@@ -268,8 +273,9 @@ private:
         // Only a file flipped onto itself declines: written in place, it had to be read from a copy,
         // and none could be made (the system's reason), or memory was short.
         if (outcome == WayOutcome::Declined)
-            return SystemFailure(FlipOutcome::OutputFailed, ErrorOr(ENOMEM), admitted.layout);
-        if (outcome == WayOutcome::InputChanged) return ChangedWhileRead(admitted);
+            return NoCopyForInPlace(copyError != 0 ? copyError : ErrorOr(ENOMEM), admitted.layout);
+        if (outcome == WayOutcome::InputChanged || outcome == WayOutcome::ChangedAfterWrites)
+            return WatchedInputFailed(admitted, watch.StatusError(), outcome == WayOutcome::ChangedAfterWrites);
         const FlipOutcome failed =
             outcome == WayOutcome::InputRefused ? FlipOutcome::InputRefused : FlipOutcome::OutputFailed;
         // A read that came up short without an error: the file ended earlier than it did.
@@ -283,7 +289,7 @@ private:
         return result;
     }
 
-    const char* outputPath;
+    OutputTarget output;
     FlipDirection direction;
     const FlipOptions& options;
     FileHandle input;
@@ -293,6 +299,7 @@ private:
     ExactLayout layout;
     RleMirrorPlan rlePlan;
     std::uint64_t outputPixelBytes = 0;  // a run-length stream's mirror
+    int copyError = 0;                   // why no copy of a file flipped onto itself could be made
     FlipResult admitted;
     bool outputTouched = false;
 };

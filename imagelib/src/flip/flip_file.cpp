@@ -11,6 +11,7 @@
 #include "flip_results.h"
 #include "grid_flip.h"
 #include "input_watch.h"
+#include "output_target.h"
 #include "stored_flip.h"
 #include "stream.h"
 #include "way_outcome.h"
@@ -37,14 +38,21 @@ FlipResult WayFailure(WayOutcome outcome, std::FILE* input, int errorNumber, con
 class InputFlip {
 public:
     InputFlip(const char* outputFilePath, FlipDirection flipDirection, const FlipOptions& flipOptions)
-        : outputPath(outputFilePath), direction(flipDirection), options(flipOptions) {}
+        : output(TargetOf(outputFilePath, flipOptions)), direction(flipDirection), options(flipOptions) {}
 
-    FlipResult Run(const char* inputPath) {
+    FlipResult Run(const char* inputPath) { return KeptWhereNameTaken(Flip(inputPath), output); }
+
+    bool OutputTouched() const { return outputTouched; }
+
+private:
+    FlipResult Flip(const char* inputPath) {
+        if (auto kept = KeptBeforeStart(output)) return *kept;
         errno = 0;
         input = OpenForReading(inputPath);
         if (!input) return SystemFailure(FlipOutcome::InputRefused, NamesNoFile(inputPath) ? ENOENT : ErrorOr(ENOENT));
         UseLargeStreamBuffer(input.get());
         watch = InputWatch::Start(input.get(), inputPath);
+        if (watch.StatusError() != 0) return ReadFailure(watch.StatusError(), {});
         fileLength = RegularFileLength(input.get());
         // A regular file's whole head is read for the stored way; a stream's headers alone, which the
         // grid goes on from.
@@ -61,7 +69,7 @@ public:
         WayOutcome outcome = WayOutcome::Declined;
         outputTouched = true;
         if (fileLength && reading == HeadReading::Read) {
-            outcome = FlipStoredRows(input, head, *fileLength, outputPath, direction, watch);
+            outcome = FlipStoredRows(input, head, *fileLength, output, direction, watch);
         }
         if (outcome == WayOutcome::Declined) {
             admitted = Admit(headers.layout, missingRows, options, true);
@@ -69,13 +77,11 @@ public:
             outcome = FlipWholePicture();
         }
         if (outcome == WayOutcome::Flipped) return admitted;
-        if (outcome == WayOutcome::InputChanged) return ChangedWhileRead(admitted);
+        if (outcome == WayOutcome::InputChanged || outcome == WayOutcome::ChangedAfterWrites)
+            return WatchedInputFailed(admitted, watch.StatusError(), outcome == WayOutcome::ChangedAfterWrites);
         return WayFailure(outcome, input.get(), errno, admitted);
     }
 
-    bool OutputTouched() const { return outputTouched; }
-
-private:
     static HeadReading ReadHeadersOnly(std::FILE* file, FileHead& fileHead) {
         fileHead.headers = ReadStoredHeaders(file);
         return fileHead.headers.layout.Accepted() ? HeadReading::Read : HeadReading::Refused;
@@ -85,10 +91,10 @@ private:
     WayOutcome FlipWholePicture() {
         errno = 0;
         if (fileLength && !SeekTo(input.get(), kHeadersBytes)) return WayOutcome::InputRefused;
-        return FlipThroughGrid(input, head.headers, outputPath, direction, watch);
+        return FlipThroughGrid(input, head.headers, output, direction, watch);
     }
 
-    const char* outputPath;
+    OutputTarget output;
     FlipDirection direction;
     const FlipOptions& options;
     FileHandle input;

@@ -16,21 +16,22 @@ WayOutcome StageInputWritten(std::FILE* input, std::uint64_t fileLength, const I
 
 }  // namespace
 
-std::optional<FileReplacement> BeginOutput(std::FILE* input, std::uint64_t fileLength, const char* outputPath,
+std::optional<FileReplacement> BeginOutput(std::FILE* input, std::uint64_t fileLength, const OutputTarget& output,
                                            const InputWatch& watch, OutputPlan& plan) {
     bool inPlaceDeclined = false;
-    auto replacement =
-        FileReplacement::Begin(outputPath, FileReplacement::DirectWrite::OnlyNonRegularTargets, &inPlaceDeclined);
+    auto replacement = FileReplacement::Begin(output.path, FileReplacement::DirectWrite::OnlyNonRegularTargets,
+                                              &inPlaceDeclined, output.existing);
     if (replacement || !inPlaceDeclined) return replacement;
-    if (MayBeTheSameFile(input, outputPath)) {
+    if (MayBeTheSameFile(input, output.path)) {
         const WayOutcome staging = StageInputWritten(input, fileLength, watch, plan);
         if (staging != WayOutcome::Flipped) {
             plan.failure = staging;
+            plan.copyError = plan.staged.copyError;
             plan.staged = {};
             return std::nullopt;
         }
     }
-    return FileReplacement::Begin(outputPath, FileReplacement::DirectWrite::Allowed);
+    return FileReplacement::Begin(output.path, FileReplacement::DirectWrite::Allowed, nullptr, output.existing);
 }
 
 WayOutcome Settle(WayOutcome written, FileHandle& inputFile, FileReplacement& replacement, const OutputPlan& plan,

@@ -7,6 +7,7 @@
 #include "file_handle.h"
 #include "file_replacement.h"
 #include "input_watch.h"
+#include "output_target.h"
 #include "staged_input.h"
 #include "way_outcome.h"
 
@@ -16,6 +17,7 @@ namespace corvane {
 struct OutputPlan {
     StagedInput staged;                             // the input's copy, when the output is the input written in place
     WayOutcome failure = WayOutcome::OutputFailed;  // why there is no replacement
+    int copyError = 0;                              // Declined: why no copy of the input was made
 };
 
 // The replacement a flip that reads its input while it writes its output writes through. A regular
@@ -24,7 +26,7 @@ struct OutputPlan {
 // file (plan.staged), which the rows are then to be read from. Its rows were all read then: a change
 // of the input since it was opened is found at once, before the input's first byte is overwritten.
 // None, with plan.failure, when the output cannot be begun or no copy can be made (Declined).
-std::optional<FileReplacement> BeginOutput(std::FILE* input, std::uint64_t fileLength, const char* outputPath,
+std::optional<FileReplacement> BeginOutput(std::FILE* input, std::uint64_t fileLength, const OutputTarget& output,
                                            const InputWatch& watch, OutputPlan& plan);
 
 // Ends the flip once the rows were written, or failed. A file cut short under the flip fails its

@@ -4,6 +4,8 @@
 #include <string>
 #include <system_error>
 
+#include "scratch_file.h"
+
 namespace corvane {
 
 int ErrorOr(int fallback) { return errno != 0 ? errno : fallback; }
@@ -32,12 +34,30 @@ FlipResult ChangedWhileRead(const FlipResult& admitted) {
     return result;
 }
 
+FlipResult WatchedInputFailed(const FlipResult& admitted, int statusError, bool bytesWentOut) {
+    FlipResult result = statusError != 0 ? ReadFailure(statusError, admitted.layout) : ChangedWhileRead(admitted);
+    result.missingRows = admitted.missingRows;
+    if (bytesWentOut) {
+        result.outcome = FlipOutcome::OutputFailed;
+        result.inputReadFailed = true;
+    }
+    return result;
+}
+
 FlipResult HeadersRefused(const StoredLayout& layout) {
     FlipResult result;
     result.outcome = FlipOutcome::InputRefused;
     result.refusal = layout.refusal;
     result.layout = layout;
     result.reason = DescribeRefusal(layout);
+    return result;
+}
+
+FlipResult NoCopyForInPlace(int errorNumber, const StoredLayout& layout) {
+    FlipResult result = SystemFailure(FlipOutcome::OutputFailed, errorNumber, layout);
+    // Memory and the file-size limit are the process's, not the folder's.
+    if (errorNumber != ENOMEM && errorNumber != EFBIG)
+        result.reason = "no copy of the file could be made in " + TemporaryFolderWords() + ": " + result.reason;
     return result;
 }
 

@@ -19,8 +19,17 @@ FlipResult ReadFailure(int errorNumber, const StoredLayout& layout);
 // An input that changed while it was read, with what the flip had admitted of it.
 FlipResult ChangedWhileRead(const FlipResult& admitted);
 
+// What a flip answers when its input's watch did not find it unchanged: changed while it was read,
+// or, where its status could not be had (`statusError`), a failed read. Once bytes went to an output
+// written directly, that output has failed, for the input's reason (inputReadFailed).
+FlipResult WatchedInputFailed(const FlipResult& admitted, int statusError, bool bytesWentOut);
+
 // Headers the library refuses, with their refusal in the format's words.
 FlipResult HeadersRefused(const StoredLayout& layout);
+
+// A file flipped onto itself, written in place, of which no copy could be made to read its rows from
+// (`errorNumber`): the temporary folder is named where the failure is the folder's.
+FlipResult NoCopyForInPlace(int errorNumber, const StoredLayout& layout);
 
 // No memory for the pixel grid of the admitted picture.
 FlipResult NoMemoryForGrid(const FlipResult& admitted);

@@ -3,10 +3,11 @@
 #include <corvane/bmp_image.h>
 
 #include "image_mirror.h"
+#include "image_save.h"
 
 namespace corvane {
 
-WayOutcome FlipThroughGrid(FileHandle& input, const StoredHeaders& headers, const char* outputPath,
+WayOutcome FlipThroughGrid(FileHandle& input, const StoredHeaders& headers, const OutputTarget& output,
                            FlipDirection direction, const InputWatch& watch) {
     BmpImage image;
     if (!input || !LoadAfterHeaders(input.get(), headers, image)) return WayOutcome::InputRefused;
@@ -14,7 +15,7 @@ WayOutcome FlipThroughGrid(FileHandle& input, const StoredHeaders& headers, cons
     input.reset();
     if (direction == FlipDirection::TopToBottom || direction == FlipDirection::Both) MirrorTopToBottom(image);
     if (direction == FlipDirection::LeftToRight || direction == FlipDirection::Both) MirrorLeftToRight(image);
-    return image.Save(outputPath) ? WayOutcome::Flipped : WayOutcome::OutputFailed;
+    return SaveImage(image, output.path, output.existing) ? WayOutcome::Flipped : WayOutcome::OutputFailed;
 }
 
 }  // namespace corvane

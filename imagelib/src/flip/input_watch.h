@@ -18,22 +18,28 @@ public:
     // Takes the snapshot of `input`, just opened from `path`.
     static InputWatch Start(std::FILE* input, const char* path);
 
+    // The system's error where the file's status could not be had, when the watch started or
+    // since: a failed read of the input rather than a change. 0 otherwise.
+    int StatusError() const { return statusError; }
+
     // Whether `path` still names the open file, and the file has the length and the times it had
     // when the watch started.
     bool Unchanged() const;
 
     // What a way answers once it read every row, before it commits its output: Flipped while the
-    // input is unchanged; else InputChanged, or OutputFailed when bytes already went to an output
-    // written directly, which cannot be taken back.
+    // input is unchanged; else InputChanged, or ChangedAfterWrites when bytes already went to an
+    // output written directly, which cannot be taken back.
     WayOutcome BeforeCommit(bool bytesWentOut) const;
 
 private:
     InputWatch(std::FILE* input, const char* path, const FileSnapshot& snapshot)
         : file(input), inputPath(path), atOpen(snapshot) {}
+    bool StillTheSame() const;
 
     std::FILE* file = nullptr;
     const char* inputPath = nullptr;
     std::optional<FileSnapshot> atOpen;
+    mutable int statusError = 0;
 };
 
 }  // namespace corvane

@@ -14,13 +14,29 @@
 
 namespace corvane {
 
-StagedInput StageInput(std::FILE* input, std::uint64_t length) {
+namespace {
+
+StagedInput NoCopy(int errorNumber) {
     StagedInput staged;
+    staged.copyError = errorNumber != 0 ? errorNumber : EIO;
+    return staged;
+}
+
+}  // namespace
+
+StagedInput StageInput(std::FILE* input, std::uint64_t length) {
     // A copy beyond the process's file-size limit would end it (SIGXFSZ): none is made.
-    if (!WithinFileSizeLimit(length)) return staged;
+    if (!WithinFileSizeLimit(length)) return NoCopy(EFBIG);
+    errno = 0;
     FileHandle copy = CreateScratchFile();
+    if (!copy) return NoCopy(errno);
     const std::unique_ptr<std::uint8_t[]> block = TryAllocateArray<std::uint8_t>(kStoredFlipBlockBytes);
-    if (!copy || !block || !SeekTo(input, 0)) return staged;
+    if (!block) return NoCopy(ENOMEM);
+    StagedInput staged;
+    if (!SeekTo(input, 0)) {
+        staged.readFailed = true;
+        return staged;
+    }
     UseLargeStreamBuffer(copy.get());
     for (std::uint64_t copied = 0; copied < length;) {
         const auto count = static_cast<std::size_t>(std::min(length - copied, kStoredFlipBlockBytes));
@@ -28,10 +44,12 @@ StagedInput StageInput(std::FILE* input, std::uint64_t length) {
             staged.readFailed = true;
             return staged;
         }
-        if (std::fwrite(block.get(), 1, count, copy.get()) != count) return staged;
+        errno = 0;
+        if (std::fwrite(block.get(), 1, count, copy.get()) != count) return NoCopy(errno);
         copied += count;
     }
-    if (std::fflush(copy.get()) != 0 || !SeekTo(copy.get(), 0)) return staged;
+    errno = 0;
+    if (std::fflush(copy.get()) != 0 || !SeekTo(copy.get(), 0)) return NoCopy(errno);
     staged.copy = std::move(copy);
     return staged;
 }

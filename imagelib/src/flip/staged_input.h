@@ -12,6 +12,7 @@ namespace corvane {
 struct StagedInput {
     FileHandle copy;          // an unnamed file in the system's temporary folder; null when none was made
     bool readFailed = false;  // the input could not be read whole, as opposed to no room for the copy
+    int copyError = 0;        // why no copy was made: the system's error (EFBIG: the file-size limit)
 };
 
 // Copies the first `length` bytes of the open regular `input` into a scratch file, a block at a time.

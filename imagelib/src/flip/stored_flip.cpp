@@ -23,13 +23,14 @@
 
 namespace corvane {
 
-WayOutcome FlipStoredRows(FileHandle& inputFile, const FileHead& head, std::uint64_t fileLength, const char* outputPath,
-                          FlipDirection direction, const InputWatch& watch, const StoredFlipOptions& options) {
+WayOutcome FlipStoredRows(FileHandle& inputFile, const FileHead& head, std::uint64_t fileLength,
+                          const OutputTarget& output, FlipDirection direction, const InputWatch& watch,
+                          const StoredFlipOptions& options) {
     std::FILE* input = inputFile.get();
     const StoredLayout& layout = head.headers.layout;
     StoredRowReader reader(input, layout, fileLength, options.blockIo);
     if (!reader.ReadRepeatedWord()) return WayOutcome::InputRefused;
-    if (NamesNoFile(outputPath)) return WayOutcome::OutputFailed;
+    if (NamesNoFile(output.path)) return WayOutcome::OutputFailed;
 
     const std::uint64_t blockBytes = std::max<std::uint64_t>(options.blockBytes, 1);
     const bool inPieces = layout.rowBytes > blockBytes;
@@ -46,7 +47,7 @@ WayOutcome FlipStoredRows(FileHandle& inputFile, const FileHead& head, std::uint
         if (!rowFlipper->Allocated()) return WayOutcome::Declined;
     }
     OutputPlan plan;
-    auto replacement = BeginOutput(input, fileLength, outputPath, watch, plan);
+    auto replacement = BeginOutput(input, fileLength, output, watch, plan);
     if (!replacement) return plan.failure;
     // Nothing is written yet: a file already changed, or no longer under its name, is left alone.
     if (!watch.Unchanged()) return WayOutcome::InputChanged;

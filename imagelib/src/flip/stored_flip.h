@@ -9,6 +9,7 @@
 #include "file_handle.h"
 #include "file_head.h"
 #include "input_watch.h"
+#include "output_target.h"
 #include "positioned_io.h"
 #include "way_outcome.h"
 
@@ -25,7 +26,7 @@ struct StoredFlipOptions {
 };
 
 // Flips the open regular input file of `fileLength` bytes, whose accepted `head` was read from its
-// start, into `outputPath` straight from its stored rows to the output's, in memory bounded by a few
+// start, into `output` straight from its stored rows to the output's, in memory bounded by a few
 // blocks of rows, writing byte for byte what FlipThroughGrid writes, also for a file cut short.
 // An output that is the input itself and could only be written in place is written from a copy of
 // the input in the system's temporary folder; where none can be made it is declined, as is memory
@@ -33,7 +34,7 @@ struct StoredFlipOptions {
 // output written directly, a later failure is the output's. Once every row is read, `watch` must
 // find the input unchanged (else InputChanged, nothing written); then the input is closed, before the
 // output replaces it (Windows requires that when both are the same file).
-WayOutcome FlipStoredRows(FileHandle& input, const FileHead& head, std::uint64_t fileLength, const char* outputPath,
+WayOutcome FlipStoredRows(FileHandle& input, const FileHead& head, std::uint64_t fileLength, const OutputTarget& output,
                           FlipDirection direction, const InputWatch& watch = {}, const StoredFlipOptions& options = {});
 
 }  // namespace corvane

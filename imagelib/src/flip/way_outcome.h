@@ -9,7 +9,8 @@ enum class WayOutcome {
     InputRefused,
     OutputFailed,
     Declined,
-    InputChanged,  // the input changed while it was read; nothing was written
+    InputChanged,        // the input changed while it was read; nothing was written
+    ChangedAfterWrites,  // the input changed while it was read, once bytes went to an output written directly
 };
 
 }  // namespace corvane

@@ -9,20 +9,23 @@
 #include "codec_columns.h"
 #include "file_head.h"
 #include "file_replacement.h"
+#include "image_save.h"
 #include "nearest_index_memo.h"
 #include "row_blocks.h"
 #include "stream.h"
 
 namespace corvane {
 
-bool BmpImage::Save(const char* path) {
+bool BmpImage::Save(const char* path) { return SaveImage(*this, path, FileReplacement::Existing::Replace); }
+
+bool SaveImage(BmpImage& image, const char* path, FileReplacement::Existing existing) {
     if (NamesNoFile(path)) return false;
-    const auto fileLength = WrittenFileLength(width, height, bitDepth);
+    const auto fileLength = WrittenFileLength(image.Width(), image.Height(), image.BitDepth());
     if (!fileLength) return false;
-    auto replacement = FileReplacement::Begin(path);
+    auto replacement = FileReplacement::Begin(path, FileReplacement::DirectWrite::Allowed, nullptr, existing);
     if (!replacement || !replacement->ReserveLength(*fileLength)) return false;
     UseLargeStreamBuffer(replacement->Stream());
-    if (!SaveToStream(replacement->Stream())) return false;
+    if (!image.SaveToStream(replacement->Stream())) return false;
     return replacement->Commit();
 }
 

@@ -104,9 +104,13 @@ std::optional<std::uint64_t> StartOfWrites(int descriptor) {
 }  // namespace
 
 std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath, DirectWrite directWrite,
-                                                      bool* inPlaceDeclined) {
+                                                      bool* inPlaceDeclined, Existing existing) {
     if (NamesNoFile(targetPath)) return std::nullopt;
     try {
+        if (existing == Existing::Keep && NamesAnything(targetPath)) {
+            errno = EEXIST;
+            return std::nullopt;
+        }
 #if !defined(_WIN32)
         if (const SystemPath system = DescribeSystemPath(targetPath); system.inSystemFolder)
             return BeginInSystemFolder(targetPath, system.ownDescriptor, directWrite, inPlaceDeclined);
@@ -120,7 +124,7 @@ std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath, Di
         bool folderRefused = StickyFolderForbidsReplacing(*target, info);
         if (!folderRefused) {
             const TemporaryBeside temporary = CreateTemporaryBeside(*target);
-            if (temporary.descriptor >= 0) return BeginBeside(temporary, *target, info);
+            if (temporary.descriptor >= 0) return BeginBeside(temporary, *target, info, existing);
             folderRefused = temporary.folderRefused;
         }
         // The folder allows no safe replacement, but the file itself may be written: as a plain write.
@@ -141,13 +145,13 @@ std::optional<FileReplacement> FileReplacement::BeginDirect(const std::string& t
 }
 
 std::optional<FileReplacement> FileReplacement::BeginBeside(const TemporaryBeside& temporary, const std::string& target,
-                                                            const TargetInfo& info) {
+                                                            const TargetInfo& info, Existing existing) {
     FileHandle written = StreamFromDescriptor(temporary.descriptor);
     if (!written) {
         if (!temporary.path.empty()) std::remove(temporary.path.c_str());
         return std::nullopt;
     }
-    return FileReplacement(std::move(written), Destination{target, temporary.path, false, false, info});
+    return FileReplacement(std::move(written), Destination{target, temporary.path, false, false, info, existing});
 }
 
 // A regular file reached through /dev or /proc is written in place, so it is declined where only
@@ -269,9 +273,7 @@ bool FileReplacement::CommitTemporary(bool flushed) {
     // From the name given to the finished file until it has replaced the target (or been removed
     // again), SIGINT, SIGTERM and SIGHUP wait: a process they end leaves no file behind.
     const SignalHold hold;
-    const bool named = closed && (!unnamed || temporary.descriptor >= 0) && NameTemporary(temporary, place.target);
-    place.temporaryPath = temporary.path;
-    const bool moved = named && MoveOver(place.temporaryPath, place.target);
+    const bool moved = closed && (!unnamed || temporary.descriptor >= 0) && PutInPlace(temporary);
     CloseDescriptor(temporary.descriptor);
     if (!moved) {
         Discard();
@@ -279,6 +281,17 @@ bool FileReplacement::CommitTemporary(bool flushed) {
     }
     place.temporaryPath.clear();
     return true;
+}
+
+bool FileReplacement::PutInPlace(TemporaryBeside& temporary) {
+    if (place.existing == Existing::Keep) {
+        const bool placed = PlaceWithoutReplacing(temporary, place.target);
+        place.temporaryPath = temporary.path;
+        return placed;
+    }
+    const bool named = NameTemporary(temporary, place.target);
+    place.temporaryPath = temporary.path;
+    return named && MoveOver(place.temporaryPath, place.target);
 }
 
 void FileReplacement::Discard() {

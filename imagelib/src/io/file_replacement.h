@@ -49,6 +49,12 @@ namespace corvane {
 // SIGKILL reaches it anyway: that still cuts off a file written in place. A replacement that holds
 // signals belongs to the thread that began it, which also commits or discards it.
 //
+// With Existing::Keep nothing that has a name is ever replaced: Begin refuses a target that exists
+// (a link leading nowhere too), with errno EEXIST, and Commit gives the finished file its name by a
+// call that never replaces (linkat of the unnamed file, renameat2 with RENAME_NOREPLACE or link of a
+// named one; MoveFileEx without replacing on Windows). A file that appeared at the name meanwhile
+// is kept: Commit fails with EEXIST and removes the temporary file.
+//
 // Every regular file written (the temporary file, a file written in place, a regular file reached
 // through a descriptor of this process, at its position) must fit the process's file-size limit
 // (RLIMIT_FSIZE) whole: ReserveLength refuses one that would not, with errno EFBIG, before any byte
@@ -56,11 +62,13 @@ namespace corvane {
 class FileReplacement {
 public:
     enum class DirectWrite { Allowed, OnlyNonRegularTargets };
+    // Whether a file found at the target's name (a link leading nowhere too) may be replaced.
+    enum class Existing { Replace, Keep };
 
     // None when the target cannot be written as described. `inPlaceDeclined`, when given, learns
     // whether OnlyNonRegularTargets alone stood in the way: the target would have been written in place.
     static std::optional<FileReplacement> Begin(const char* targetPath, DirectWrite directWrite = DirectWrite::Allowed,
-                                                bool* inPlaceDeclined = nullptr);
+                                                bool* inPlaceDeclined = nullptr, Existing existing = Existing::Replace);
 
     FileReplacement(FileReplacement&& other) noexcept;
     FileReplacement& operator=(FileReplacement&&) = delete;
@@ -90,18 +98,20 @@ private:
         bool writesDirectly = false;
         bool existingRegular = false;  // a regular file written directly from its first byte
         TargetInfo info;
+        Existing existing = Existing::Replace;
     };
 
     FileReplacement(FileHandle openStream, Destination destination);
     static std::optional<FileReplacement> BeginDirect(const std::string& target, const TargetInfo& info);
     static std::optional<FileReplacement> BeginBeside(const TemporaryBeside& temporary, const std::string& target,
-                                                      const TargetInfo& info);
+                                                      const TargetInfo& info, Existing existing);
     static std::optional<FileReplacement> BeginInSystemFolder(const char* targetPath, int ownDescriptor,
                                                               DirectWrite directWrite, bool* inPlaceDeclined);
     void HoldForWritingInPlace();
     bool FitsFileSizeLimit(std::uint64_t finalLength) const;
     bool CommitDirect(bool flushed);
     bool CommitTemporary(bool flushed);
+    bool PutInPlace(TemporaryBeside& temporary);
     void Discard();
 
     FileHandle stream;

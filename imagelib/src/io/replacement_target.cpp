@@ -184,4 +184,32 @@ bool MoveOver(const std::string& from, const std::string& to) {
 #endif
 }
 
+bool NamesAnything(const std::string& path) {
+#if defined(_WIN32)
+    struct _stat64 status {};
+    return _stat64(path.c_str(), &status) == 0;
+#else
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+#endif
+}
+
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
+#if defined(_WIN32)
+    if (MoveFileExA(from.c_str(), to.c_str(), 0) != 0) return true;
+    const DWORD error = GetLastError();
+    errno = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : EACCES;
+    return false;
+#else
+#if defined(__linux__)
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    // Only a file system that cannot rename without replacing falls back to a second name.
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    unlink(from.c_str());
+    return true;
+#endif
+}
+
 }  // namespace corvane

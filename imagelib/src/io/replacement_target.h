@@ -59,4 +59,11 @@ bool GiveFinalOwnershipAndPermissions(int descriptor, const std::string& target,
 // Renames `from` over `to`, replacing it in one step.
 bool MoveOver(const std::string& from, const std::string& to);
 
+// Whether anything has the name `path`: a file, a folder, a link (also one leading nowhere).
+bool NamesAnything(const std::string& path);
+
+// Moves `from` to the name `to` only where nothing has that name; false with errno EEXIST where
+// something has, and then nothing is changed.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to);
+
 }  // namespace corvane

@@ -12,13 +12,22 @@
 
 namespace corvane {
 
-#if !defined(_WIN32)
-namespace {
-
 std::string TemporaryFolder() {
+#if defined(_WIN32)
+    return {};
+#else
     const char* folder = std::getenv("TMPDIR");
     return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+#endif
 }
+
+std::string TemporaryFolderWords() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? "TMPDIR" : "/tmp";
+}
+
+#if !defined(_WIN32)
+namespace {
 
 int OpenUnnamed(const std::string& folder) {
 #if defined(O_TMPFILE)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "file_handle.h"
 
 namespace corvane {
@@ -10,5 +12,11 @@ namespace corvane {
 // random name removed as soon as it is open. Null where no such file can be had, and on Windows,
 // where an open file cannot lose its name.
 FileHandle CreateScratchFile();
+
+// The folder CreateScratchFile makes its files in: TMPDIR, else /tmp; empty on Windows.
+std::string TemporaryFolder();
+
+// That folder in words: "TMPDIR" where the variable names it, else "/tmp".
+std::string TemporaryFolderWords();
 
 }  // namespace corvane

@@ -88,6 +88,21 @@ TemporaryBeside CreateNamed(const std::string& target) {
 
 }  // namespace
 
+bool PlaceWithoutReplacing(TemporaryBeside& temporary, const std::string& target) {
+    if (!temporary.path.empty()) {
+        if (!MoveWithoutReplacing(temporary.path, target)) return false;
+        temporary.path.clear();
+        return true;
+    }
+#if defined(__linux__)
+    return linkat(AT_FDCWD, DescriptorLink(temporary.descriptor).c_str(), AT_FDCWD, target.c_str(),
+                  AT_SYMLINK_FOLLOW) == 0;
+#else
+    errno = ENOTSUP;
+    return false;
+#endif
+}
+
 std::string RandomTemporaryName(const std::string& target) {
     return FolderPrefix(target) + ".bmpsave-" + Hex(RandomBits()) + ".tmp";
 }

@@ -21,6 +21,11 @@ TemporaryBeside CreateTemporaryBeside(const std::string& target);
 // over it; a named one keeps its name. False when no name can be given.
 bool NameTemporary(TemporaryBeside& temporary, const std::string& target);
 
+// Gives a complete file its final name `target` without replacing anything: a file without a name
+// is linked there, a named one moved there (and keeps no other name). False, with errno EEXIST,
+// where something has that name already; the file is then as it was.
+bool PlaceWithoutReplacing(TemporaryBeside& temporary, const std::string& target);
+
 // A random hidden name in the target's own folder, so the final rename never crosses file systems.
 std::string RandomTemporaryName(const std::string& target);
 

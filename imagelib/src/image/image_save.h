@@ -1,0 +1,13 @@
+#pragma once
+
+#include <corvane/bmp_image.h>
+
+#include "file_replacement.h"
+
+namespace corvane {
+
+// Save to `path`, where a file found at that name is replaced or, with Existing::Keep, kept (false
+// with errno EEXIST); BmpImage::Save replaces.
+bool SaveImage(BmpImage& image, const char* path, FileReplacement::Existing existing);
+
+}  // namespace corvane
