@@ -114,9 +114,11 @@ void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
 
 class ReplacementMode : public testing::TestWithParam<ModeCase> {};
 
-// While the new picture is written nobody else may read it, and it has no name in the folder; it
-// gets the mode the target had, or a plain create's, only once complete.
-TEST_P(ReplacementMode, TheFileIsTheOwnersAloneWhileWrittenAndGetsItsModeWhenComplete) {
+// While the new picture is written it has no name in the folder. The replacement of an existing
+// target, which may hold what only the target's owner may read, is the owner's alone until it is
+// complete, and only then gets the target's mode; a new target is made as a plain create, with the
+// mode it keeps.
+TEST_P(ReplacementMode, AnExistingTargetsReplacementIsTheOwnersAloneUntilCompleteANewOneAPlainCreate) {
     const ModeCase& c = GetParam();
     TempDir folder;
     const std::string target = folder.File("target.bmp");
@@ -132,7 +134,7 @@ TEST_P(ReplacementMode, TheFileIsTheOwnersAloneWhileWrittenAndGetsItsModeWhenCom
     ASSERT_EQ(std::fflush(replacement->Stream()), 0);
     struct stat written {};
     ASSERT_EQ(fstat(fileno(replacement->Stream()), &written), 0);
-    EXPECT_EQ(written.st_mode & 07777, 0600u);
+    EXPECT_EQ(written.st_mode & 07777, c.targetExists ? 0600u : c.finalMode);
     EXPECT_EQ(folder.ListEntries(), c.targetExists ? "target.bmp" : "");
     if (c.targetExists) {
         EXPECT_EQ(ModeOf(target), c.targetMode);

@@ -19,6 +19,7 @@
 #include <pthread.h>
 #include <string>
 
+#include "acl_attributes.h"
 #include "bmp_builder.h"
 #include "child_process.h"
 #include "file_replacement.h"
@@ -425,29 +426,7 @@ TEST(FileSizeLimit, ADescriptorsFileIsCountedFromWhereTheWritesBegin) {
 
 #if defined(__linux__)
 
-constexpr const char* kAccessAcl = "system.posix_acl_access";
-
-// An access ACL as the kernel stores it (little-endian): version 2, then one entry per tag, in the
-// order of their tags: (tag, permissions, id).
-struct AclEntry {
-    std::uint16_t tag;
-    std::uint16_t permissions;
-    std::uint32_t id;
-};
-constexpr std::uint16_t kUserObject = 0x01, kUser = 0x02, kGroupObject = 0x04, kMask = 0x10, kOther = 0x20;
-constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
 constexpr std::uint32_t kNobody = 65534;
-
-Bytes AclBytes(std::initializer_list<AclEntry> entries) {
-    Bytes bytes;
-    AppendLittleEndian32(bytes, 2);
-    for (const AclEntry& entry : entries) {
-        AppendLittleEndian16(bytes, entry.tag);
-        AppendLittleEndian16(bytes, entry.permissions);
-        AppendLittleEndian32(bytes, entry.id);
-    }
-    return bytes;
-}
 
 // owner rw, user nobody r, owning group nothing, mask r, others nothing: `setfacl -m u:nobody:r,g::---`
 // on a 0600 file. Its mode reads 0640: the group bits are the mask.
@@ -457,18 +436,6 @@ Bytes NamedReaderAcl() {
                      {kGroupObject, 0, kNoId},
                      {kMask, 4, kNoId},
                      {kOther, 0, kNoId}});
-}
-
-std::optional<Bytes> Attribute(const std::string& path, const char* name) {
-    Bytes value(65536);
-    const ssize_t length = getxattr(path.c_str(), name, value.data(), value.size());
-    if (length < 0) return std::nullopt;
-    value.resize(static_cast<std::size_t>(length));
-    return value;
-}
-
-bool SetAttribute(const std::string& path, const char* name, const Bytes& value) {
-    return setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -482,17 +449,6 @@ bool ReplaceWith(const std::string& target, const Bytes& bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), replacement->Stream()) != bytes.size()) return false;
     return replacement->Commit();
 }
-
-// A test folder whose file system keeps the attributes asked for; skips the test otherwise.
-#define SKIP_WITHOUT_ATTRIBUTE(path, name, value)                                                                     \
-    do {                                                                                                              \
-        if (!SetAttribute(path, name, value)) {                                                                       \
-            if (errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS)                                           \
-                GTEST_SKIP() << "the file system of " << path << " keeps no " << name << " (" << std::strerror(errno) \
-                             << ")";                                                                                  \
-            FAIL() << "setting " << name << " on " << path << ": " << std::strerror(errno);                           \
-        }                                                                                                             \
-    } while (false)
 
 // A 0600 file that user nobody may read by its ACL is replaced with that very ACL: the owning group
 // still may not read it (its mode reads 0640 from the mask, before and after), nobody still may.

@@ -16,7 +16,10 @@ constexpr uid_t kNobody = 65534;
 bool SetUpChild(const ChildSetup& setup) {
     if (setup.survivesFileSizeLimit && std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return false;
     if (setup.withoutPrivileges && geteuid() == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) return false;
+        const std::vector<gid_t>& groups = setup.supplementaryGroups;
+        if (setgroups(groups.size(), groups.empty() ? nullptr : groups.data()) != 0 || setgid(setup.group) != 0 ||
+            setuid(kNobody) != 0)
+            return false;
     }
     return true;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace testing_support {
 
@@ -14,9 +17,16 @@ struct ChildSetup {
     // Run as the unprivileged user nobody when the test runs as root, so that permission bits
     // apply to the child; a child that is not root already keeps its user.
     bool withoutPrivileges = false;
+    // The groups of user nobody, when the child becomes nobody: its group, and the others it is a
+    // member of.
+    gid_t group = 65534;
+    std::vector<gid_t> supplementaryGroups{};
 
     static ChildSetup ForFileSizeLimits() { return ChildSetup{true, false}; }
     static ChildSetup WithoutPrivileges() { return ChildSetup{false, true}; }
+    static ChildSetup AsNobodyInGroups(gid_t group, std::vector<gid_t> supplementaryGroups) {
+        return ChildSetup{false, true, group, std::move(supplementaryGroups)};
+    }
 };
 
 // What a child answers when it could not be set up as asked.

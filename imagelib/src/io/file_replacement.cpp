@@ -123,7 +123,8 @@ std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath, Di
         if (info.exists && !MayWrite(*target)) return std::nullopt;
         bool folderRefused = StickyFolderForbidsReplacing(*target, info);
         if (!folderRefused) {
-            const TemporaryBeside temporary = CreateTemporaryBeside(*target);
+            const TemporaryBeside temporary = CreateTemporaryBeside(
+                *target, info.exists ? TemporaryAccess::OwnerOnly : TemporaryAccess::AsPlainCreate);
             if (temporary.descriptor >= 0) return BeginBeside(temporary, *target, info, existing);
             folderRefused = temporary.folderRefused;
         }

@@ -14,11 +14,17 @@ namespace corvane {
 
 // Writes a file so that its target is either replaced whole or left as it was, wherever the
 // target's folder allows it. A regular (or not yet existing) target is written through a temporary
-// file beside it, readable by its owner alone and, on Linux, without a name until it is complete;
-// only then is it given the target's access: for a caller allowed to give files away, its owner and
-// group; its extended attributes, the access ACL among them; its permission bits (so its group bits
-// are the target's, with an ACL its mask, and never wider). A new target gets the permissions a
-// plain create gives. Where an attribute the target has cannot be given to the replacement
+// file beside it, on Linux without a name until it is complete. The replacement of an existing
+// target is readable by its owner alone until it is complete; only then is it given the target's
+// access, so that nobody gains any: its owner and group where the system lets the caller set them
+// (a privileged caller both, anyone else a group it is a member of); its extended attributes, the
+// access ACL among them; its permission bits (so its group bits are the target's, with an ACL its
+// mask, and never wider). A group that cannot be kept gets nothing: the group's bits (with an ACL,
+// its entry of the owning group), the others' bits and the set-group-ID bit are dropped, rather than
+// handed to the caller's group. An owner that cannot be kept (the caller replaces another user's
+// file) becomes one of the group or the others, whose bits are cut to the owner's. A new target is
+// made as a plain create makes it (0666 under the umask or the folder's default ACL: the same mode
+// and ACL as open(O_CREAT)). Where an attribute the target has cannot be given to the replacement
 // (EPERM, ENOTSUP...), Commit fails with that error and the target stays as it was. Then the
 // temporary file is named and renamed over the target; from the naming until the rename (or the
 // removal that follows a failure) SIGINT, SIGTERM and SIGHUP wait in the calling thread, so a

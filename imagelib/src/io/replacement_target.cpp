@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "extended_attributes.h"
-#include "file_handle.h"
+#include "replacement_access.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -121,11 +121,12 @@ bool StickyFolderForbidsReplacing(const std::string& target, const TargetInfo& i
 #endif
 }
 
-int CreateExclusive(const std::string& path) {
+int CreateExclusive(const std::string& path, unsigned mode) {
 #if defined(_WIN32)
+    (void)mode;
     return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
-    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
 #endif
 }
 
@@ -137,26 +138,6 @@ int OpenExistingForWriting(const std::string& target) {
 #endif
 }
 
-#if !defined(_WIN32)
-namespace {
-
-// The process's umask as /proc reports it, which reading leaves alone; where /proc cannot tell,
-// it is set and restored, which another thread creating a file at that moment could notice.
-mode_t CurrentUmask() {
-    FileHandle status(std::fopen("/proc/self/status", "r"));
-    char line[256];
-    while (status && std::fgets(line, sizeof line, status.get())) {
-        unsigned value = 0;
-        if (std::sscanf(line, "Umask: %o", &value) == 1) return static_cast<mode_t>(value & 0777);
-    }
-    const mode_t mask = umask(022);
-    umask(mask);
-    return mask;
-}
-
-}  // namespace
-#endif
-
 bool GiveFinalOwnershipAndPermissions(int descriptor, const std::string& target, const TargetInfo& info) {
 #if defined(_WIN32)
     (void)descriptor;
@@ -164,15 +145,16 @@ bool GiveFinalOwnershipAndPermissions(int descriptor, const std::string& target,
     (void)info;
     return true;
 #else
-    if (!info.exists) return fchmod(descriptor, 0666 & ~CurrentUmask()) == 0;
-    // Only a privileged caller may give the file away; anyone else's replacement is the caller's,
-    // as a new file would be. The owner first: giving a file away clears its set-user and set-group
-    // bits, and its file capabilities (an attribute). The permission bits last: on a file with an
-    // ACL they set its mask, which the target's bits were.
-    if (geteuid() == 0 && fchown(descriptor, static_cast<uid_t>(info.owner), static_cast<gid_t>(info.group)) != 0)
-        return false;
-    if (!CopyExtendedAttributes(target, descriptor)) return false;
-    return fchmod(descriptor, static_cast<mode_t>(info.permissions)) == 0;
+    // A new target was made as a plain create: the umask or the folder's default ACL decided.
+    if (!info.exists) return true;
+    // The owner and group first: giving a file away clears its set-user and set-group bits, and its
+    // file capabilities (an attribute). Then the attributes, the access ACL among them. The
+    // permission bits last: on a file with an ACL they set its mask, which the target's bits were.
+    const std::optional<KeptIdentity> kept = KeepOwnerAndGroup(descriptor, info);
+    if (!kept || !CopyExtendedAttributes(target, descriptor)) return false;
+    const GroupBits groupBits = kept->group ? GroupBits::OwningGroup : ShutOutOwningGroupInAcl(descriptor);
+    if (groupBits == GroupBits::Unknown) return false;
+    return fchmod(descriptor, static_cast<mode_t>(PermissionsKept(info.permissions, *kept, groupBits))) == 0;
 #endif
 }
 

@@ -41,19 +41,25 @@ bool MayWrite(const std::string& target);
 // privileged caller replace a file in it.
 bool StickyFolderForbidsReplacing(const std::string& target, const TargetInfo& info);
 
-// Creates a new file that did not exist, readable and writable by its owner alone; a file
-// descriptor, or -1 with errno set.
-int CreateExclusive(const std::string& path);
+// Creates a new file that did not exist, as open(O_CREAT | O_EXCL) with `mode` (which the umask or
+// the folder's default ACL narrow); a file descriptor, or -1 with errno set. Windows makes it
+// readable and writable, whatever `mode`.
+int CreateExclusive(const std::string& path, unsigned mode);
 
 // Opens an existing file for writing from its first byte, keeping its bytes (the caller cuts it to
 // its new length once written); never creates one. A file descriptor, or -1.
 int OpenExistingForWriting(const std::string& target);
 
-// Gives a complete replacement the access of the file at `target` that it replaces: where the caller
-// may give it away, its owner and group; then its extended attributes, the access ACL among them
-// (CopyExtendedAttributes); then its permission bits, so that with an ACL the group bits are the
-// target's ACL mask again and never wider. For a new target, the permissions a plain create would
-// give (0666 less the umask). False, with errno set, when any of it cannot be given.
+// Gives a complete replacement the access of the existing file at `target` that it replaces, so
+// that nobody gains access: its owner and group where the system lets the caller set them (a
+// privileged caller both; anyone else the group, where it is a member of it, the owner staying the
+// caller); then its extended attributes, the access ACL among them (CopyExtendedAttributes); then
+// its permission bits, so that with an ACL the group bits are the target's ACL mask again and never
+// wider. Where the group is not kept, the ACL's entry of the owning group, the group bits (unless
+// they are the mask), the others' bits and the set-group-ID bit are dropped; where the owner is not,
+// the group's and others' bits are cut to the owner's and the set-user-ID bit is dropped
+// (PermissionsKept). A new target is left as it was made: a plain create's permissions and ACL.
+// False, with errno set, when any of it cannot be given.
 bool GiveFinalOwnershipAndPermissions(int descriptor, const std::string& target, const TargetInfo& info);
 
 // Renames `from` over `to`, replacing it in one step.

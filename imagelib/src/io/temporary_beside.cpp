@@ -25,6 +25,11 @@ namespace {
 // Random names collide only by chance, so leftovers of any number cannot exhaust the attempts.
 constexpr int kTemporaryNameAttempts = 100;
 
+// The mode asked of the create; the umask and a default ACL of the folder narrow it as for any file.
+unsigned CreateMode(TemporaryAccess temporaryAccess) {
+    return temporaryAccess == TemporaryAccess::OwnerOnly ? 0600 : 0666;
+}
+
 std::uint64_t FallbackRandomBits() {
     static std::atomic<std::uint64_t> counter{0};
     std::uint64_t bits = counter.fetch_add(0x9E3779B97F4A7C15u, std::memory_order_relaxed);
@@ -56,9 +61,10 @@ std::string DescriptorLink(int descriptor) { return "/proc/self/fd/" + std::to_s
 
 // -1 with errno set when the file system or the kernel takes no unnamed file; a file that could
 // not later be given a name (no /proc) is not kept either.
-int CreateUnnamed(const std::string& target) {
+int CreateUnnamed(const std::string& target, TemporaryAccess temporaryAccess) {
     const std::string folder = FolderPrefix(target);
-    const int descriptor = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const int descriptor =
+        open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, CreateMode(temporaryAccess));
     if (descriptor < 0) return -1;
     if (access(DescriptorLink(descriptor).c_str(), F_OK) != 0) {
         close(descriptor);
@@ -71,11 +77,11 @@ int CreateUnnamed(const std::string& target) {
 bool RefusesUnnamed(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 #endif
 
-TemporaryBeside CreateNamed(const std::string& target) {
+TemporaryBeside CreateNamed(const std::string& target, TemporaryAccess temporaryAccess) {
     TemporaryBeside temporary;
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         std::string candidate = RandomTemporaryName(target);
-        temporary.descriptor = CreateExclusive(candidate);
+        temporary.descriptor = CreateExclusive(candidate, CreateMode(temporaryAccess));
         if (temporary.descriptor >= 0) {
             temporary.path = std::move(candidate);
             return temporary;
@@ -107,17 +113,17 @@ std::string RandomTemporaryName(const std::string& target) {
     return FolderPrefix(target) + ".bmpsave-" + Hex(RandomBits()) + ".tmp";
 }
 
-TemporaryBeside CreateTemporaryBeside(const std::string& target) {
+TemporaryBeside CreateTemporaryBeside(const std::string& target, TemporaryAccess temporaryAccess) {
 #if defined(__linux__)
     TemporaryBeside unnamed;
-    unnamed.descriptor = CreateUnnamed(target);
+    unnamed.descriptor = CreateUnnamed(target, temporaryAccess);
     if (unnamed.descriptor >= 0) return unnamed;
     if (!RefusesUnnamed(errno)) {
         unnamed.folderRefused = errno == EACCES || errno == EPERM;
         return unnamed;
     }
 #endif
-    return CreateNamed(target);
+    return CreateNamed(target, temporaryAccess);
 }
 
 bool NameTemporary(TemporaryBeside& temporary, const std::string& target) {

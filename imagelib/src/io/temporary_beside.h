@@ -11,11 +11,20 @@ struct TemporaryBeside {
     bool folderRefused = false;  // the folder takes no new file from the caller
 };
 
-// Creates the file in the target's folder, readable and writable by its owner alone. On Linux it
-// has no name (O_TMPFILE) until it is complete, so a process that dies leaves nothing behind; where
-// the file system refuses that, and elsewhere, it gets a random hidden name. Nothing is created when
+// Who may reach the temporary file, from its creation on.
+enum class TemporaryAccess {
+    // Its owner alone: it replaces an existing file, whose bytes may be for its owner's eyes only.
+    OwnerOnly,
+    // As a plain create makes the file (open(O_CREAT) with 0666): the umask or the folder's default
+    // ACL decide its permissions and ACL, which it keeps as the new target.
+    AsPlainCreate,
+};
+
+// Creates the file in the target's folder with the access asked for. On Linux it has no name
+// (O_TMPFILE) until it is complete, so a process that dies leaves nothing behind; where the file
+// system refuses that, and elsewhere, it gets a random hidden name. Nothing is created when
 // `descriptor` is -1.
-TemporaryBeside CreateTemporaryBeside(const std::string& target);
+TemporaryBeside CreateTemporaryBeside(const std::string& target, TemporaryAccess access);
 
 // Gives a complete file without a name a random hidden name beside the target, ready to be renamed
 // over it; a named one keeps its name. False when no name can be given.
