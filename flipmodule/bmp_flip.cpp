@@ -11,11 +11,13 @@ corvane::FlipDirection DirectionOf(int direction) {
     return corvane::FlipDirection::Unmirrored;
 }
 
-// The one place the library's answer becomes the C result code.
-int ResultCode(corvane::FlipOutcome outcome) {
-    switch (outcome) {
+// The one place the library's answer becomes the C result code. A picture whose file would pass
+// 4 GiB is one that loading may hold and saving cannot write.
+int ResultCode(const corvane::FlipResult& result) {
+    switch (result.outcome) {
         case corvane::FlipOutcome::Flipped: return FlipFinished;
-        case corvane::FlipOutcome::InputRefused: return FlipLoadFailed;
+        case corvane::FlipOutcome::InputRefused:
+            return result.refusal == corvane::LayoutRefusal::MirrorTooLarge ? FlipSaveFailed : FlipLoadFailed;
         case corvane::FlipOutcome::OutputFailed:
         case corvane::FlipOutcome::OutputKept: return FlipSaveFailed;  // BMPFlip never keeps an output
     }
@@ -31,6 +33,5 @@ extern "C" BMPFLIP_API int BMPFLIP_CALL BMPFlip(const BMPFlipChar* inputPath, co
     const auto input = corvane::ConvertPath(inputPath);
     const auto output = corvane::ConvertPath(outputPath);
     return ResultCode(
-        corvane::FlipFile(corvane::NarrowPathOrNull(input), corvane::NarrowPathOrNull(output), DirectionOf(direction))
-            .outcome);
+        corvane::FlipFile(corvane::NarrowPathOrNull(input), corvane::NarrowPathOrNull(output), DirectionOf(direction)));
 }

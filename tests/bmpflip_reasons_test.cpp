@@ -114,8 +114,9 @@ TEST(BmpflipReasons, UnwritableOutputsSayWhy) {
          cannotWrite + folder.File("folder.bmp/pal8.bmp") + ": Is a directory\n"},
         {"fileAsFolder", sample, folder.File("plain/out.bmp"), "", 3,
          cannotWrite + folder.File("plain/out.bmp") + ": Not a directory\n"},
-        {"over4GiB", folder.File("oversized.bmp"), folder.File("out.bmp"), "", 3,
-         cannotWrite + folder.File("out.bmp") +
+        // Beside them, the one the output is not to blame for: no BMP file holds such a picture.
+        {"over4GiB", folder.File("oversized.bmp"), folder.File("out.bmp"), "", 1,
+         "bmpflip: cannot read BMP file: " + folder.File("oversized.bmp") +
              ": the mirror would take 4800000054 bytes, and a BMP file holds at most 4 GiB\n"},
     };
     for (const ReasonCase& c : cases) ExpectReason(folder, c);
@@ -393,6 +394,31 @@ TEST(BmpflipReasons, AnInputWhoseStatusFailsIsUnreadable) {
     }
 }
 
+// 1,334 bytes of RLE8, 2^31-1 pixels wide, 64 rows of one pixel then end of line: mirrored left to
+// right, each row would start with 33.7 MB of skips, 2.1 GB in all. Refused at once, as --info says.
+TEST(BmpflipReasons, ARunLengthFileWhoseMirrorWouldTakeGigabytesIsRefusedAtOnce) {
+    TempDir folder;
+    BmpFields fields;
+    fields.width = 2147483647;
+    fields.height = 64;
+    fields.bitCount = 8;
+    fields.compression = 1;
+    fields.offBits = 54 + 256 * 4;
+    Bytes body(256 * 4, 0);
+    for (int row = 0; row < 64; ++row) body.insert(body.end(), {1, 7, 0, static_cast<std::uint8_t>(row < 63 ? 0 : 1)});
+    const std::string input = folder.File("wide.bmp");
+    WriteFileBytes(input, BuildBmp(fields, body));
+    const std::string reason =
+        "picture too large: 2147483647 x 64 pixels exceeds the limit of 268435456 (see --max-pixels)";
+
+    const ToolRun run = RunTool(folder, "--horizontal " + Quote(input) + " " + Quote(folder.File("out.bmp")));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.standardError, "bmpflip: " + reason + ": " + input + "\n");
+    EXPECT_EQ(folder.ListEntries(), "wide.bmp");
+    const ToolRun info = RunTool(folder, "--info " + Quote(input));
+    EXPECT_TRUE(info.standardOutput.ends_with("\nverdict: refused: " + reason + "\n")) << info.standardOutput;
+}
+
 // The bad files of the corpus as the re-saving flip (--resave) takes them: each refused one says
 // why; each accepted one flips (a file cut short only with --fill-missing, and a warning).
 TEST(BmpflipReasons, TheBadFilesOfTheCorpusSayWhatIsWrong) {
@@ -409,7 +435,7 @@ TEST(BmpflipReasons, TheBadFilesOfTheCorpusSayWhatIsWrong) {
         {"badrle4.bmp", "", 1, "run-length compression (RLE4)"},
         {"rletopdown.bmp", "", 1, "run-length compression (RLE8)"},
         {"badwidth.bmp", "", 1, "a width or height below 1 (-127 x 64)"},
-        {"reallybig.bmp", "--max-pixels 0", 3,
+        {"reallybig.bmp", "--max-pixels 0", 1,
          "the mirror would take 18000000000054 bytes, and a BMP file holds at most 4 GiB"},
         {"shortfile.bmp", "", 1, "cut short: 51 of 64 rows missing (--fill-missing flips it)"},
         {"shortfile.bmp", "--fill-missing", 0, "cut short: 51 of 64 rows missing, filled in (--fill-missing)"},

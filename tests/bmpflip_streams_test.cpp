@@ -78,15 +78,15 @@ TEST(BmpflipStreams, WhatTheHeadersRefuseIsRefusedBeforeAnythingIsCopied) {
         std::string message;
     };
     const std::string oversizeMessage =
-        "bmpflip: cannot write BMP file: out.bmp: the mirror would take 4800000054 bytes, and a BMP file holds at "
-        "most 4 GiB\n";
+        "bmpflip: cannot read BMP file: standard input: the mirror would take 4800000054 bytes, and a BMP file "
+        "holds at most 4 GiB\n";
     const Case cases[] = {
         {"/dev/zero", "timeout 60 $T /dev/zero out.bmp", 1,
          "bmpflip: cannot read BMP file: /dev/zero: no BM signature\n"},
         {"zeros on standard input", "timeout 60 $T - out.bmp </dev/zero", 1,
          "bmpflip: cannot read BMP file: standard input: no BM signature\n"},
         {"yes", "yes | timeout 60 $T - out.bmp", 1, "bmpflip: cannot read BMP file: standard input: no BM signature\n"},
-        {"oversized, then endless", "cat oversized.bmp /dev/zero | timeout 60 $T - out.bmp", 3, oversizeMessage},
+        {"oversized, then endless", "cat oversized.bmp /dev/zero | timeout 60 $T - out.bmp", 1, oversizeMessage},
         {"beyond --max-pixels, then endless",
          "cat oversized.bmp /dev/zero | timeout 60 $T --max-pixels 1000000 - out.bmp", 1,
          "bmpflip: picture too large: 40000 x 40000 pixels exceeds the limit of 1000000 (see --max-pixels): standard "

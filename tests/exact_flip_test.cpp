@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <string>
 
 #include <corvane/exact_flip.h>
+#include <corvane/pixel_limit.h>
 
 #include "exact_flip_runner.h"
 #include "layout_files.h"
@@ -347,6 +349,80 @@ TEST(CutShortStream, IsRefusedOnRequestElseFlippedAsFarAsItGoes) {
         ASSERT_TRUE(flipped);
         EXPECT_TRUE(flipped->picture == Mirrored(decoded->picture, direction));
     }
+}
+
+// Each row one pixel, then end of line: mirrored left to right, every row starts with skips across
+// the whole width, so the mirror may take bytes out of all proportion to the stream.
+LayoutFileRecipe OnePixelRowsRle8(std::int32_t width, std::int32_t rows) {
+    LayoutFileRecipe recipe = Recipe(40, 8, 1, width, rows);
+    recipe.colorsUsed = 1;
+    for (std::int32_t row = 0; row < rows; ++row) {
+        const std::uint8_t ending = row + 1 < rows ? 0 : 1;  // end of line, or of the bitmap
+        recipe.runLengthStream.insert(recipe.runLengthStream.end(), {1, 7, 0, ending});
+    }
+    return recipe;
+}
+
+struct PixelCeilingCase {
+    const char* name;
+    LayoutFileRecipe recipe;
+    FlipOptions options;
+    std::uint64_t libraryLimit;  // SetPixelLimit's
+    bool refused;
+};
+
+// Uncompressed rows are flipped a block at a time at any size: only maxPixels bounds them. A
+// run-length picture counts its pixels against every limit a flip knows.
+const PixelCeilingCase kPixelCeilingCases[] = {
+    {"rle_above_the_limit_held_whole", OnePixelRowsRle8(5, 2), {.maxPixelsHeldWhole = 9}, 0, true},
+    {"rle_at_the_limit_held_whole", OnePixelRowsRle8(5, 2), {.maxPixelsHeldWhole = 10}, 0, false},
+    {"rle_above_max_pixels", OnePixelRowsRle8(5, 2), {.maxPixels = 9, .maxPixelsHeldWhole = 100}, 0, true},
+    {"rle_above_the_library_limit", OnePixelRowsRle8(5, 2), {}, 9, true},
+    {"rgb_above_the_limits_held_whole_and_library", Recipe(40, 24, 0, 5, 3), {.maxPixelsHeldWhole = 4}, 4, false},
+    {"rgb_above_max_pixels", Recipe(40, 24, 0, 5, 3), {.maxPixels = 14}, 0, true},
+};
+
+class PixelCeiling : public testing::TestWithParam<PixelCeilingCase> {
+protected:
+    void TearDown() override { corvane::SetPixelLimit(0); }
+};
+
+TEST_P(PixelCeiling, RefusesBeforeAnythingIsWrittenAsTheVerdictSays) {
+    const PixelCeilingCase& c = GetParam();
+    corvane::SetPixelLimit(c.libraryLimit);
+    std::mt19937 random(8);
+    const Bytes file = WriteLayoutFile(c.recipe, random);
+    ExactFlipRunner runner;
+
+    const corvane::FlipResult verdict = corvane::AdmitToFlipExactly(runner.Layout(file), c.options);
+    const ExactFlipRun run = runner.Flip(file, FlipDirection::LeftToRight, c.options);
+    EXPECT_EQ(!verdict, c.refused) << verdict.reason;
+    EXPECT_EQ(!run.result, c.refused) << run.result.reason;
+    if (c.refused) {
+        EXPECT_EQ(run.result.outcome, FlipOutcome::InputRefused);
+        EXPECT_EQ(run.result.refusal, LayoutRefusal::AbovePixelLimit);
+        EXPECT_EQ(run.result.reason, verdict.reason);
+        EXPECT_NE(run.result.reason.find("pixels exceeds the limit of"), std::string::npos) << run.result.reason;
+        EXPECT_FALSE(run.outputWritten);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PixelCeiling, testing::ValuesIn(kPixelCeilingCases),
+                         [](const testing::TestParamInfo<PixelCeilingCase>& test) {
+                             return std::string(test.param.name);
+                         });
+
+// 1,334 bytes whose left-to-right mirror would take 2 GB: refused at once by a flip that holds
+// pictures of 2^28 pixels whole, as the tool's and the Python module's do.
+TEST(PixelCeiling, AFileOfAFewBytesIsNotAllowedToWriteGigabytes) {
+    std::mt19937 random(9);
+    const Bytes file = WriteLayoutFile(OnePixelRowsRle8(std::numeric_limits<std::int32_t>::max(), 64), random);
+    ExactFlipRunner runner;
+    const ExactFlipRun run =
+        runner.Flip(file, FlipDirection::LeftToRight, FlipOptions{.maxPixelsHeldWhole = std::uint64_t{1} << 28});
+    EXPECT_EQ(run.result.outcome, FlipOutcome::InputRefused);
+    EXPECT_EQ(run.result.reason, "2147483647 x 64 pixels exceeds the limit of 268435456");
+    EXPECT_FALSE(run.outputWritten);
 }
 
 // Rows longer than the flip holds whole (4 MiB) go in pieces: both ways at once, too, writes the

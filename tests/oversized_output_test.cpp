@@ -1,6 +1,6 @@
-// A picture whose flipped file would not fit BMP's 32-bit size fields (4 GiB) fails the output before
-// its pixels are read, in the flip of a file (with the reason) and in BMPFlip (333), and nothing is
-// written.
+// A picture whose flipped file would not fit BMP's 32-bit size fields (4 GiB) is refused before its
+// pixels are read, as the input's fault in the flip of a file (with the reason) and as a save that
+// cannot be made in BMPFlip (333), and nothing is written.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -68,7 +68,7 @@ void PrintTo(const OversizedCase& c, std::ostream* out) { *out << c.name; }
 
 class OversizedOutput : public testing::TestWithParam<OversizedCase> {};
 
-TEST_P(OversizedOutput, TheFlipFailsTheOutputAndWritesNothing) {
+TEST_P(OversizedOutput, TheFlipRefusesTheInputAndWritesNothing) {
     TempDir folder;
     const std::string input = folder.File("huge.bmp");
     WriteFileBytes(input, HeaderBytes(HugeFields()));
@@ -80,8 +80,9 @@ TEST_P(OversizedOutput, TheFlipFailsTheOutputAndWritesNothing) {
     const auto outcome = InSmallAddressSpace([&] {
         return static_cast<int>(corvane::FlipFile(input.c_str(), output.c_str(), FlipDirection::TopToBottom).outcome);
     });
-    EXPECT_EQ(outcome, static_cast<int>(corvane::FlipOutcome::OutputFailed));
+    EXPECT_EQ(outcome, static_cast<int>(corvane::FlipOutcome::InputRefused));
     const corvane::FlipResult result = corvane::FlipFile(input.c_str(), output.c_str(), FlipDirection::LeftToRight);
+    EXPECT_EQ(result.refusal, corvane::LayoutRefusal::MirrorTooLarge);
     EXPECT_EQ(result.reason, "the mirror would take 4356000054 bytes, and a BMP file holds at most 4 GiB");
     EXPECT_EQ(InSmallAddressSpace([&] { return FlipPaths(input, output, FlipHorizontal); }), FlipSaveFailed);
     EXPECT_EQ(folder.ListEntries(), "huge.bmp");

@@ -71,6 +71,29 @@ def test_refuses_data_that_holds_less_than_its_headers_claim(case, exact):
     assert (raised.value.reason, raised.value.errno, raised.value.filename) == (reason, None, None)
 
 
+def one_pixel_rows_rle8(width, rows):
+    """RLE8 rows of one pixel each, then end of line: mirrored left to right, each row starts with
+    skips across the whole width."""
+    stream = b"\x01\x07\x00\x00" * (rows - 1) + b"\x01\x07\x00\x01"
+    header = bytearray(claiming(width, rows))
+    header[10:14] = (58).to_bytes(4, "little")
+    header[28:30] = (8).to_bytes(2, "little")
+    header[30:34] = (1).to_bytes(4, "little")
+    header[46:50] = (1).to_bytes(4, "little")
+    return bytes(header) + bytes(4) + stream
+
+
+def test_a_run_length_file_whose_mirror_would_take_gigabytes_is_refused(tmp_path):
+    data = one_pixel_rows_rle8(2**31 - 1, 8)
+    reason = "2147483647 x 8 pixels exceeds the limit of 268435456"
+    with pytest.raises(corvanebmpflip.InputRefused) as raised:
+        corvanebmpflip.flip_bytes(data, "horizontal")
+    assert raised.value.reason == reason
+    (tmp_path / "wide.bmp").write_bytes(data)
+    assert corvanebmpflip.check(tmp_path / "wide.bmp").refusal == reason
+    assert corvanebmpflip.flip_bytes(one_pixel_rows_rle8(5, 8), "horizontal")
+
+
 def test_an_unknown_direction_is_a_value_error(sample_bytes):
     with pytest.raises(ValueError, match="direction"):
         corvanebmpflip.flip_bytes(sample_bytes, "up")

@@ -69,7 +69,9 @@ ExactLayout DescribeExactLayout(const std::uint8_t* bytes, std::size_t count, st
 
 // What FlipFileExactly with `options` answers for a file of this layout before it reads a pixel:
 // Flipped when it would go on, else the refusal (the layout's own, a picture above the pixel limit,
-// an uncompressed pixel array that alone ends beyond the 4 GiB a BMP file holds) with its reason.
+// an uncompressed pixel array that alone ends beyond the 4 GiB a BMP file holds) with its reason. A
+// run-length picture counts its pixels against the tightest of maxPixels, maxPixelsHeldWhole and
+// the library-wide PixelLimit(), for its mirror may take far more bytes than its stream.
 // Rows missing are not judged here: a stream's layout may have been read from its first bytes.
 FlipResult AdmitToFlipExactly(const ExactLayout& layout, const FlipOptions& options = {}) noexcept;
 

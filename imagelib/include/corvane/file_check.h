@@ -29,6 +29,7 @@ enum class LayoutRefusal {
     RowTooLarge,            // a stored row beyond 2^31 - 1 bytes
     AbovePixelLimit,        // more pixels than the library-wide pixel limit (or a flip's own) allows
     CutShort,               // rows missing: refused only by a flip asked to refuse such files
+    MirrorTooLarge,         // the flipped file would pass the 4 GiB a BMP file holds
 };
 
 // The header values below bitDepth..height are filled in for a refused file too, as far as its

@@ -23,9 +23,10 @@ enum class FlipDirection {
 
 enum class FlipOutcome {
     Flipped,       // the input was read and the mirrored file written
-    InputRefused,  // the input is missing, unreadable, not an accepted BMP file, refused by the options or
-                   // changed while it was read; nothing was written
-    OutputFailed,  // the output could not be written completely, or would not fit a BMP file (4 GiB)
+    InputRefused,  // the input is missing, unreadable, not an accepted BMP file, refused by the options,
+                   // a picture whose mirror would not fit a BMP file (4 GiB), or changed while it was
+                   // read; nothing was written
+    OutputFailed,  // the output could not be written completely
     OutputKept,    // FlipOptions::keepExistingOutput: a file had the output's name; nothing was written
 };
 
@@ -36,7 +37,8 @@ struct FlipOptions {
     std::uint64_t maxPixels = 0;
     // The same, only where the flip must hold the whole picture in memory: an input that is not a
     // regular file, or a file flipped onto itself where no temporary file can be had beside it and
-    // no copy of it in the system's temporary folder either.
+    // no copy of it in the system's temporary folder either. The exact flip holds it against a
+    // run-length picture too, whose mirror its stream does not bound.
     std::uint64_t maxPixelsHeldWhole = 0;
     // A file that does not hold all its rows is refused (LayoutRefusal::CutShort) instead of being
     // flipped with the missing rows filled in as loading fills them.

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include <corvane/exact_flip.h>
+#include <corvane/pixel_limit.h>
 
 #include "allocation.h"
 #include "block_sizes.h"
@@ -56,10 +57,17 @@ FlipResult Refused(const ExactLayout& layout, LayoutRefusal refusal, std::string
     return result;
 }
 
+// No BMP file holds such a picture: the input's fault, not the output's.
 FlipResult Oversize(const ExactLayout& layout, std::uint64_t outputLength) {
-    FlipResult oversize = Refused(layout, LayoutRefusal::None, DescribeOversize(outputLength));
-    oversize.outcome = FlipOutcome::OutputFailed;
-    return oversize;
+    return Refused(layout, LayoutRefusal::MirrorTooLarge, DescribeOversize(outputLength));
+}
+
+// Uncompressed rows are read and written a block at a time whatever the picture's size. A run-length
+// mirror is not bounded by its stream (a short row mirrored starts with skips across the whole
+// width), so its pixels count against every limit a flip knows.
+std::uint64_t PixelCeiling(const ExactLayout& layout, const FlipOptions& options) {
+    if (!layout.RunLength()) return options.maxPixels;
+    return TighterLimit(TighterLimit(options.maxPixels, options.maxPixelsHeldWhole), PixelLimit());
 }
 
 // What the layout and the options refuse before a byte of the pixels is read: the layout itself, a
@@ -69,9 +77,9 @@ FlipResult AdmitLayout(const ExactLayout& layout, const FlipOptions& options) {
     if (layout.systemError != 0) return ReadFailure(layout.systemError, ResultLayout(layout));
     if (!layout.refusal.empty()) return Refused(layout, LayoutRefusal::None, layout.refusal);
     const std::uint64_t pixels = static_cast<std::uint64_t>(layout.width) * StoredRows(layout);
-    if (options.maxPixels != 0 && pixels > options.maxPixels) {
-        return Refused(layout, LayoutRefusal::AbovePixelLimit,
-                       DescribePixelLimit(ResultLayout(layout), options.maxPixels));
+    const std::uint64_t ceiling = PixelCeiling(layout, options);
+    if (ceiling != 0 && pixels > ceiling) {
+        return Refused(layout, LayoutRefusal::AbovePixelLimit, DescribePixelLimit(ResultLayout(layout), ceiling));
     }
     const std::uint64_t pixelEnd = std::uint64_t{layout.pixelOffset} + layout.pixelBytes;
     if (!layout.RunLength() && pixelEnd > std::numeric_limits<std::uint32_t>::max()) return Oversize(layout, pixelEnd);

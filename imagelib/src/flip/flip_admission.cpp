@@ -9,14 +9,13 @@
 
 namespace corvane {
 
-namespace {
-
-// The smaller of two limits, 0 standing for none.
 std::uint64_t TighterLimit(std::uint64_t first, std::uint64_t second) {
     if (first == 0) return second;
     if (second == 0) return first;
     return first < second ? first : second;
 }
+
+namespace {
 
 FlipResult Refusal(FlipOutcome outcome, LayoutRefusal refusal, std::string reason) {
     FlipResult result;
@@ -47,7 +46,7 @@ FlipResult Admit(const StoredLayout& layout, std::uint64_t missingRows, const Fl
     if (limit != 0 && pixels > limit) {
         result = Refusal(FlipOutcome::InputRefused, LayoutRefusal::AbovePixelLimit, DescribePixelLimit(layout, limit));
     } else if (!written || *written > std::numeric_limits<std::uint32_t>::max()) {
-        result = Refusal(FlipOutcome::OutputFailed, LayoutRefusal::None, DescribeOversize(written));
+        result = Refusal(FlipOutcome::InputRefused, LayoutRefusal::MirrorTooLarge, DescribeOversize(written));
     } else if (options.refuseCutShort && missingRows > 0) {
         result = Refusal(FlipOutcome::InputRefused, LayoutRefusal::CutShort,
                          DescribeMissingRows(missingRows, layout.height));

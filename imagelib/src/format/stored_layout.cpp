@@ -148,6 +148,7 @@ std::string DescribeRefusal(const StoredLayout& layout) {
         case LayoutRefusal::RowTooLarge: return "stored rows larger than 2 GiB (" + size + ")";
         case LayoutRefusal::AbovePixelLimit: return "more pixels than the pixel limit allows (" + size + ")";
         case LayoutRefusal::CutShort: return "rows missing";
+        case LayoutRefusal::MirrorTooLarge: return "a mirror larger than a BMP file holds (" + size + ")";
     }
     return "";
 }
