@@ -26,6 +26,8 @@ LastWords::~LastWords() = default;
 #include <system_error>
 #include <thread>
 
+#include <corvane/files_at_stake.h>
+
 namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -76,14 +78,38 @@ const char* SignalName(int signalNumber) {
     }
 }
 
+// What GiveBackEndingSignals queues with the signal that wakes the waiting thread.
+constexpr int kWakeUpValue = 0x57414b45;
+
+// The signal GiveBackEndingSignals sends this thread alone to wake it; any other is one to obey,
+// also one that comes while main is about to return.
+bool IsWakeUp(const siginfo_t& info, const Shared& shared) {
+    return shared.givenBack && info.si_code == SI_QUEUE && info.si_pid == getpid() &&
+           info.si_value.sival_int == kWakeUpValue;
+}
+
+int NextSignal(const sigset_t& taken) {
+    for (;;) {
+        siginfo_t info{};
+        const int signalNumber = sigwaitinfo(&taken, &info);
+        if (signalNumber <= 0) continue;
+        const std::lock_guard lock(TheShared().mutex);
+        return IsWakeUp(info, TheShared()) ? 0 : signalNumber;
+    }
+}
+
 void WaitForSignals() {
     Shared& shared = TheShared();
-    int signalNumber = 0;
-    while (sigwait(&shared.taken, &signalNumber) != 0) {}
+    const int signalNumber = NextSignal(shared.taken);
+    if (signalNumber == 0) return;
     std::unique_lock lock(shared.mutex);
-    if (shared.givenBack) return;
     shared.signalTaken = signalNumber;
     shared.changed.wait(lock, [&] { return shared.writers == 0; });
+    // The library's flips: a file rewritten in place, or being given its place, is finished first;
+    // an output written to a file without a name is given up, and the target keeps its old bytes.
+    lock.unlock();
+    corvane::SettleFilesForExit();
+    lock.lock();
     if (shared.lastWords) {
         try {
             shared.lastWords(SignalName(signalNumber));
@@ -127,10 +153,13 @@ void GiveBackEndingSignals() {
         const std::lock_guard lock(shared.mutex);
         shared.givenBack = true;
     }
-    // Wakes the waiting thread with one of its own signals, sent to it alone.
+    // Wakes the waiting thread with one of its own signals, sent to it alone and marked as the
+    // wake-up, so that it tells it from one sent by anyone else meanwhile.
     for (const int signalNumber : kEndingSignals) {
         if (sigismember(&shared.taken, signalNumber) != 1) continue;
-        pthread_kill(shared.waiting.native_handle(), signalNumber);
+        sigval value{};
+        value.sival_int = kWakeUpValue;
+        pthread_sigqueue(shared.waiting.native_handle(), signalNumber, value);
         break;
     }
     shared.waiting.join();

@@ -3,11 +3,12 @@
 #include <functional>
 
 // SIGINT, SIGTERM and SIGHUP end bmpflip as they end any program, with the status of the signal,
-// but never in the middle of writing a file: a signal that comes while flips write their outputs
-// ends the process once those flips are done (each output then holds its old bytes or its new ones
-// whole, also one written in place), and no flip starts after it. Elsewhere (reading standard
-// input, say) the signal ends the process at once. A signal the process was started ignoring, or
-// with blocked, is left as it was. SIGXFSZ is ignored, so that a write beyond the file-size limit
+// at once, but never where a file would be left broken or behind: a file rewritten in place, or a
+// finished file being given its place, is finished first (the library's flips tell where), as is
+// what bmpflip writes itself inside a WritingFile; an output still being written to a file without
+// a name is given up, its target left as it was. No flip starts after it. A signal that comes while
+// main is about to return ends the process all the same. A signal the process was started
+// ignoring, or with blocked, is left as it was. SIGXFSZ is ignored, so that a write beyond the file-size limit
 // (ulimit -f) fails with its reason ("File too large") instead of ending the process unreported.
 // Windows keeps its own handling of Ctrl+C: none of this applies there.
 

@@ -133,12 +133,6 @@ FileHandle OpenFile(const std::filesystem::path& path, const char* mode) {
 #endif
 }
 
-bool WritesAFile(const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(HostPath(path), error);
-    return std::filesystem::is_regular_file(status) || status.type() == std::filesystem::file_type::not_found;
-}
-
 // ---- the standard streams ----
 
 namespace {

@@ -57,11 +57,6 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // Opens the file at `path` with an fopen mode ("rb", "wb"), wide-character paths included.
 FileHandle OpenFile(const std::filesystem::path& path, const char* mode);
 
-// Whether a write to `path` writes a file: an existing regular file, or one that does not exist
-// yet (as opposed to a pipe, a FIFO, a socket or a device, which a signal may cut short as it cuts
-// any stream).
-bool WritesAFile(const std::string& path);
-
 // ---- the standard streams ----
 
 // Called first in main: standard input, output or error closed when bmpflip started (`bmpflip a.bmp

@@ -158,23 +158,18 @@ private:
         return std::nullopt;
     }
 
-    // No signal ends the process while the flip writes a file (the output, or the temporary copy of
-    // the mirror): the file then holds its old bytes or the new ones, whole. A pipe or a device is
-    // a stream that a signal may cut short.
+    // A signal may end the process while the flip runs: the library finishes what would leave a file
+    // broken (a file rewritten in place, a finished file being given its place) and gives up an
+    // output still written to a file without a name.
     std::optional<FlipFailure> Flip() {
-        const bool writesFile =
-            outputCopy || (!IsStandardStream(request.outputPath) && WritesAFile(request.outputPath));
         const char* input = flipInput.c_str();
         const char* output = flipOutput.c_str();
-        corvane::FlipResult result;
-        {
-            const WritingFile noEndingMeanwhile(writesFile);
-            corvane::FlipOptions options = request.options;
-            options.keepExistingOutput = request.manners.noClobber && !IsStandardStream(request.outputPath);
-            result = request.resave ? corvane::FlipFile(input, output, request.direction, options)
-                                    : corvane::FlipFileExactly(input, output, request.direction, options);
-            if (result && !outputCopy) CountWritten();
-        }
+        corvane::FlipOptions options = request.options;
+        options.keepExistingOutput = request.manners.noClobber && !IsStandardStream(request.outputPath);
+        const corvane::FlipResult result = request.resave
+                                               ? corvane::FlipFile(input, output, request.direction, options)
+                                               : corvane::FlipFileExactly(input, output, request.direction, options);
+        if (result && !outputCopy) CountWritten();
         // A file that took the output's name while the flip wrote is kept as one found before.
         outputKept = result.outcome == corvane::FlipOutcome::OutputKept;
         if (outputKept) return std::nullopt;

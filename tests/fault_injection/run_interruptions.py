@@ -5,12 +5,15 @@ new ones exactly, and nothing else is in its folder or in TMPDIR.
 Four ways of catching a flip in the middle:
   at a call    the shim holds the flip at the Nth call of a kind (the first, a middle and the last
                write, the link and the rename, the last close, a read of the input) and the flip
-               gets SIGINT, SIGTERM, SIGHUP or SIGKILL there; it must die of that signal (the
-               tool once the flips under way are done)
+               gets SIGINT, SIGTERM, SIGHUP or SIGKILL there; it must die of that signal, also at
+               its very last call (once a file rewritten in place or being given its place is
+               whole). Held at a write to a file without a name for 20 s, the tool must die of the
+               signal within a second: nothing is lost by giving that file up
   by strace    strace sends SIGINT, SIGTERM or SIGHUP as the flip enters the first, a middle or the
                last write to a target written in place, or the link that names a finished
                temporary file: the library holds the signal back until the file is whole (the new
-               picture in its place), and only then may it end the flip
+               picture in its place), and only then may it end the flip. Sent at the last close of
+               all, with the new picture in place, it still ends the process
   file size    a file-size limit (ulimit -f) below the output's size, with SIGXFSZ at its default
                action and ignored: the flip must fail (exit 3, or 1 when the copy of a piped input is
                what cannot be written); the tool may also die of SIGXFSZ where it copies a piped
@@ -63,6 +66,9 @@ STRACE_WRITE_CASES = ("tool-big24-vertical-direct-in-place", "tool-24bit-vertica
                       "host-big24-horizontal-direct")
 STRACE_LINK_CASES = ("tool-big24-horizontal-existing", "tool-8bit-vertical-in-place", "host-big24-vertical-existing",
                      "host-32bit-vertical-in-place")
+# And at the last close of all, when the new picture is in its place and the process about to end.
+STRACE_LAST_CLOSE_CASES = ("tool-big24-vertical-new", "tool-8bit-vertical-in-place", "tool-8bit+24bit-vertical-batch",
+                           "host-big24-vertical-existing")
 # (case, no unnamed files): the second runs with every unnamed temporary file refused, as by a file
 # system that takes none, so that a named one would be what is left behind.
 SIZE_CASES = (("tool-big24-horizontal-existing", False), ("tool-big24-vertical-new", False),
@@ -74,6 +80,11 @@ SIZE_CASES = (("tool-big24-horizontal-existing", False), ("tool-big24-vertical-n
 EXTRA_CASES = (flip_cases.make_case("host", "big24", "vertical", "direct-in-place"),
                flip_cases.make_case("host", "big24", "horizontal", "direct"),
                flip_cases.make_case("host", "big24", "horizontal", "new"))
+# Flips to a file without a name, which a signal ends at once: held at a write for PROMPT_STALL_MS,
+# they must end within PROMPT_SECONDS of the signal.
+PROMPT_CASES = ("tool-big24-vertical-new", "tool-big24-horizontal-existing", "tool-8bit+24bit-vertical-batch")
+PROMPT_STALL_MS = 20000
+PROMPT_SECONDS = 1.0
 STALL_WAIT_SECONDS = 20
 # How long the shim holds a call, in milliseconds. The tool takes the ending signals in a thread of
 # its own and ends once the flips under way are done: the held call must then go on by itself.
@@ -136,11 +147,12 @@ def signal_name(number):
 
 
 def interruption_problems(layout, reference, outcome, expected_signal):
-    """Old or new bytes in every target, nothing left behind, and death by the signal."""
+    """Old or new bytes in every target, nothing left behind, and death by the signal: a signal sent
+    while the flip is still running is never lost, also one at its very last calls."""
     problems = []
     if outcome.status is None:
         problems.append("hung after the signal")
-    elif outcome.status not in (-expected_signal, flip_cases.EXIT_WRITTEN):
+    elif outcome.status != -expected_signal:
         problems.append(f"{flip_cases.describe_status(outcome.status)} instead of dying of "
                         f"{signal_name(expected_signal)}")
     for path, before in layout.targets.items():
@@ -222,18 +234,22 @@ def wait_for(path, process, seconds):
     return False
 
 
-def run_held(options, case, reference, kind, n, number, base, serial):
+def run_held(options, case, reference, kind, n, number, base, serial, stall_ms=STALL_MS):
+    """Holds the flip at the Nth call of `kind` for `stall_ms` and signals it there; answers the
+    layout, the problems and the seconds from the signal to the process's end."""
     layout = flip_cases.lay_out(case, os.path.join(base, f"calls-{serial}"), options)
     marker = layout.path("shim/held")
     environment = shim_environment(options, layout, {"CORVANE_FAULT_KIND": kind, "CORVANE_FAULT_AT": str(n),
                                                      "CORVANE_FAULT_STALL": marker,
-                                                     "CORVANE_FAULT_STALL_MS": str(STALL_MS)})
+                                                     "CORVANE_FAULT_STALL_MS": str(stall_ms)})
     process = flip_cases.start(layout, environment)
     worker, collected = communicate_in_background(layout, process)
     held = wait_for(marker, process, STALL_WAIT_SECONDS)
+    signalled = time.monotonic()
     if held:
         os.kill(process.pid, number)
-    worker.join(STALL_WAIT_SECONDS)
+    worker.join(STALL_WAIT_SECONDS + stall_ms / 1000)
+    took = time.monotonic() - signalled
     if worker.is_alive():
         process.kill()
         worker.join()
@@ -243,7 +259,7 @@ def run_held(options, case, reference, kind, n, number, base, serial):
     outcome = flip_cases.collect(layout, status, collected.get("stdout", b""), collected.get("stderr", b""))
     problems = [] if held else [f"never reached {kind} #{n} ({flip_cases.describe_status(status)})"]
     problems += interruption_problems(layout, reference, outcome, number)
-    return layout, problems
+    return layout, problems, took
 
 
 def interrupt_at_calls(options, base, tally):
@@ -263,9 +279,34 @@ def interrupt_at_calls(options, base, tally):
         for kind, n, numbers in points:
             for number in numbers:
                 serial += 1
-                held_layout, problems = run_held(options, case, reference, kind, n, number, base, serial)
+                held_layout, problems, _ = run_held(options, case, reference, kind, n, number, base, serial)
                 tally.record(f"{name}: {signal_name(number)} at {kind} #{n}", problems, held_layout.root)
         print(f"held at calls: {name}: {len(points)} places")
+
+
+def interrupt_promptly(options, base, tally):
+    """A flip whose output goes to a file without a name, held at a write for far longer than it
+    may take to end: the signal gives that file up and ends the process at once, the target as it
+    was (absent, or its old bytes)."""
+    serial = 0
+    for name in PROMPT_CASES:
+        case = case_named(name)
+        if not chosen(options, case) or not runs_here(case):
+            continue
+        layout = flip_cases.lay_out(case, os.path.join(base, f"prompt-reference-{name}"), options)
+        reference = flip_cases.run(layout, shim_environment(options, layout, {}))
+        counts = read_counts(layout)
+        flip_cases.remove_tree(layout.root)
+        middle = max(1, counts.get("write", 0) // 2)
+        for number in HELD_SIGNALS:
+            serial += 1
+            held_layout, problems, took = run_held(options, case, reference, "write", middle, number, base,
+                                                   f"prompt-{serial}", PROMPT_STALL_MS)
+            if took > PROMPT_SECONDS:
+                problems.append(f"ended {took:.2f} s after the signal, not within {PROMPT_SECONDS} s")
+            tally.record(f"{name}: {signal_name(number)} at write #{middle} of an unnamed file, promptly", problems,
+                         held_layout.root)
+        print(f"promptly: {name}: write #{middle}")
 
 
 # ---- file-size limit -----------------------------------------------------------------------------
@@ -341,6 +382,17 @@ def signal_sent(trace_file, number):
         return False
 
 
+def count_all_calls(strace, case, options, base, syscall):
+    """How many calls of `syscall` the fault-free flip makes, on any file."""
+    layout = flip_cases.lay_out(case, os.path.join(base, f"strace-count-{syscall}-{case.name}"), options)
+    trace = layout.path("shim/trace")
+    layout.argv = [strace, "-f", "-qq", "-o", trace, "-e", f"trace={syscall}", "--", *layout.argv]
+    outcome = flip_cases.run(layout, flip_cases.child_environment(layout, {}))
+    counts = strace_faults.count_calls(trace)
+    flip_cases.remove_tree(layout.root)
+    return outcome.status, counts.get(f"sys:{syscall}", 0)
+
+
 def count_target_writes(strace, case, options, base):
     """How many writes the fault-free flip makes to its target written in place."""
     layout = flip_cases.lay_out(case, os.path.join(base, f"strace-count-{case.name}"), options)
@@ -386,6 +438,7 @@ def interrupt_by_strace(options, base, tally):
         return
     serial = 0
     plans = [(name, "write") for name in STRACE_WRITE_CASES] + [(name, "linkat") for name in STRACE_LINK_CASES]
+    plans += [(name, "close") for name in STRACE_LAST_CLOSE_CASES]
     for name, syscall in plans:
         case = case_named(name)
         if not chosen(options, case) or not runs_here(case):
@@ -403,16 +456,80 @@ def interrupt_by_strace(options, base, tally):
                              f"{writes} writes", ["-"])
                 continue
             numbers = sorted({1, max(1, writes // 2), writes})
+        elif syscall == "close":
+            status, closes = count_all_calls(strace, case, options, base, "close")
+            if status != flip_cases.EXIT_WRITTEN or closes == 0:
+                tally.record(f"{name}: counting its closes gave {flip_cases.describe_status(status)}, "
+                             f"{closes} closes", ["-"])
+                continue
+            numbers = [closes]
         else:
             numbers = [1]
         for n in numbers:
-            for number in HELD_SIGNALS if syscall == "write" else (signal.SIGTERM, signal.SIGINT):
+            for number in HELD_SIGNALS if syscall in ("write", "close") else (signal.SIGTERM, signal.SIGINT):
                 serial += 1
                 held_layout, problems = signalled_by_strace(options, strace, case, reference, syscall, number, n,
                                                             base, serial)
                 tally.record(f"{name}: {signal_name(number)} by strace at {syscall} #{n}", problems,
                              held_layout.root)
         print(f"signals by strace: {name}: {syscall} #{', #'.join(map(str, numbers))}")
+
+
+def child_of(pid):
+    """The one child of process `pid`, or None."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as file:
+            children = file.read().split()
+        return int(children[0]) if children else None
+    except OSError:
+        return None
+
+
+def signalled_while_ending(options, strace, case, reference, number, base):
+    """Sends `number` to the tool once its picture is in place, while its last steps (it wakes its
+    own signal thread) are slowed by a second: the signal must still end the process."""
+    layout = flip_cases.lay_out(case, os.path.join(base, f"ending-{case.name}-{number}"), options)
+    target = layout.path(next(iter(layout.targets)))
+    calls = "tgkill,rt_tgsigqueueinfo"
+    layout.argv = [strace, "-f", "-qq", "-o", layout.path("shim/trace"), "-e", f"trace={calls}", "-e",
+                   f"inject={calls}:delay_enter=1000000", "--", *layout.argv]
+    process = flip_cases.start(layout, flip_cases.child_environment(layout, {}))
+    worker, collected = communicate_in_background(layout, process)
+    expected_digest = hashlib.sha256(reference.files.get(next(iter(layout.targets))) or b"").hexdigest()
+    deadline = time.monotonic() + STALL_WAIT_SECONDS
+    while time.monotonic() < deadline and process.poll() is None:
+        if file_digest(target) == expected_digest:
+            break
+        time.sleep(0.01)
+    time.sleep(0.2)
+    tool = child_of(process.pid)
+    problems = []
+    if tool is None or process.poll() is not None:
+        problems.append("the tool ended before the signal could be sent")
+    else:
+        os.kill(tool, number)
+    worker.join(STALL_WAIT_SECONDS)
+    outcome = flip_cases.collect(layout, process.returncode, collected.get("stdout", b""),
+                                 collected.get("stderr", b""))
+    if outcome.status != -number:
+        problems.append(f"{flip_cases.describe_status(outcome.status)} instead of dying of {signal_name(number)}")
+    return layout, problems
+
+
+def interrupt_while_ending(options, base, tally):
+    strace = strace_faults.find_strace()
+    if not strace:
+        return
+    case = case_named("tool-big24-vertical-new")
+    if not chosen(options, case):
+        return
+    layout = flip_cases.lay_out(case, os.path.join(base, "ending-reference"), options)
+    reference = flip_cases.run(layout, flip_cases.child_environment(layout, {}))
+    flip_cases.remove_tree(layout.root)
+    for number in HELD_SIGNALS:
+        ending_layout, problems = signalled_while_ending(options, strace, case, reference, number, base)
+        tally.record(f"{case.name}: {signal_name(number)} while the tool ends", problems, ending_layout.root)
+    print("signals while the tool ends: done")
 
 
 # ---- in time -------------------------------------------------------------------------------------
@@ -627,8 +744,10 @@ def main():
     parts = options.only.split(",")
     if "calls" in parts:
         interrupt_at_calls(options, base, tally)
+        interrupt_promptly(options, base, tally)
     if "strace" in parts:
         interrupt_by_strace(options, base, tally)
+        interrupt_while_ending(options, base, tally)
     if "size" in parts:
         interrupt_by_file_size(options, base, tally)
     if "time" in parts:

@@ -14,6 +14,7 @@ ROOMS = ["io", "format", "rows", "image", "flip", "exact", "c"]
 PUBLIC_HEADER_ROOMS = {
     "pixel.h": "io",
     "stream_reading.h": "io",
+    "files_at_stake.h": "io",
     "bmp_headers.h": "format",
     "file_check.h": "format",
     "header_probes.h": "format",

@@ -123,9 +123,14 @@ std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath, Di
         if (info.exists && !MayWrite(*target)) return std::nullopt;
         bool folderRefused = StickyFolderForbidsReplacing(*target, info);
         if (!folderRefused) {
+            FileAtStake maybeNamed;  // from before the file exists, where it gets a name
             const TemporaryBeside temporary = CreateTemporaryBeside(
                 *target, info.exists ? TemporaryAccess::OwnerOnly : TemporaryAccess::AsPlainCreate);
-            if (temporary.descriptor >= 0) return BeginBeside(temporary, *target, info, existing);
+            if (temporary.descriptor >= 0) {
+                auto replacement = BeginBeside(temporary, *target, info, existing);
+                if (replacement && !temporary.path.empty()) replacement->namedTemporary.emplace(std::move(maybeNamed));
+                return replacement;
+            }
             folderRefused = temporary.folderRefused;
         }
         // The folder allows no safe replacement, but the file itself may be written: as a plain write.
@@ -189,10 +194,12 @@ FileReplacement::FileReplacement(FileReplacement&& other) noexcept
       place(std::move(other.place)),
       lengthBeforeReservation(other.lengthBeforeReservation),
       locked(other.locked),
-      signalHold(std::move(other.signalHold)) {
+      signalHold(std::move(other.signalHold)),
+      namedTemporary(std::move(other.namedTemporary)) {
     other.place.temporaryPath.clear();
     other.locked = false;
     other.signalHold.reset();
+    other.namedTemporary.reset();
 }
 
 FileReplacement::~FileReplacement() { Discard(); }
@@ -281,6 +288,7 @@ bool FileReplacement::CommitTemporary(bool flushed) {
         return false;
     }
     place.temporaryPath.clear();
+    namedTemporary.reset();
     return true;
 }
 
@@ -310,6 +318,7 @@ void FileReplacement::Discard() {
         std::remove(place.temporaryPath.c_str());
         place.temporaryPath.clear();
     }
+    namedTemporary.reset();
     signalHold.reset();
 }
 

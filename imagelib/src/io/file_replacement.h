@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "file_at_stake.h"
 #include "file_handle.h"
 #include "replacement_target.h"
 #include "signal_hold.h"
@@ -125,6 +126,7 @@ private:
     std::optional<std::uint64_t> lengthBeforeReservation;  // set while a reservation may have grown the file
     bool locked = false;                                   // the file written in place is locked for this writer
     std::optional<SignalHold> signalHold;                  // held from Begin while a file is written in place
+    std::optional<FileAtStake> namedTemporary;             // while a temporary file has a name to leave behind
 };
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #include "signal_hold.h"
 
 #include <cerrno>
+#include <utility>
 
 #if !defined(_WIN32)
 #include <pthread.h>
@@ -27,7 +28,8 @@ SignalHold::SignalHold() noexcept {
     errno = savedErrno;
 }
 
-SignalHold::SignalHold(SignalHold&& other) noexcept : callersMask(other.callersMask), holding(other.holding) {
+SignalHold::SignalHold(SignalHold&& other) noexcept
+    : stake(std::move(other.stake)), callersMask(other.callersMask), holding(other.holding) {
     other.holding = false;
 }
 

@@ -4,6 +4,8 @@
 #include <signal.h>
 #endif
 
+#include "file_at_stake.h"
+
 namespace corvane {
 
 // Holds back SIGINT, SIGTERM and SIGHUP in the calling thread for the life of the object (the
@@ -13,7 +15,8 @@ namespace corvane {
 // or runs the host's handler, once the file is whole again. No disposition is changed and no
 // handler installed. A signal sent to the process reaches another thread of it that does not
 // block it, so a host with such threads is held back only where those threads block it too.
-// Nothing on Windows. An object belongs to the thread that made it, which also ends it.
+// Nothing on Windows. The moment is marked at stake too, for a host that ends the process itself
+// (SettleFilesForExit). An object belongs to the thread that made it, which also ends it.
 class SignalHold {
 public:
     SignalHold() noexcept;
@@ -24,6 +27,7 @@ public:
     ~SignalHold();
 
 private:
+    FileAtStake stake;
 #if !defined(_WIN32)
     sigset_t callersMask;
     bool holding = false;
