@@ -394,6 +394,28 @@ TEST(BmpflipReasons, AnInputWhoseStatusFailsIsUnreadable) {
     }
 }
 
+// Standard output a file: the mirror is held in a temporary file reached by its descriptor's name.
+// A readlink or faccessat2 that fails meanwhile is told with its own error, not as a missing file.
+TEST(BmpflipReasons, CallsThatFailWhileTheMirrorIsHeldSayTheirOwnError) {
+    if (!std::string(BMPFLIP_TOOL_LAUNCHER).empty() || std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot run the tool here";
+    TempDir folder;
+    std::filesystem::create_directories(folder.File("tmp"));
+    for (const std::string call : {"readlink", "faccessat2"}) {
+        const std::string command = "cd " + Quote(folder.Path()) + " && TMPDIR=tmp " + std::string(kStrace) +
+                                    " -f -qq -o /dev/null -e trace=" + call + " -e inject=" + call + ":error=EIO " +
+                                    ToolCommand() + " " + Quote(Corpus("good/pal8.bmp")) + " - >out.bmp 2>stderr.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 3) << call;
+        const Bytes said = ReadFileBytes(folder.File("stderr.txt"));
+        EXPECT_EQ(std::string(said.begin(), said.end()),
+                  "bmpflip: cannot hold the mirror in TMPDIR: standard output: Input/output error\n")
+            << call;
+        EXPECT_EQ(std::filesystem::file_size(folder.File("out.bmp")), 0u) << call;
+        EXPECT_EQ(folder.ListEntries(), "out.bmp stderr.txt tmp") << call;
+    }
+}
+
 // 1,334 bytes of RLE8, 2^31-1 pixels wide, 64 rows of one pixel then end of line: mirrored left to
 // right, each row would start with 33.7 MB of skips, 2.1 GB in all. Refused at once, as --info says.
 TEST(BmpflipReasons, ARunLengthFileWhoseMirrorWouldTakeGigabytesIsRefusedAtOnce) {

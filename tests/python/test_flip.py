@@ -4,6 +4,8 @@ import errno
 import os
 import pathlib
 import pickle
+import shutil
+import subprocess
 import sys
 
 import pytest
@@ -124,6 +126,30 @@ def test_a_failure_raises_its_kind_with_reason_errno_and_file(tmp_path, case):
     assert failure.filename == (source if named == "input" else target)
     assert reason in str(failure) and repr(os.fspath(failure.filename)) in str(failure)
     assert not target.exists()
+
+
+STATUS_SCRIPT = """
+import sys
+import corvanebmpflip
+try:
+    corvanebmpflip.flip(sys.argv[1], sys.argv[2], exact=sys.argv[3] == "exact")
+except corvanebmpflip.InputRefused as failure:
+    print(failure.errno, failure.reason)
+"""
+
+
+@pytest.mark.skipif(shutil.which("strace") is None, reason="needs strace")
+@pytest.mark.parametrize("exact", ["exact", "resave"])
+def test_an_input_whose_status_cannot_be_had_raises_the_systems_errno(tmp_path, exact):
+    calls = "fstat,newfstatat,statx"
+    strace = ["strace", "-f", "-qq", "-o", os.devnull, "-P", str(SAMPLE), "-e", f"trace={calls}", "-e",
+              f"inject={calls}:error=EIO"]
+    run = subprocess.run([*strace, sys.executable, "-c", STATUS_SCRIPT, str(SAMPLE), str(tmp_path / "out.bmp"), exact],
+                         capture_output=True, text=True, check=False)
+    if run.returncode != 0 and "ptrace" in run.stderr:
+        pytest.skip("strace cannot trace here")
+    assert run.stdout == f"{errno.EIO} Input/output error\n", run.stderr
+    assert not (tmp_path / "out.bmp").exists()
 
 
 def test_a_failure_crosses_a_process_boundary_whole():

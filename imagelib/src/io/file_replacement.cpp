@@ -112,7 +112,12 @@ std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath, Di
             return std::nullopt;
         }
 #if !defined(_WIN32)
-        if (const SystemPath system = DescribeSystemPath(targetPath); system.inSystemFolder)
+        const SystemPath system = DescribeSystemPath(targetPath);
+        if (system.systemError != 0) {
+            errno = system.systemError;
+            return std::nullopt;
+        }
+        if (system.inSystemFolder)
             return BeginInSystemFolder(targetPath, system.ownDescriptor, directWrite, inPlaceDeclined);
 #endif
         const std::optional<std::string> target = FollowLinks(targetPath);

@@ -43,6 +43,11 @@ std::optional<std::string> ReadLink(const std::string& link) {
 }
 #endif
 
+bool SaysNothingOfThePath(int errorNumber) {
+    return errorNumber != 0 && errorNumber != ENOENT && errorNumber != ENOTDIR && errorNumber != EACCES &&
+           errorNumber != ELOOP && errorNumber != ENAMETOOLONG && errorNumber != EINVAL;
+}
+
 std::string FolderPrefix(const std::string& path) {
     const std::size_t lastSeparator = path.find_last_of(kPathSeparators);
     return lastSeparator == std::string::npos ? std::string() : path.substr(0, lastSeparator + 1);
@@ -58,7 +63,9 @@ std::optional<std::string> FollowLinks(const std::string& path) {
     struct stat named {};
     if (stat(path.c_str(), &named) == 0) {
         std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-        return resolved ? std::string(resolved.get()) : path;
+        if (resolved) return std::string(resolved.get());
+        if (SaysNothingOfThePath(errno)) return std::nullopt;
+        return path;
     }
     // A dangling link is followed step by step, so that the file it names can be created.
     std::string current = path;

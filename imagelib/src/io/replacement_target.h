@@ -16,9 +16,13 @@ struct TargetInfo {
 };
 
 // The path a write to `path` reaches: symbolic links are followed to the file they name, even one
-// that does not exist yet, so that the link stays and the named file is written. None for a loop
-// of links or a link that cannot be read.
+// that does not exist yet, so that the link stays and the named file is written. None, with errno
+// set, for a loop of links, a link that cannot be read, or a system that fails to resolve it.
 std::optional<std::string> FollowLinks(const std::string& path);
+
+// Whether an error of a call that resolves a path is the system's own (EIO, ENOMEM), not one that
+// the path explains (missing, not a folder, not searchable, a loop, too long, not a link).
+bool SaysNothingOfThePath(int errorNumber);
 
 // The folder part of `path` with its trailing separator; empty for a bare name.
 std::string FolderPrefix(const std::string& path);

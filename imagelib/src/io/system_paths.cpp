@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -71,6 +72,10 @@ SystemPath DescribeSystemPath(const std::string& path) {
     std::string current = path;
     for (int followed = 0; followed <= kMostLinksFollowed; ++followed) {
         const std::optional<std::string> folder = ResolvedFolder(current);
+        if (!folder && SaysNothingOfThePath(errno)) {
+            described.systemError = errno;
+            return described;
+        }
         if (folder && IsSystemFolder(*folder)) {
             described.inSystemFolder = true;
             described.ownDescriptor = OwnWritableDescriptor(*folder, current.substr(FolderPrefix(current).size()));
@@ -79,6 +84,10 @@ SystemPath DescribeSystemPath(const std::string& path) {
         struct stat status {};
         if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return described;
         const std::optional<std::string> destination = ReadLink(current);
+        if (!destination && SaysNothingOfThePath(errno)) {
+            described.systemError = errno;
+            return described;
+        }
         // The links of /proc/PID/fd may read "pipe:[N]": they lead nowhere a path can name.
         if (!destination || (destination->front() != '/' && folder && StartsWithFolder(*folder, "/proc")))
             return described;
