@@ -28,10 +28,16 @@ int ResultCode(const corvane::FlipResult& result) {
 
 extern "C" BMPFLIP_API int BMPFLIP_CALL BMPFlip(const BMPFlipChar* inputPath, const BMPFlipChar* outputPath,
                                                 int direction) {
-    // Both conversions and the flip are noexcept: no exception reaches the C boundary.
-    // A path that names no file (null, empty, or not convertible) is refused by the flip itself.
+    // The conversions and the flip are noexcept: no exception reaches the C boundary. A path that
+    // names no file (null, empty, or not convertible) is refused by the flip itself.
+#if defined(_WIN32)
+    // Windows names files in UTF-16: the flip reaches them by those names, whatever the ANSI code
+    // page could spell.
+    return ResultCode(corvane::FlipFile(inputPath, outputPath, DirectionOf(direction)));
+#else
     const auto input = corvane::ConvertPath(inputPath);
     const auto output = corvane::ConvertPath(outputPath);
     return ResultCode(
         corvane::FlipFile(corvane::NarrowPathOrNull(input), corvane::NarrowPathOrNull(output), DirectionOf(direction)));
+#endif
 }

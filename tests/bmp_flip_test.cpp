@@ -93,8 +93,8 @@ TEST(BMPFlip, InputAndOutputMayBeTheSameFile) {
 }
 
 #if !defined(_WIN32)
-// POSIX: paths are UTF-8 and any character goes. On Windows they pass through the ANSI code page;
-// tests/windows/flip_dll_host.cpp flips files with names in that code page.
+// POSIX: paths are UTF-8 and any character goes. On Windows BMPFlip reaches files by their UTF-16
+// names; tests/windows/flip_dll_host.cpp flips files with names the ANSI code page cannot spell.
 TEST(BMPFlip, NonAsciiPaths) {
     TempDir folder;
     const std::string input = folder.File("\xe5\x85\xa5\xe5\x8a\x9b-\xc3\xa9.bmp");

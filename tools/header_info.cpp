@@ -102,7 +102,7 @@ FileInfo ReadFileInfo(const std::string& path) {
         info.failure = RefuseToOpen(info.shownName, ENOENT);
         return info;
     }
-    if (const auto unusable = UnusableNameReason(path)) {
+    if (const auto unusable = UnlistableNameReason(path)) {
         info.failure = ReportFailure(Failure::CannotOpen, info.shownName, *unusable);
         return info;
     }

@@ -79,6 +79,11 @@ std::filesystem::path HostPath(std::string_view name) {
 
 std::optional<std::string> UnusableNameReason(const std::string& name) {
     if (!Utf8ToUtf16(name)) return "the name holds an unpaired surrogate, not valid Unicode";
+    return std::nullopt;
+}
+
+std::optional<std::string> UnlistableNameReason(const std::string& name) {
+    if (auto unusable = UnusableNameReason(name)) return unusable;
     if (!name.empty() && LibraryPath(HostPath(name)).value_or("").empty()) {
         return "the name holds characters that the ANSI code page " + std::to_string(GetACP()) + " has no bytes for";
     }
@@ -94,6 +99,8 @@ std::vector<std::string> ArgumentsOf(int count, char** arguments) {
 std::filesystem::path HostPath(std::string_view name) { return std::filesystem::path(std::string(name)); }
 
 std::optional<std::string> UnusableNameReason(const std::string&) { return std::nullopt; }
+
+std::optional<std::string> UnlistableNameReason(const std::string&) { return std::nullopt; }
 
 #endif
 

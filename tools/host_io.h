@@ -28,10 +28,15 @@ std::vector<std::string> ArgumentsOf(int count, char** arguments);
 std::filesystem::path HostPath(std::string_view name);
 
 // Why no file can be reached by `name`, for a name the system is never asked about: on Windows a
-// name holding an unpaired surrogate, or characters the ANSI code page has no bytes for where the
-// system ignores the tool's UTF-8 code page. None on POSIX systems, which take any bytes and answer
-// for themselves (an empty name: "No such file or directory").
+// name holding an unpaired surrogate. None on POSIX systems, which take any bytes and answer for
+// themselves (an empty name: "No such file or directory"). The flips take every other name by its
+// UTF-16 form.
 std::optional<std::string> UnusableNameReason(const std::string& name);
+
+// The same for --info, which reads a file's layout by the library's narrow path: on Windows also a
+// name holding characters the ANSI code page has no bytes for, where the system ignores the tool's
+// UTF-8 code page.
+std::optional<std::string> UnlistableNameReason(const std::string& name);
 
 // The path as the library takes it, converted once here at the edge: the path's own bytes on POSIX
 // systems, the ANSI code page on Windows (as BMPFlip converts its wide paths). None when it cannot be

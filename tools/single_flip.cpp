@@ -96,9 +96,7 @@ private:
         if (const auto unusable = UnusableNameReason(request.inputPath))
             return ReportFailure(Failure::CannotRead, ShownInput(), *unusable);
         if (ReadableOnlyOnce(request.inputPath)) return StageInput();
-        const auto path = LibraryPath(HostPath(request.inputPath));
-        if (!path) return ReportFailure(Failure::CannotRead, ShownInput());
-        flipInput = *path;
+        flipInput = HostPath(request.inputPath);
         std::error_code error;
         const auto size = std::filesystem::file_size(HostPath(request.inputPath), error);
         inputBytes = error ? 0 : size;
@@ -124,9 +122,7 @@ private:
         inputBytes = staged.bytesRead;
         if (staged.failure) return staged.failure;
         inputCopy = std::move(staged.copy);
-        const auto path = LibraryPath(inputCopy->Path());
-        if (!path) return ReportFailure(Failure::CannotCopyInput, ShownInput());
-        flipInput = *path;
+        flipInput = inputCopy->Path();
         return std::nullopt;
     }
 
@@ -138,9 +134,7 @@ private:
                 return ReportFailure(Failure::CannotWrite, ShownOutput(), SystemReason(ENOENT));
             if (const auto unusable = UnusableNameReason(request.outputPath))
                 return ReportFailure(Failure::CannotWrite, ShownOutput(), *unusable);
-            const auto path = LibraryPath(HostPath(request.outputPath));
-            if (!path) return ReportFailure(Failure::CannotWrite, ShownOutput());
-            flipOutput = *path;
+            flipOutput = HostPath(request.outputPath);
             return std::nullopt;
         }
         if (const auto direct = DirectStandardOutputPath()) {
@@ -152,9 +146,7 @@ private:
         std::string whyNot;
         outputCopy = TemporaryFile::Create(whyNot);
         if (!outputCopy) return ReportFailure(Failure::CannotHoldOutput, kStandardOutputName, whyNot);
-        const auto path = LibraryPath(outputCopy->Path());
-        if (!path) return ReportFailure(Failure::CannotHoldOutput, kStandardOutputName);
-        flipOutput = *path;
+        flipOutput = outputCopy->Path();
         return std::nullopt;
     }
 
@@ -162,8 +154,8 @@ private:
     // broken (a file rewritten in place, a finished file being given its place) and gives up an
     // output still written to a file without a name.
     std::optional<FlipFailure> Flip() {
-        const char* input = flipInput.c_str();
-        const char* output = flipOutput.c_str();
+        const auto* input = flipInput.c_str();
+        const auto* output = flipOutput.c_str();
         corvane::FlipOptions options = request.options;
         options.keepExistingOutput = request.manners.noClobber && !IsStandardStream(request.outputPath);
         const corvane::FlipResult result = request.resave
@@ -242,8 +234,10 @@ private:
     FlipRequest request;
     std::optional<TemporaryFile> inputCopy;   // a pipe's or standard input's picture
     std::optional<TemporaryFile> outputCopy;  // the mirror on its way to standard output
-    std::string flipInput;                    // the paths as the library takes them
-    std::string flipOutput;
+    // The paths as the library takes them: the system's own (UTF-16 on Windows, whatever the ANSI
+    // code page could spell).
+    std::filesystem::path flipInput;
+    std::filesystem::path flipOutput;
     std::uint64_t inputBytes = 0;
     std::string warning;
     bool outputKept = false;

@@ -245,26 +245,25 @@ private:
         CheckNamesTheCodePageCannotSpell();
     }
 
-    // A name with a character the ANSI code page has no byte for names no file: not the file whose
-    // name looks like it (Lodz.bmp for \u0141odz.bmp under code page 1252).
+    // Names the ANSI code page has no bytes for (日本 and Ł under code page 1252) reach their files by
+    // their UTF-16 names: the very files, not those whose names look like them (Lodz.bmp).
     void CheckNamesTheCodePageCannotSpell() {
+        const std::wstring japanese = work + L"\\\u65e5\u672c.bmp";
         const std::wstring unspellable = work + L"\\\u0141odz.bmp";
-        if (FitsAnsiCodePage(unspellable)) {
-            std::printf("SKIP names the code page cannot spell: code page %u has them\n", GetACP());
-            return;
-        }
+        const std::string codePage = " (ANSI code page " + std::to_string(GetACP()) + ")";
         const std::wstring lookAlike = work + L"\\Lodz.bmp";
         Check(CopyBytes(WindowsPath(corpus + L"/good/pal8.bmp"), lookAlike), "the look-alike file is prepared");
         const std::optional<std::vector<char>> lookAlikeBefore = ReadFileBytes(lookAlike);
-        const std::wstring output = work + L"\\aus-lodz.bmp";
-        Check(flip(unspellable.c_str(), output.c_str(), 0) == FlipLoadFailed,
-              "an input name the ANSI code page cannot spell: BMPFlip answers 222");
-        Check(!FileExists(output), "an input name the ANSI code page cannot spell: nothing is written");
-        const std::wstring source = WindowsPath(corpus + L"/good/rgb24.bmp");
-        Check(flip(source.c_str(), unspellable.c_str(), 0) == FlipSaveFailed,
-              "an output name the ANSI code page cannot spell: BMPFlip answers 333");
-        Check(!FileExists(unspellable), "an output name the ANSI code page cannot spell: no such file is made");
+        Check(CopyBytes(WindowsPath(corpus + L"/good/rgb24.bmp"), japanese), "the input named in Japanese is prepared");
+        Check(flip(japanese.c_str(), unspellable.c_str(), 0) == FlipFinished,
+              "names the code page cannot spell: BMPFlip answers 999" + codePage);
+        const std::optional<std::vector<char>> written = ReadFileBytes(unspellable);
+        const std::optional<std::vector<char>> reference = ReadFileBytes(references + L"\\rgb24-0.bmp");
+        Check(written && reference && *written == *reference,
+              "names the code page cannot spell: the output equals the Linux output byte for byte");
         Check(ReadFileBytes(lookAlike) == lookAlikeBefore, "the look-alike file is left as it was");
+        Check(flip(japanese.c_str(), japanese.c_str(), 1) == FlipFinished && ReadFileBytes(japanese).has_value(),
+              "a name the code page cannot spell, flipped in place: BMPFlip answers 999");
     }
 
     // Thread attach and detach reach DllMain; the DLL keeps working, and works on the new thread.

@@ -86,6 +86,12 @@ FlipResult AdmitToFlipExactly(const ExactLayout& layout, const FlipOptions& opti
 FlipResult FlipFileExactly(const char* inputPath, const char* outputPath, FlipDirection direction,
                            const FlipOptions& options = {}) noexcept;
 
+#if defined(_WIN32)
+// The same for paths in UTF-16, as FlipFile's UTF-16 overload takes them.
+FlipResult FlipFileExactly(const wchar_t* inputPath, const wchar_t* outputPath, FlipDirection direction,
+                           const FlipOptions& options = {}) noexcept;
+#endif
+
 // The same for a file held in a stream rather than named by a path: `input` holds the file's
 // `inputLength` bytes from its start and can be read from any place (a memory stream over a byte
 // buffer, a regular file); the flipped file is written to `output` from where it stands, in order,

@@ -71,11 +71,20 @@ struct FlipResult {
     explicit operator bool() const { return outcome == FlipOutcome::Flipped; }
 };
 
-// Paths are the library's narrow paths, as Load and Save take them. An existing regular output is
+// Paths are the library's narrow paths, as Load and Save take them: the system's bytes on POSIX,
+// the ANSI code page on Windows (which the UTF-16 overload below does without). An existing regular output is
 // replaced only once every byte was written; what a failed flip leaves of an output written in place
 // (a pipe, a device, a file whose folder takes no temporary file) is as Save describes.
 FlipResult FlipFile(const char* inputPath, const char* outputPath, FlipDirection direction,
                     const FlipOptions& options = {}) noexcept;
+
+#if defined(_WIN32)
+// The same for paths in UTF-16, as Windows names files: every name a folder can hold is reached,
+// whatever the ANSI code page the narrow paths are read in. A null path, or one that is not whole
+// UTF-16 (an unpaired surrogate), names no file.
+FlipResult FlipFile(const wchar_t* inputPath, const wchar_t* outputPath, FlipDirection direction,
+                    const FlipOptions& options = {}) noexcept;
+#endif
 
 // The same for a file held in a stream rather than named by a path: `input` holds the file's
 // `inputLength` bytes from its start and can be read from any place (a memory stream over a byte

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "host_path.h"
+
 namespace corvane {
 
 struct FileCloser {
@@ -18,7 +20,7 @@ inline bool NamesNoFile(const char* path) { return path == nullptr || *path == '
 // The file at `path` opened for reading ("rb"); null for a path that names no file, with errno as
 // the open left it.
 inline FileHandle OpenForReading(const char* path) {
-    return FileHandle(NamesNoFile(path) ? nullptr : std::fopen(path, "rb"));
+    return FileHandle(NamesNoFile(path) ? nullptr : OpenPath(path, "rb"));
 }
 
 }  // namespace corvane

@@ -7,6 +7,7 @@
 
 #include "errno_kept.h"
 #include "file_lock.h"
+#include "host_path.h"
 #include "length_reservation.h"
 #include "stream.h"
 #include "system_paths.h"
@@ -159,7 +160,7 @@ std::optional<FileReplacement> FileReplacement::BeginBeside(const TemporaryBesid
                                                             const TargetInfo& info, Existing existing) {
     FileHandle written = StreamFromDescriptor(temporary.descriptor);
     if (!written) {
-        if (!temporary.path.empty()) std::remove(temporary.path.c_str());
+        if (!temporary.path.empty()) RemovePath(temporary.path.c_str());
         return std::nullopt;
     }
     return FileReplacement(std::move(written), Destination{target, temporary.path, false, false, info, existing});
@@ -320,7 +321,7 @@ void FileReplacement::Discard() {
     locked = false;
     stream.reset();
     if (!place.temporaryPath.empty()) {
-        std::remove(place.temporaryPath.c_str());
+        RemovePath(place.temporaryPath.c_str());
         place.temporaryPath.clear();
     }
     namedTemporary.reset();

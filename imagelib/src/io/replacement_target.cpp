@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "extended_attributes.h"
+#include "host_path.h"
 #include "replacement_access.h"
 
 #if defined(_WIN32)
@@ -85,7 +86,7 @@ TargetInfo InspectTarget(const std::string& target) {
     TargetInfo info;
 #if defined(_WIN32)
     struct _stat64 status {};
-    if (_stat64(target.c_str(), &status) != 0) return info;
+    if (_wstat64(WidePathOf(target).c_str(), &status) != 0) return info;
     info.regular = (status.st_mode & _S_IFREG) != 0;
 #else
     struct stat status {};
@@ -104,7 +105,7 @@ TargetInfo InspectTarget(const std::string& target) {
 
 bool MayWrite(const std::string& target) {
 #if defined(_WIN32)
-    return _access(target.c_str(), 2) == 0;
+    return _waccess(WidePathOf(target).c_str(), 2) == 0;
 #else
     const int descriptor = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (descriptor < 0) return false;
@@ -131,7 +132,7 @@ bool StickyFolderForbidsReplacing(const std::string& target, const TargetInfo& i
 int CreateExclusive(const std::string& path, unsigned mode) {
 #if defined(_WIN32)
     (void)mode;
-    return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    return _wopen(WidePathOf(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
     return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
 #endif
@@ -139,7 +140,7 @@ int CreateExclusive(const std::string& path, unsigned mode) {
 
 int OpenExistingForWriting(const std::string& target) {
 #if defined(_WIN32)
-    return _open(target.c_str(), _O_WRONLY | _O_BINARY);
+    return _wopen(WidePathOf(target).c_str(), _O_WRONLY | _O_BINARY);
 #else
     return open(target.c_str(), O_WRONLY | O_CLOEXEC);
 #endif
@@ -167,7 +168,7 @@ bool GiveFinalOwnershipAndPermissions(int descriptor, const std::string& target,
 
 bool MoveOver(const std::string& from, const std::string& to) {
 #if defined(_WIN32)
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExW(WidePathOf(from).c_str(), WidePathOf(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
     return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
@@ -176,7 +177,7 @@ bool MoveOver(const std::string& from, const std::string& to) {
 bool NamesAnything(const std::string& path) {
 #if defined(_WIN32)
     struct _stat64 status {};
-    return _stat64(path.c_str(), &status) == 0;
+    return _wstat64(WidePathOf(path).c_str(), &status) == 0;
 #else
     struct stat status {};
     return lstat(path.c_str(), &status) == 0;
@@ -185,7 +186,7 @@ bool NamesAnything(const std::string& path) {
 
 bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
 #if defined(_WIN32)
-    if (MoveFileExA(from.c_str(), to.c_str(), 0) != 0) return true;
+    if (MoveFileExW(WidePathOf(from).c_str(), WidePathOf(to).c_str(), 0) != 0) return true;
     const DWORD error = GetLastError();
     errno = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : EACCES;
     return false;
