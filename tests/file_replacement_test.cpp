@@ -18,6 +18,7 @@
 #include "bmp_builder.h"
 #include "child_process.h"
 #include "replacement_target.h"
+#include "scoped_umask.h"
 #include "temp_dir.h"
 #include "temporary_beside.h"
 
@@ -89,18 +90,6 @@ mode_t ModeOf(const std::string& path) {
     struct stat status {};
     return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
-
-// Sets the umask for the life of the object.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : previous(umask(mask)) {}
-    ~ScopedUmask() { umask(previous); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-    mode_t previous;
-};
 
 struct ModeCase {
     const char* name;

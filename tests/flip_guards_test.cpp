@@ -21,15 +21,12 @@
 #include <corvane/flip.h>
 
 #include "CorvaneBMPFlip.h"
+#include "acl_attributes.h"
 #include "bmp_builder.h"
 #include "child_process.h"
 #include "flip_helpers.h"
 #include "random_bmp.h"
 #include "temp_dir.h"
-
-#if defined(__linux__)
-#include <sys/xattr.h>
-#endif
 
 using namespace testing_support;
 
@@ -191,43 +188,11 @@ TEST(TwoFlipsInPlace, EachFileEndsAsOneFlipsWholePicture) {
 
 #if defined(__linux__)
 
-constexpr const char* kAccessAcl = "system.posix_acl_access";
-
-// `setfacl -m u:nobody:r,g::---` on a 0600 file, as the kernel stores it (little-endian): version 2,
-// then (tag, permissions, id) by tag: owner rw, user nobody r, owning group nothing, mask r, others
-// nothing. The file's mode then reads 0640, its group bits being the mask.
+// `setfacl -m u:nobody:r,g::---` on a 0600 file: owner rw, user nobody r, owning group nothing,
+// mask r, others nothing. The file's mode then reads 0640, its group bits being the mask.
 Bytes NamedReaderAcl() {
-    Bytes bytes;
-    AppendLittleEndian32(bytes, 2);
-    const struct {
-        std::uint16_t tag, permissions;
-        std::uint32_t id;
-    } entries[] = {{0x01, 6, 0xFFFFFFFFu},
-                   {0x02, 4, 65534},
-                   {0x04, 0, 0xFFFFFFFFu},
-                   {0x10, 4, 0xFFFFFFFFu},
-                   {0x20, 0, 0xFFFFFFFFu}};
-    for (const auto& entry : entries) {
-        AppendLittleEndian16(bytes, entry.tag);
-        AppendLittleEndian16(bytes, entry.permissions);
-        AppendLittleEndian32(bytes, entry.id);
-    }
-    return bytes;
-}
-
-std::optional<Bytes> Attribute(const std::string& path, const char* name) {
-    Bytes value(65536);
-    const ssize_t length = getxattr(path.c_str(), name, value.data(), value.size());
-    if (length < 0) return std::nullopt;
-    value.resize(static_cast<std::size_t>(length));
-    return value;
-}
-
-// Sets an attribute; false, with the reason in `why`, where the file system keeps no such attribute.
-bool SetAttribute(const std::string& path, const char* name, const Bytes& value, std::string& why) {
-    if (setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0) return true;
-    why = std::string("the file system of ") + path + " keeps no " + name + ": " + std::strerror(errno);
-    return false;
+    return AclBytes(
+        {{kUserObject, 6, kNoId}, {kUser, 4, 65534}, {kGroupObject, 0, kNoId}, {kMask, 4, kNoId}, {kOther, 0, kNoId}});
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -243,9 +208,8 @@ TEST(FlipTargetAccess, TheTargetsAclAndAttributesAreKept) {
     const std::string target = folder.File("target.bmp");
     WriteFileBytes(target, Bytes(100, 'o'));
     ASSERT_EQ(chmod(target.c_str(), 0600), 0);
-    std::string why;
-    if (!SetAttribute(target, kAccessAcl, NamedReaderAcl(), why)) GTEST_SKIP() << why;
-    if (!SetAttribute(target, "user.note", Bytes{'m', 'i', 'n', 'e'}, why)) GTEST_SKIP() << why;
+    SKIP_WITHOUT_ATTRIBUTE(target, kAccessAcl, NamedReaderAcl());
+    SKIP_WITHOUT_ATTRIBUTE(target, "user.note", (Bytes{'m', 'i', 'n', 'e'}));
     const std::optional<Bytes> acl = Attribute(target, kAccessAcl);
     ASSERT_EQ(ModeOf(target), 0640u);
 
@@ -267,8 +231,8 @@ TEST(FlipTargetAccess, AnAttributeThatCannotBeGivenFailsTheFlipAndKeepsTheTarget
     WriteFileBytes(target, old);
     ASSERT_EQ(chmod(target.c_str(), 0666), 0);
     ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
-    std::string why;
-    if (!SetAttribute(target, "security.corvane-test", Bytes{'x'}, why)) GTEST_SKIP() << why;
+    if (!SetAttribute(target, "security.corvane-test", Bytes{'x'}))
+        GTEST_SKIP() << "the file system of " << target << " keeps no security.corvane-test: " << std::strerror(errno);
     const std::string input = Picture("rgb24.bmp");
     const std::optional<int> answer = RunInChild(ChildSetup::WithoutPrivileges(), [&] {
         if (FlipPaths(input, target, FlipVertical) != FlipSaveFailed) return 1;

@@ -18,6 +18,7 @@
 #include "bmp_builder.h"
 #include "child_process.h"
 #include "file_replacement.h"
+#include "scoped_umask.h"
 #include "temp_dir.h"
 
 using corvane::FileReplacement;
@@ -236,18 +237,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplacedAcl,
                          });
 
 // ---- a new file under a folder's default ACL -----------------------------------------------------
-
-// Sets the umask for the life of the object.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : previous(umask(mask)) {}
-    ~ScopedUmask() { umask(previous); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-    mode_t previous;
-};
 
 struct DefaultAclCase {
     const char* name;
