@@ -217,6 +217,33 @@ TEST(ExactFlipFixtures, RunLengthStreamDecodesAsWritten) {
     }
 }
 
+// A larger info header stores masks after its first 40 bytes, read whether or not its compression
+// uses them (an OS/2 header of 64 bytes holds other fields there).
+TEST(ExactLayoutOf, StoredMasksAreReadFromHeadersThatHoldThem) {
+    const struct {
+        std::uint32_t infoSize;
+        int storedMasks;
+    } cases[] = {{40, 0}, {52, 3}, {56, 4}, {108, 4}, {124, 4}, {64, 0}};
+    const std::uint32_t masks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
+    for (const auto& c : cases) {
+        Bytes file = {'B', 'M'};
+        AppendLittleEndian32(file, 14 + c.infoSize + 16);
+        AppendLittleEndian32(file, 0);
+        AppendLittleEndian32(file, 14 + c.infoSize);
+        AppendLittleEndian32(file, c.infoSize);
+        for (const std::uint32_t field : {2u, 2u}) AppendLittleEndian32(file, field);
+        AppendLittleEndian16(file, 1);
+        AppendLittleEndian16(file, 32);
+        file.resize(14 + 40, 0);
+        for (const std::uint32_t mask : masks) AppendLittleEndian32(file, mask);
+        file.resize(14 + c.infoSize + 16, 0);
+        const corvane::ExactLayout layout = corvane::DescribeExactLayout(file.data(), file.size(), file.size());
+        EXPECT_EQ(layout.storedMaskCount, c.storedMasks) << c.infoSize;
+        EXPECT_FALSE(layout.hasMasks) << c.infoSize;
+        for (int index = 0; index < c.storedMasks; ++index) EXPECT_EQ(layout.storedMasks[index], masks[index]);
+    }
+}
+
 struct RefusalCase {
     const char* name;
     Bytes file;

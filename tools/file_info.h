@@ -13,22 +13,13 @@
 // What --info learns of a file, and the ways it is shown: a block of lines, or one JSON object a
 // line (--json).
 
-// The masks an info header of 52 bytes or more stores, also where its compression uses none.
-struct HeaderMasks {
-    std::uint32_t red = 0;
-    std::uint32_t green = 0;
-    std::uint32_t blue = 0;
-    std::optional<std::uint32_t> alpha;  // from 56 bytes on
-};
-
 struct FileInfo {
     std::string path;                    // as the user gave it ("-": standard input)
     std::string shownName;               // as messages show it (QuoteName, or "standard input")
     std::optional<FlipFailure> failure;  // the file cannot be opened, or holds no BMP headers
     corvane::FileCheck check;            // the headers, and what --resave (BMPFlip) takes
     corvane::ExactLayout layout;         // the layout as the exact flip reads it
-    std::optional<HeaderMasks> headerMasks;
-    bool headsOnly = false;  // a stream read up to its pixels: its rows are not known
+    bool headsOnly = false;              // a stream read up to its pixels: its rows are not known
 };
 
 // Reads the headers and layout of the file at `path` (UTF-8; "-" reads standard input), never its

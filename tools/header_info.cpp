@@ -29,26 +29,6 @@ std::optional<FlipFailure> RefusalOfCheck(const corvane::FileCheck& check, const
     return std::nullopt;
 }
 
-// An info header of 52 bytes or more (but an OS/2 one) stores three masks after its first 40
-// bytes, and one of 56 or more a fourth, whether or not its compression uses them.
-std::optional<HeaderMasks> ReadHeaderMasks(const std::string& libraryPath, const corvane::ExactLayout& layout) {
-    constexpr long kMasksOffset = 14 + 40;
-    if (layout.os2 || layout.infoHeaderSize < 52) return std::nullopt;
-    const FileHandle file(std::fopen(libraryPath.c_str(), "rb"));
-    std::uint8_t bytes[16] = {};
-    if (!file || std::fseek(file.get(), kMasksOffset, SEEK_SET) != 0) return std::nullopt;
-    const std::size_t wanted = layout.infoHeaderSize >= 56 ? 16 : 12;
-    if (std::fread(bytes, 1, wanted, file.get()) != wanted) return std::nullopt;
-    const auto at = [&](std::size_t offset) {
-        return static_cast<std::uint32_t>(bytes[offset]) | static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
-               static_cast<std::uint32_t>(bytes[offset + 2]) << 16 |
-               static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
-    };
-    HeaderMasks masks{at(0), at(4), at(8), std::nullopt};
-    if (wanted == 16) masks.alpha = at(12);
-    return masks;
-}
-
 // The headers and layout of the file at `libraryPath` (the file itself, or a stream's bytes before
 // its pixels).
 void Describe(const std::string& libraryPath, bool headsOnly, FileInfo& info) {
@@ -56,7 +36,6 @@ void Describe(const std::string& libraryPath, bool headsOnly, FileInfo& info) {
     info.layout = corvane::ReadExactLayout(libraryPath.c_str());
     info.failure = RefusalOfCheck(info.check, info.layout, info.shownName);
     if (info.failure) return;
-    info.headerMasks = ReadHeaderMasks(libraryPath, info.layout);
     info.headsOnly = headsOnly;
 }
 

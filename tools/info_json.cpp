@@ -46,10 +46,10 @@ std::string Masks(const FileInfo& info) {
         masks.Number("red", layout.redMask).Number("green", layout.greenMask).Number("blue", layout.blueMask);
         return masks.Number("alpha", layout.alphaMask).Boolean("used", true).Json();
     }
-    if (!info.headerMasks) return "null";
-    const HeaderMasks& stored = *info.headerMasks;
-    masks.Number("red", stored.red).Number("green", stored.green).Number("blue", stored.blue);
-    if (stored.alpha) masks.Number("alpha", *stored.alpha);
+    if (layout.storedMaskCount == 0) return "null";
+    const std::uint32_t* stored = layout.storedMasks;
+    masks.Number("red", stored[0]).Number("green", stored[1]).Number("blue", stored[2]);
+    if (layout.storedMaskCount == 4) masks.Number("alpha", stored[3]);
     return masks.Boolean("used", false).Json();
 }
 

@@ -69,9 +69,10 @@ std::string MaskValues(std::uint32_t red, std::uint32_t green, std::uint32_t blu
 std::string Masks(const FileInfo& info) {
     const corvane::ExactLayout& layout = info.layout;
     if (layout.hasMasks) return MaskValues(layout.redMask, layout.greenMask, layout.blueMask, layout.alphaMask);
-    if (!info.headerMasks) return "none";
-    const HeaderMasks& stored = *info.headerMasks;
-    return "none used; the header stores " + MaskValues(stored.red, stored.green, stored.blue, stored.alpha);
+    if (layout.storedMaskCount == 0) return "none";
+    const std::uint32_t* stored = layout.storedMasks;
+    const std::string alpha = layout.storedMaskCount == 4 ? ", alpha " + Hexadecimal(stored[3]) : "";
+    return "none used; the header stores " + MaskValues(stored[0], stored[1], stored[2], std::nullopt) + alpha;
 }
 
 // Pixels per metre as stored, and in dots per inch (rounded) when they are positive.

@@ -43,6 +43,10 @@ struct ExactLayout {
     std::uint32_t greenMask = 0;
     std::uint32_t blueMask = 0;
     std::uint32_t alphaMask = 0;
+    // The masks an info header of 52 bytes or more (not OS/2) stores, also where its compression
+    // uses none: red, green, blue, and alpha from 56 bytes on. storedMaskCount is 3 or 4; 0: none.
+    int storedMaskCount = 0;
+    std::uint32_t storedMasks[4] = {};
     std::uint32_t tableOffset = 0;    // where the colour table starts
     std::uint32_t tableEntries = 0;   // entries stored before the pixels
     int tableEntryBytes = 4;          // 3 in OS/2 1.x files

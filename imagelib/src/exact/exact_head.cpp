@@ -62,8 +62,17 @@ void ReadDimensions(const HeadFields& fields, ExactLayout& layout) {
     layout.imageSize = fields.Info32(size, 20);
 }
 
+// The masks a larger info header stores after its first 40 bytes, used or not.
+void ReadStoredMasks(const HeadFields& fields, ExactLayout& layout) {
+    if (layout.os2 || layout.infoHeaderSize < 52) return;
+    layout.storedMaskCount = layout.infoHeaderSize >= 56 ? 4 : 3;
+    for (int index = 0; index < layout.storedMaskCount; ++index)
+        layout.storedMasks[index] = fields.U32(14 + 40 + 4 * static_cast<std::size_t>(index));
+}
+
 // Bytes of masks after the info header, where the file declares bit fields.
 std::uint32_t ReadMasks(const HeadFields& fields, ExactLayout& layout) {
+    ReadStoredMasks(fields, layout);
     const bool bitFields = layout.compression == kCompressionBitFields;
     const bool alphaBitFields = layout.compression == kCompressionAlphaBitFields;
     if (layout.os2 || (!bitFields && !alphaBitFields)) return 0;
