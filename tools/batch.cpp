@@ -105,13 +105,14 @@ std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, c
 }
 
 int FlipBatch(const BatchRequest& request) {
-    std::atomic<std::size_t> written{0};
+    std::atomic<std::uint64_t> written{0};
     FlipRequest settings{"", "", request.direction, request.options, request.resave, request.manners};
     settings.writtenCount = &written;
     const std::vector<PlannedFlip> plan = PlanBatch(request.inputPaths, request.outputFolder, settings);
     ProgressDisplay progress(plan.size(), plan.size() > 1 && StandardErrorIsTerminal());
-    const LastWords summary(
-        [&](const char* signalName) { progress.Abandon(StoppedSummary(signalName, written.load(), plan.size())); });
+    const LastWords summary([&](const char* signalName) {
+        progress.Abandon(StoppedSummary(signalName, static_cast<std::size_t>(written.load()), plan.size()));
+    });
     std::atomic<std::size_t> nextFile{0};
     std::atomic<int> highestStatus{kExitWritten};
     RunOnThreads(static_cast<unsigned>(std::min<std::size_t>(request.jobs, plan.size())), [&] {

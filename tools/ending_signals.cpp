@@ -78,16 +78,20 @@ const char* SignalName(int signalNumber) {
     }
 }
 
+#if defined(__linux__)
 // What GiveBackEndingSignals queues with the signal that wakes the waiting thread.
 constexpr int kWakeUpValue = 0x57414b45;
 
 // The signal GiveBackEndingSignals sends this thread alone to wake it; any other is one to obey,
-// also one that comes while main is about to return.
+// also one that comes while main is about to return. Where the user's queue of signals is full the
+// system delivers the wake-up without its value, as from no process.
 bool IsWakeUp(const siginfo_t& info, const Shared& shared) {
-    return shared.givenBack && info.si_code == SI_QUEUE && info.si_pid == getpid() &&
-           info.si_value.sival_int == kWakeUpValue;
+    if (!shared.givenBack) return false;
+    if (info.si_code == SI_USER && info.si_pid == 0) return true;
+    return info.si_code == SI_QUEUE && info.si_pid == getpid() && info.si_value.sival_int == kWakeUpValue;
 }
 
+// The next ending signal; 0 for the wake-up.
 int NextSignal(const sigset_t& taken) {
     for (;;) {
         siginfo_t info{};
@@ -97,6 +101,23 @@ int NextSignal(const sigset_t& taken) {
         return IsWakeUp(info, TheShared()) ? 0 : signalNumber;
     }
 }
+
+void WakeUp(std::thread& waiting, int signalNumber) {
+    sigval value{};
+    value.sival_int = kWakeUpValue;
+    pthread_sigqueue(waiting.native_handle(), signalNumber, value);
+}
+#else
+// Without a way to mark the wake-up, a signal that comes while main returns is taken for it.
+int NextSignal(const sigset_t& taken) {
+    int signalNumber = 0;
+    while (sigwait(&taken, &signalNumber) != 0) {}
+    const std::lock_guard lock(TheShared().mutex);
+    return TheShared().givenBack ? 0 : signalNumber;
+}
+
+void WakeUp(std::thread& waiting, int signalNumber) { pthread_kill(waiting.native_handle(), signalNumber); }
+#endif
 
 void WaitForSignals() {
     Shared& shared = TheShared();
@@ -157,9 +178,7 @@ void GiveBackEndingSignals() {
     // wake-up, so that it tells it from one sent by anyone else meanwhile.
     for (const int signalNumber : kEndingSignals) {
         if (sigismember(&shared.taken, signalNumber) != 1) continue;
-        sigval value{};
-        value.sival_int = kWakeUpValue;
-        pthread_sigqueue(shared.waiting.native_handle(), signalNumber, value);
+        WakeUp(shared.waiting, signalNumber);
         break;
     }
     shared.waiting.join();

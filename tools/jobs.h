@@ -54,7 +54,7 @@ struct FlipRequest {
     // OUTPUT naming an existing folder means FOLDER/NAME, NAME the input's own name (as cp takes it).
     bool outputMayNameFolder = false;
     // Counts the output once it is whole, before a signal may end the process (a batch's summary).
-    std::atomic<std::size_t>* writtenCount = nullptr;
+    std::atomic<std::uint64_t>* writtenCount = nullptr;
 };
 
 struct FlipOutcome {

@@ -158,10 +158,11 @@ private:
         const auto* output = flipOutput.c_str();
         corvane::FlipOptions options = request.options;
         options.keepExistingOutput = request.manners.noClobber && !IsStandardStream(request.outputPath);
+        // Counted by the library as the file takes its place, before a signal may end the process.
+        options.placedCount = outputCopy ? nullptr : request.writtenCount;
         const corvane::FlipResult result = request.resave
                                                ? corvane::FlipFile(input, output, request.direction, options)
                                                : corvane::FlipFileExactly(input, output, request.direction, options);
-        if (result && !outputCopy) CountWritten();
         // A file that took the output's name while the flip wrote is kept as one found before.
         outputKept = result.outcome == corvane::FlipOutcome::OutputKept;
         if (outputKept) return std::nullopt;

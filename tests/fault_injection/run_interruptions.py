@@ -163,12 +163,27 @@ def interruption_problems(layout, reference, outcome, expected_signal):
         elif now not in (before, new):
             problems.append(f"{path} is neither its old bytes nor the new ones: "
                             f"{flip_cases.describe_difference(new if new is not None else before, now)}")
+    problems += summary_problems(layout, reference, outcome)
     if layout.capture_stdout and not (reference.stdout or b"").startswith(outcome.stdout or b""):
         problems.append("standard output holds bytes the fault-free run did not write there")
     left = flip_cases.leftovers(layout, outcome)
     if left:
         problems.append("left behind: " + ", ".join(left))
     return problems
+
+
+SUMMARY = re.compile(rb"stopped by SIG[A-Z]+: (\d+) of (\d+) files? written")
+
+
+def summary_problems(layout, reference, outcome):
+    """A batch ended by a signal says how many files it wrote: exactly those holding the new bytes."""
+    found = SUMMARY.search(outcome.stderr or b"")
+    if not found:
+        return []
+    written = sum(1 for path, before in layout.targets.items()
+                  if outcome.files.get(path) == reference.files.get(path) != before)
+    said = int(found.group(1))
+    return [] if said == written else [f"the summary says {said} files written, {written} were"]
 
 
 # ---- at a call -----------------------------------------------------------------------------------

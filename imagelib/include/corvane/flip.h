@@ -6,6 +6,7 @@
 // opens and closes its own files. Any thread may change the library-wide pixel limit meanwhile; a
 // flip reads it as it stands when it checks.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -47,6 +48,10 @@ struct FlipOptions {
     // OutputKept without opening the input, and one that takes the name while the flip writes is
     // kept too (the finished file is given the name by a call that never replaces, and discarded).
     bool keepExistingOutput = false;
+    // Where given, increased by one once the output has taken its name (or been written in place
+    // whole), while SIGINT, SIGTERM and SIGHUP still wait for it: a program that ends on a signal
+    // after SettleFilesForExit reads how many files were written, none missed.
+    std::atomic<std::uint64_t>* placedCount = nullptr;
 };
 
 struct FlipResult {

@@ -32,11 +32,12 @@ enum { CORVANE_RESAVE = 0, CORVANE_EXACT = 1 };
 
 typedef enum corvane_flip_outcome {
     CORVANE_FLIPPED = 0,       /* the input was read and the mirrored file written */
-    CORVANE_INPUT_REFUSED = 1, /* the input is missing, unreadable, not a BMP file the flip takes, or
-                                   changed while it was read; nothing was written */
-    CORVANE_OUTPUT_FAILED = 2  /* the output could not be written completely, or would not fit a BMP
-                                   file (4 GiB); an existing output is left as it was, except one that
-                                   must be written in place (see the README, "how a file is saved") */
+    CORVANE_INPUT_REFUSED = 1, /* the input is missing, unreadable, not a BMP file the flip takes, a
+                                   picture whose mirror would not fit a BMP file (4 GiB), or changed
+                                   while it was read; nothing was written */
+    CORVANE_OUTPUT_FAILED = 2  /* the output could not be written completely; an existing output is
+                                   left as it was, except one that must be written in place (see the
+                                   README, "how a file is saved") */
 } corvane_flip_outcome;
 
 /* Mirrors the BMP file at `inputPath` into `outputPath` (which may name the same file) in

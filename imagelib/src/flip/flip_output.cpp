@@ -21,6 +21,7 @@ std::optional<FileReplacement> BeginOutput(std::FILE* input, std::uint64_t fileL
     bool inPlaceDeclined = false;
     auto replacement = FileReplacement::Begin(output.path, FileReplacement::DirectWrite::OnlyNonRegularTargets,
                                               &inPlaceDeclined, output.existing);
+    if (replacement) replacement->CountPlacementIn(output.placed);
     if (replacement || !inPlaceDeclined) return replacement;
     if (MayBeTheSameFile(input, output.path)) {
         const WayOutcome staging = StageInputWritten(input, fileLength, watch, plan);
@@ -31,7 +32,9 @@ std::optional<FileReplacement> BeginOutput(std::FILE* input, std::uint64_t fileL
             return std::nullopt;
         }
     }
-    return FileReplacement::Begin(output.path, FileReplacement::DirectWrite::Allowed, nullptr, output.existing);
+    auto inPlace = FileReplacement::Begin(output.path, FileReplacement::DirectWrite::Allowed, nullptr, output.existing);
+    if (inPlace) inPlace->CountPlacementIn(output.placed);
+    return inPlace;
 }
 
 WayOutcome Settle(WayOutcome written, FileHandle& inputFile, FileReplacement& replacement, const OutputPlan& plan,

@@ -15,7 +15,8 @@ WayOutcome FlipThroughGrid(FileHandle& input, const StoredHeaders& headers, cons
     input.reset();
     if (direction == FlipDirection::TopToBottom || direction == FlipDirection::Both) MirrorTopToBottom(image);
     if (direction == FlipDirection::LeftToRight || direction == FlipDirection::Both) MirrorLeftToRight(image);
-    return SaveImage(image, output.path, output.existing) ? WayOutcome::Flipped : WayOutcome::OutputFailed;
+    return SaveImage(image, output.path, output.existing, output.placed) ? WayOutcome::Flipped
+                                                                         : WayOutcome::OutputFailed;
 }
 
 }  // namespace corvane

@@ -8,7 +8,8 @@ namespace corvane {
 
 OutputTarget TargetOf(const char* outputPath, const FlipOptions& options) {
     return {outputPath,
-            options.keepExistingOutput ? FileReplacement::Existing::Keep : FileReplacement::Existing::Replace};
+            options.keepExistingOutput ? FileReplacement::Existing::Keep : FileReplacement::Existing::Replace,
+            options.placedCount};
 }
 
 std::optional<FlipResult> KeptBeforeStart(const OutputTarget& target) {

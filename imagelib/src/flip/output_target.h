@@ -10,11 +10,13 @@ namespace corvane {
 // path replaces.
 struct OutputTarget {
     OutputTarget(const char* outputPath,  // NOLINT(google-explicit-constructor): a path is a target
-                 FileReplacement::Existing whenExisting = FileReplacement::Existing::Replace)
-        : path(outputPath), existing(whenExisting) {}
+                 FileReplacement::Existing whenExisting = FileReplacement::Existing::Replace,
+                 std::atomic<std::uint64_t>* placedCounter = nullptr)
+        : path(outputPath), existing(whenExisting), placed(placedCounter) {}
 
     const char* path;
     FileReplacement::Existing existing;
+    std::atomic<std::uint64_t>* placed;  // FlipOptions::placedCount
 };
 
 // The target of a flip with `options` to `outputPath`.

@@ -18,12 +18,14 @@ namespace corvane {
 
 bool BmpImage::Save(const char* path) { return SaveImage(*this, path, FileReplacement::Existing::Replace); }
 
-bool SaveImage(BmpImage& image, const char* path, FileReplacement::Existing existing) {
+bool SaveImage(BmpImage& image, const char* path, FileReplacement::Existing existing,
+               std::atomic<std::uint64_t>* placedCount) {
     if (NamesNoFile(path)) return false;
     const auto fileLength = WrittenFileLength(image.Width(), image.Height(), image.BitDepth());
     if (!fileLength) return false;
     auto replacement = FileReplacement::Begin(path, FileReplacement::DirectWrite::Allowed, nullptr, existing);
     if (!replacement || !replacement->ReserveLength(*fileLength)) return false;
+    replacement->CountPlacementIn(placedCount);
     UseLargeStreamBuffer(replacement->Stream());
     if (!image.SaveToStream(replacement->Stream())) return false;
     return replacement->Commit();

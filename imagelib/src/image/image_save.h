@@ -7,7 +7,8 @@
 namespace corvane {
 
 // Save to `path`, where a file found at that name is replaced or, with Existing::Keep, kept (false
-// with errno EEXIST); BmpImage::Save replaces.
-bool SaveImage(BmpImage& image, const char* path, FileReplacement::Existing existing);
+// with errno EEXIST); BmpImage::Save replaces. `placedCount`: see FileReplacement::CountPlacementIn.
+bool SaveImage(BmpImage& image, const char* path, FileReplacement::Existing existing,
+               std::atomic<std::uint64_t>* placedCount = nullptr);
 
 }  // namespace corvane

@@ -201,7 +201,8 @@ FileReplacement::FileReplacement(FileReplacement&& other) noexcept
       lengthBeforeReservation(other.lengthBeforeReservation),
       locked(other.locked),
       signalHold(std::move(other.signalHold)),
-      namedTemporary(std::move(other.namedTemporary)) {
+      namedTemporary(std::move(other.namedTemporary)),
+      placedCount(other.placedCount) {
     other.place.temporaryPath.clear();
     other.locked = false;
     other.signalHold.reset();
@@ -266,6 +267,7 @@ bool FileReplacement::CommitDirect(bool flushed) {
     if (locked) ReleaseFileLock(DescriptorOf(stream.get()));
     locked = false;
     const bool closed = std::fclose(stream.release()) == 0;
+    if (written && closed) CountPlacement();
     signalHold.reset();
     return written && closed;
 }
@@ -295,6 +297,7 @@ bool FileReplacement::CommitTemporary(bool flushed) {
     }
     place.temporaryPath.clear();
     namedTemporary.reset();
+    CountPlacement();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -77,6 +78,10 @@ public:
     static std::optional<FileReplacement> Begin(const char* targetPath, DirectWrite directWrite = DirectWrite::Allowed,
                                                 bool* inPlaceDeclined = nullptr, Existing existing = Existing::Replace);
 
+    // `counter`, where given, is increased once the file has taken its place (or been written in
+    // place whole), while the ending signals still wait: a host that ends on a signal counts truly.
+    void CountPlacementIn(std::atomic<std::uint64_t>* counter) { placedCount = counter; }
+
     FileReplacement(FileReplacement&& other) noexcept;
     FileReplacement& operator=(FileReplacement&&) = delete;
     FileReplacement(const FileReplacement&) = delete;
@@ -120,6 +125,9 @@ private:
     bool CommitTemporary(bool flushed);
     bool PutInPlace(TemporaryBeside& temporary);
     void Discard();
+    void CountPlacement() {
+        if (placedCount != nullptr) placedCount->fetch_add(1, std::memory_order_relaxed);
+    }
 
     FileHandle stream;
     Destination place;
@@ -127,6 +135,7 @@ private:
     bool locked = false;                                   // the file written in place is locked for this writer
     std::optional<SignalHold> signalHold;                  // held from Begin while a file is written in place
     std::optional<FileAtStake> namedTemporary;             // while a temporary file has a name to leave behind
+    std::atomic<std::uint64_t>* placedCount = nullptr;
 };
 
 }  // namespace corvane

@@ -187,8 +187,16 @@ bool NamesAnything(const std::string& path) {
 bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
 #if defined(_WIN32)
     if (MoveFileExW(WidePathOf(from).c_str(), WidePathOf(to).c_str(), 0) != 0) return true;
-    const DWORD error = GetLastError();
-    errno = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : EACCES;
+    switch (GetLastError()) {
+        case ERROR_ALREADY_EXISTS:
+        case ERROR_FILE_EXISTS: errno = EEXIST; break;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+        case ERROR_DISK_FULL: errno = ENOSPC; break;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: errno = EACCES; break;
+        default: errno = EIO; break;
+    }
     return false;
 #else
 #if defined(__linux__)

@@ -1,8 +1,11 @@
 #include "scratch_file.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <string>
+
+#include "file_at_stake.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -22,8 +25,12 @@ std::string TemporaryFolder() {
 }
 
 std::string TemporaryFolderWords() {
+#if defined(_WIN32)
+    return "the temporary folder";
+#else
     const char* folder = std::getenv("TMPDIR");
     return folder != nullptr && *folder != '\0' ? "TMPDIR" : "/tmp";
+#endif
 }
 
 #if !defined(_WIN32)
@@ -41,6 +48,7 @@ int OpenUnnamed(const std::string& folder) {
 // A file with a random name (mkstemp makes it readable by its owner alone), which is removed at once.
 int OpenNamedThenRemoved(const std::string& folder) {
     std::string pattern = folder + "/.corvane-scratch-XXXXXX";
+    const FileAtStake named;  // a process ended between the two calls would leave it behind
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0) return -1;
     unlink(pattern.c_str());
@@ -53,6 +61,7 @@ int OpenNamedThenRemoved(const std::string& folder) {
 
 FileHandle CreateScratchFile() {
 #if defined(_WIN32)
+    errno = ENOTSUP;  // no scratch file is made on Windows
     return FileHandle();
 #else
     try {
