@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -394,6 +395,16 @@ TEST(BmpflipReasons, AnInputWhoseStatusFailsIsUnreadable) {
     }
 }
 
+std::string WithoutSanitizerLines(const std::string& text) {
+    std::string kept;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+        if (text.compare(start, 2, "==") != 0) kept += text.substr(start, end - start);
+        start = end;
+    }
+    return kept;
+}
+
 // Standard output a file: the mirror is held in a temporary file reached by its descriptor's name.
 // A readlink or faccessat2 that fails meanwhile is told with its own error, not as a missing file.
 TEST(BmpflipReasons, CallsThatFailWhileTheMirrorIsHeldSayTheirOwnError) {
@@ -407,8 +418,9 @@ TEST(BmpflipReasons, CallsThatFailWhileTheMirrorIsHeldSayTheirOwnError) {
                                     ToolCommand() + " " + Quote(Corpus("good/pal8.bmp")) + " - >out.bmp 2>stderr.txt";
         const int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 3) << call;
+        // A sanitizer's runtime reads the program's own name by readlink too, and warns when it fails.
         const Bytes said = ReadFileBytes(folder.File("stderr.txt"));
-        EXPECT_EQ(std::string(said.begin(), said.end()),
+        EXPECT_EQ(WithoutSanitizerLines(std::string(said.begin(), said.end())),
                   "bmpflip: cannot hold the mirror in TMPDIR: standard output: Input/output error\n")
             << call;
         EXPECT_EQ(std::filesystem::file_size(folder.File("out.bmp")), 0u) << call;

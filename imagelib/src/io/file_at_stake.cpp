@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 #include <corvane/files_at_stake.h>
 
@@ -16,9 +17,11 @@ struct Stakes {
     bool settling = false;  // the process is about to end
 };
 
-// Never destroyed: flips in other threads may still reach it while the process exits.
+// Never destroyed: flips held for good in other threads still wait on it while the process exits.
+// Not on the heap either: a shared library that holds it may be unloaded.
 Stakes& TheStakes() {
-    static Stakes* const stakes = new Stakes;
+    alignas(Stakes) static unsigned char storage[sizeof(Stakes)];
+    static Stakes* const stakes = new (storage) Stakes;
     return *stakes;
 }
 
