@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
         case corvane::FlipOutcome::OutputFailed:
             std::fprintf(stderr, "cannot write %s: %s\n", argv[2], result.reason.c_str());
             return 1;
+        case corvane::FlipOutcome::OutputKept:  // only where FlipOptions::keepExistingOutput asks
+            std::fprintf(stderr, "kept %s: a file of that name was there\n", argv[2]);
+            return 1;
     }
     return 1;
 }
