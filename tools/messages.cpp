@@ -5,8 +5,9 @@
 #include <optional>
 #include <system_error>
 
+#include <corvane/temporary_folder.h>
+
 #include "command_line.h"
-#include "temporary_file.h"
 
 namespace {
 
@@ -19,8 +20,10 @@ FailureWording WordingOf(Failure failure) {
     switch (failure) {
         case Failure::CannotRead: return {kExitCannotRead, "cannot read BMP file"};
         case Failure::CannotWrite: return {kExitCannotWrite, "cannot write BMP file"};
-        case Failure::CannotCopyInput: return {kExitCannotRead, "cannot copy the input to " + TemporaryFolderName()};
-        case Failure::CannotHoldOutput: return {kExitCannotWrite, "cannot hold the mirror in " + TemporaryFolderName()};
+        case Failure::CannotCopyInput:
+            return {kExitCannotRead, "cannot copy the input to " + corvane::TemporaryFolderWords()};
+        case Failure::CannotHoldOutput:
+            return {kExitCannotWrite, "cannot hold the mirror in " + corvane::TemporaryFolderWords()};
         case Failure::CannotOpen: return {kExitCannotRead, "cannot open file"};
         case Failure::InputInOutputFolder:
             return {kExitCannotWrite, "input already in the output folder, not replaced"};

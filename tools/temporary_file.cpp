@@ -91,15 +91,6 @@ std::optional<std::string> DescriptorPath(int descriptor) {
 
 }  // namespace
 
-std::string TemporaryFolderName() {
-#if defined(_WIN32)
-    return "the temporary folder";
-#else
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && *folder != '\0' ? "TMPDIR" : "/tmp";
-#endif
-}
-
 std::optional<TemporaryFile> TemporaryFile::Create(std::string& whyNot) {
     try {
         std::error_code error;

@@ -21,10 +21,6 @@
 //
 // Windows: the library takes paths alone, so the file has a random name in the user's own
 // temporary folder, by which it is written and read, and is removed when the object goes.
-// The folder temporary files are made in, in words: "TMPDIR" where that names it, else "/tmp" (on
-// Windows "the temporary folder").
-std::string TemporaryFolderName();
-
 class TemporaryFile {
 public:
     // None when the temporary folder is unknown, no file can be made there, or it could not be

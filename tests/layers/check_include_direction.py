@@ -15,6 +15,7 @@ PUBLIC_HEADER_ROOMS = {
     "pixel.h": "io",
     "stream_reading.h": "io",
     "files_at_stake.h": "io",
+    "temporary_folder.h": "io",
     "bmp_headers.h": "format",
     "file_check.h": "format",
     "header_probes.h": "format",

@@ -18,7 +18,6 @@ namespace corvane {
 
 namespace {
 
-constexpr const char* kAccessAcl = "system.posix_acl_access";
 // A value or a list may change size between the call that measures it and the one that reads it.
 constexpr int kReadAttempts = 4;
 

@@ -4,6 +4,9 @@
 
 namespace corvane {
 
+// The attribute that holds a file's access ACL (Linux).
+inline constexpr const char* kAccessAcl = "system.posix_acl_access";
+
 // Gives the complete replacement open as `replacement` every extended attribute that the file at
 // `target` has (Linux: user.*, security.*, trusted.* as far as the caller may see them, and the
 // access ACL, system.posix_acl_access), before the replacement takes its place; an access ACL the

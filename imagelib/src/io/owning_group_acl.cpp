@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "extended_attributes.h"
+
 #if defined(__linux__)
 #include <sys/xattr.h>
 #endif
@@ -16,7 +18,6 @@ namespace corvane {
 
 namespace {
 
-constexpr const char* kAccessAcl = "system.posix_acl_access";
 // The attribute holds a version word, then entries of a tag, permissions and an id, little-endian.
 constexpr std::size_t kHeaderBytes = 4;
 constexpr std::size_t kEntryBytes = 8;

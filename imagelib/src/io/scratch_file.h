@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <corvane/temporary_folder.h>
+
 #include "file_handle.h"
 
 namespace corvane {
@@ -15,8 +17,5 @@ FileHandle CreateScratchFile();
 
 // The folder CreateScratchFile makes its files in: TMPDIR, else /tmp; empty on Windows.
 std::string TemporaryFolder();
-
-// That folder in words: "TMPDIR" where the variable names it, else "/tmp".
-std::string TemporaryFolderWords();
 
 }  // namespace corvane
