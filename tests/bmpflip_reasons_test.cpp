@@ -405,26 +405,37 @@ std::string WithoutSanitizerLines(const std::string& text) {
     return kept;
 }
 
-// Standard output a file: the mirror is held in a temporary file reached by its descriptor's name.
-// A readlink or faccessat2 that fails meanwhile is told with its own error, not as a missing file.
+// Standard output a file named by its path in /dev: the name is resolved, and a readlink or
+// faccessat2 that fails meanwhile is told with its own error, not as a missing file. As `-`, standard
+// output is handed over as the descriptor it is and the mirror held by descriptor alone: no name is
+// resolved, so such a failure cannot touch the flip.
 TEST(BmpflipReasons, CallsThatFailWhileTheMirrorIsHeldSayTheirOwnError) {
     if (!std::string(BMPFLIP_TOOL_LAUNCHER).empty() || std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "strace cannot run the tool here";
     TempDir folder;
     std::filesystem::create_directories(folder.File("tmp"));
+    ASSERT_EQ(RunTool(folder, Quote(Corpus("good/pal8.bmp")) + " " + Quote(folder.File("reference.bmp"))).exitCode, 0);
     for (const std::string call : {"readlink", "faccessat2"}) {
-        const std::string command = "cd " + Quote(folder.Path()) + " && TMPDIR=tmp " + std::string(kStrace) +
-                                    " -f -qq -o /dev/null -e trace=" + call + " -e inject=" + call + ":error=EIO " +
-                                    ToolCommand() + " " + Quote(Corpus("good/pal8.bmp")) + " - >out.bmp 2>stderr.txt";
-        const int status = std::system(command.c_str());
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 3) << call;
+        const auto run = [&](const std::string& output) {
+            const std::string command = "cd " + Quote(folder.Path()) + " && TMPDIR=tmp " + std::string(kStrace) +
+                                        " -f -qq -o /dev/null -e trace=" + call + " -e inject=" + call + ":error=EIO " +
+                                        ToolCommand() + " " + Quote(Corpus("good/pal8.bmp")) + " " + output +
+                                        " >out.bmp 2>stderr.txt";
+            const int status = std::system(command.c_str());
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        };
+        EXPECT_EQ(run("/dev/stdout"), 3) << call;
         // A sanitizer's runtime reads the program's own name by readlink too, and warns when it fails.
         const Bytes said = ReadFileBytes(folder.File("stderr.txt"));
         EXPECT_EQ(WithoutSanitizerLines(std::string(said.begin(), said.end())),
-                  "bmpflip: cannot hold the mirror in TMPDIR: standard output: Input/output error\n")
+                  "bmpflip: cannot write BMP file: /dev/stdout: Input/output error\n")
             << call;
         EXPECT_EQ(std::filesystem::file_size(folder.File("out.bmp")), 0u) << call;
-        EXPECT_EQ(folder.ListEntries(), "out.bmp stderr.txt tmp") << call;
+        EXPECT_EQ(folder.ListEntries(), "out.bmp reference.bmp stderr.txt tmp") << call;
+
+        EXPECT_EQ(run("-"), 0) << call;
+        EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), ReadFileBytes(folder.File("reference.bmp"))) << call;
+        EXPECT_EQ(folder.ListEntries(), "out.bmp reference.bmp stderr.txt tmp") << call;
     }
 }
 

@@ -383,7 +383,7 @@ TEST(BmpflipStreams, TheCopyOfAStreamIsNeverOpenedAgainByName) {
     EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), reference);
     EXPECT_EQ(temporary.ListEntries(), "");
     const std::vector<std::string> calls = Lines(ReadFileBytes(folder.File("pass2")));
-    const std::string namePrefix = "\"" + temporary.Path() + "/bmpflip-";
+    const std::string namePrefix = "\"" + temporary.Path() + "/.corvane-scratch-";
     std::string name;  // as the trace quotes it
     std::vector<std::string> naming;
     for (const std::string& call : calls) {
@@ -399,10 +399,10 @@ TEST(BmpflipStreams, TheCopyOfAStreamIsNeverOpenedAgainByName) {
                                       [&](const std::string& call) { return call.find(name) != std::string::npos; });
     EXPECT_NE(created->find("O_CREAT|O_EXCL|O_NOFOLLOW"), std::string::npos) << *created;
     EXPECT_NE(created->find(", 0600)"), std::string::npos) << *created;
-    const bool byDescriptor = std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
-        return call.starts_with("openat(AT_FDCWD, \"/proc/self/fd/");
+    const bool reopened = std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
+        return call.starts_with("openat(AT_FDCWD, \"/proc/self/fd/") || call.starts_with("openat(AT_FDCWD, \"/dev/fd/");
     });
-    EXPECT_TRUE(byDescriptor) << "the flip did not read the copy through /proc/self/fd";
+    EXPECT_FALSE(reopened) << "the copy was opened again through a descriptor's path";
 
     // The swap: held before it removes the name, the tool finds a link to root's file there.
     WriteFileBytes(folder.File("victim"), Bytes{'r', 'o', 'o', 't', '\'', 's'});
@@ -412,8 +412,8 @@ TEST(BmpflipStreams, TheCopyOfAStreamIsNeverOpenedAgainByName) {
         std::string(kStrace) + " -qq -o /dev/null -e trace=openat,unlink " + refuseUnnamed +
         " -e inject=unlink:delay_enter=1500000 $T - out.bmp <" + Quote(Sample()) +
         " & tool=$!; n=0; "
-        "while [ $n -lt 400 ] && ! ls \"$TMPDIR\"/bmpflip-* >/dev/null 2>&1; do sleep 0.01; n=$((n+1)); done; "
-        "for copy in \"$TMPDIR\"/bmpflip-*; do mv \"$copy\" taken; ln -s \"$PWD/victim\" \"$copy\"; done; "
+        "while [ $n -lt 400 ] && ! ls \"$TMPDIR\"/.corvane-scratch-* >/dev/null 2>&1; do sleep 0.01; n=$((n+1)); done; "
+        "for copy in \"$TMPDIR\"/.corvane-scratch-*; do mv \"$copy\" taken; ln -s \"$PWD/victim\" \"$copy\"; done; "
         "wait $tool";
     const ScriptRun swapped = RunScript(folder, temporary.Path(), swap);
     EXPECT_EQ(swapped.exitCode, 0) << swapped.standardError;
@@ -423,8 +423,7 @@ TEST(BmpflipStreams, TheCopyOfAStreamIsNeverOpenedAgainByName) {
     EXPECT_EQ(temporary.ListEntries(), "");
 }
 
-// Whether this test may hide /proc in a mount namespace of its own, where the tool cannot reach a
-// temporary file by its descriptor.
+// Whether this test may hide /proc in a mount namespace of its own.
 bool CanHideProc() {
     return geteuid() == 0 && std::system("unshare -m sh -c 'mount -t tmpfs none /proc' >/dev/null 2>&1") == 0;
 }
@@ -473,9 +472,8 @@ TEST(BmpflipStreams, SignalsDuringACopyLeaveNoTemporaryFile) {
     }
 }
 
-// Without /proc the tool cannot hand the library its copy of a stream by descriptor, and opening it
-// again by a name in TMPDIR is what it never does: such a stream is refused with the reason, and
-// nothing is left behind. A regular file still flips.
+// Without /proc a stream still flips: the library reads its copy through the descriptor that made
+// it, and opens it by no name. Nothing is left behind; a regular file flips as ever.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -488,18 +486,16 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-TEST(BmpflipStreams, WithoutADescriptorPathStreamsAreRefusedAndSayWhy) {
+TEST(BmpflipStreams, WithoutProcStreamsStillFlip) {
     if (kSanitized) GTEST_SKIP() << "the sanitizers' runtimes need /proc themselves";
     if (!CanHideProc()) GTEST_SKIP() << "/proc cannot be hidden here";
     TempDir folder;
     TempDir temporary;
+    ASSERT_EQ(RunScript(folder, temporary.Path(), "$T " + Quote(Sample()) + " reference.bmp").exitCode, 0);
     const std::string hidden = "unshare -m sh -c 'mount -t tmpfs none /proc && exec \"$@\"' sh ";
-    const ScriptRun staged = RunScript(folder, temporary.Path(), hidden + "$T - out.bmp <" + Quote(Sample()));
-    EXPECT_EQ(staged.exitCode, 1);
-    EXPECT_EQ(staged.standardError,
-              "bmpflip: cannot copy the input to TMPDIR: standard input: neither /proc/self/fd nor /dev/fd "
-              "reaches it by its descriptor\n");
-    EXPECT_FALSE(std::filesystem::exists(folder.File("out.bmp")));
+    const ScriptRun staged = RunScript(folder, temporary.Path(), hidden + "$T - staged.bmp <" + Quote(Sample()));
+    EXPECT_EQ(staged.exitCode, 0) << staged.standardError;
+    EXPECT_EQ(ReadFileBytes(folder.File("staged.bmp")), ReadFileBytes(folder.File("reference.bmp")));
     EXPECT_EQ(temporary.ListEntries(), "");
     const ScriptRun file = RunScript(folder, temporary.Path(), hidden + "$T " + Quote(Sample()) + " out.bmp");
     EXPECT_EQ(file.exitCode, 0) << file.standardError;

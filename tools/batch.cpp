@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "ending_signals.h"
+#include <corvane/ending_signals.h>
+
 #include "host_io.h"
 #include "jobs.h"
 #include "progress.h"
@@ -110,7 +111,7 @@ int FlipBatch(const BatchRequest& request) {
     settings.writtenCount = &written;
     const std::vector<PlannedFlip> plan = PlanBatch(request.inputPaths, request.outputFolder, settings);
     ProgressDisplay progress(plan.size(), plan.size() > 1 && StandardErrorIsTerminal());
-    const LastWords summary([&](const char* signalName) {
+    const corvane::LastWords summary([&](const char* signalName) {
         progress.Abandon(StoppedSummary(signalName, static_cast<std::size_t>(written.load()), plan.size()));
     });
     std::atomic<std::size_t> nextFile{0};

@@ -6,6 +6,7 @@
 #include <corvane/bmp_headers.h>
 #include <corvane/exact_flip.h>
 #include <corvane/file_check.h>
+#include <corvane/pipe_flip.h>
 
 #include "file_info.h"
 #include "host_io.h"
@@ -29,29 +30,26 @@ std::optional<FlipFailure> RefusalOfCheck(const corvane::FileCheck& check, const
     return std::nullopt;
 }
 
-// The headers and layout of the file at `libraryPath` (the file itself, or a stream's bytes before
-// its pixels).
-void Describe(const std::string& libraryPath, bool headsOnly, FileInfo& info) {
+// The headers and layout of the file at `libraryPath`.
+void Describe(const std::string& libraryPath, FileInfo& info) {
     info.check = corvane::CheckFile(libraryPath.c_str());
     info.layout = corvane::ReadExactLayout(libraryPath.c_str());
     info.failure = RefusalOfCheck(info.check, info.layout, info.shownName);
-    if (info.failure) return;
-    info.headsOnly = headsOnly;
 }
 
-// Standard input, a pipe or a FIFO: the bytes before its pixels, copied to be read by path.
+// Standard input, a pipe or a FIFO: the bytes before its pixels, read no further.
 void DescribeStream(std::FILE* stream, FileInfo& info) {
-    const HeadCopy head = CopyStreamHead(stream, StagedNames{info.shownName, ""});
-    if (head.failure) {
-        info.failure = head.failure;
-        return;
+    const corvane::PipeHead head = corvane::ReadPipeHead(stream);
+    if (head.failure.temporaryFileFailed) {
+        info.failure = ReportFailure(Failure::CannotCopyInput, info.shownName, head.failure.reason);
+    } else if (!head.failure) {
+        info.failure = ReportFailure(Failure::CannotRead, info.shownName, head.failure.reason);
+    } else {
+        info.check = head.check;
+        info.layout = head.layout;
+        info.failure = RefusalOfCheck(info.check, info.layout, info.shownName);
+        info.headsOnly = !info.failure;
     }
-    const auto path = LibraryPath(head.copy->Path());
-    if (!path) {
-        info.failure = ReportFailure(Failure::CannotCopyInput, info.shownName);
-        return;
-    }
-    Describe(*path, true, info);
 }
 
 bool ReadableOnlyOnce(const std::string& path) {
@@ -97,7 +95,7 @@ FileInfo ReadFileInfo(const std::string& path) {
     } else if (ReadableOnlyOnce(path)) {
         DescribeStream(file.get(), info);
     } else if (const auto libraryPath = LibraryPath(HostPath(path))) {
-        Describe(*libraryPath, false, info);
+        Describe(*libraryPath, info);
     } else {
         info.failure = ReportFailure(Failure::CannotRead, info.shownName);
     }

@@ -225,16 +225,6 @@ bool StandardErrorIsTerminal() {
 #endif
 }
 
-bool StandardOutputIsRegularFile() {
-#if defined(_WIN32)
-    struct _stat64 status {};
-    return _fstat64(_fileno(stdout), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
-#else
-    struct stat status {};
-    return fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
-#endif
-}
-
 bool StandardOutputIsTerminal() {
 #if defined(_WIN32)
     // _isatty also answers true for NUL and other character devices; only a console has a mode.
@@ -268,23 +258,6 @@ void EndForClosedPipe(int otherwiseStatus) {
     std::raise(SIGPIPE);
 #endif
     std::_Exit(otherwiseStatus);
-}
-
-std::optional<std::string> DirectStandardOutputPath() {
-#if defined(__linux__)
-    struct stat status {};
-    if (fstat(STDOUT_FILENO, &status) != 0) return std::nullopt;
-    if (!S_ISFIFO(status.st_mode) && !S_ISCHR(status.st_mode)) return std::nullopt;
-    // Opening the path again is checked against the pipe's own permissions, which may refuse a
-    // process running as another user than the shell that made the pipe; a FIFO whose reader has
-    // gone would not open at all (without O_NONBLOCK, not ever).
-    const int reopened = open("/dev/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (reopened < 0) return std::nullopt;
-    close(reopened);
-    return "/dev/fd/1";
-#else
-    return std::nullopt;
-#endif
 }
 
 // ---- terminal and processors ----

@@ -82,8 +82,6 @@ void UseBinaryMode(std::FILE* stream);
 
 bool StandardErrorIsTerminal();
 
-bool StandardOutputIsRegularFile();
-
 // True when standard output is a terminal: a picture's bytes would only garble it.
 bool StandardOutputIsTerminal();
 
@@ -98,14 +96,6 @@ bool StandardOutputReaderGone();
 // shell). Called once every temporary file is gone; where there is no SIGPIPE, exits with
 // `otherwiseStatus`.
 [[noreturn]] void EndForClosedPipe(int otherwiseStatus);
-
-// The path through which the flip writes straight to the tool's standard output, as a plain write
-// would, in order with whatever else goes there: on Linux /dev/fd/1 when standard output is a pipe,
-// a FIFO or a device that this process may open again. None where the mirror must go through a
-// temporary file and be copied to the descriptor afterwards: a regular file (the flip would replace
-// it by name, losing what the shell wrote before and the position it writes at), a socket, a closed
-// descriptor, and every other system.
-std::optional<std::string> DirectStandardOutputPath();
 
 // ---- terminal and processors ----
 

@@ -14,7 +14,6 @@
 #include <corvane/flip.h>
 
 #include "messages.h"
-#include "temporary_file.h"
 
 // What bmpflip does: flip one file or many (file_info.h shows files' headers). One flip prints
 // nothing: it answers the lines made in messages.h for main to print. A batch prints each file's
@@ -97,53 +96,3 @@ struct PlannedFlip {
 // an earlier one (another file of the same name).
 std::vector<PlannedFlip> PlanBatch(const std::vector<std::string>& inputPaths, const std::string& outputFolder,
                                    const FlipRequest& settings);
-
-// ---- parts of the jobs ----
-
-// A stream's picture (standard input, a pipe, a FIFO, a device) copied into a temporary file that
-// the flip can read a block of rows at a time.
-struct StagedInput {
-    std::optional<TemporaryFile> copy;   // set when the picture was copied
-    std::optional<FlipFailure> failure;  // set when it was refused or could not be copied
-    std::uint64_t bytesRead = 0;
-};
-
-// Names as the messages show them.
-struct StagedNames {
-    std::string input;
-    std::string output;
-};
-
-// Reads the headers first and refuses at once, before anything is copied, what the flip with
-// `options` would refuse of them (the library's own rule); then copies no more
-// than the headers say the picture takes, so an endless stream is never read to its end and what
-// follows the picture stays unread. A stream that ends early is a file cut short: refused as the
-// flip with `options` refuses one (the copy then goes), else copied as it is. `source` must not have
-// been read yet: it is made unbuffered, so that no byte beyond the picture is taken from it.
-StagedInput StagePicture(std::FILE* source, const corvane::FlipOptions& options, const StagedNames& names);
-
-// The same for the exact flip, which keeps every byte of the file: the stream is copied up to the
-// end its headers give the file (its pixel array, and a colour profile stored after it). What the
-// exact flip refuses of the headers alone (no BMP file, a layout it does not take, beyond
-// --max-pixels, a pixel array longer than a BMP file holds) is refused before anything is copied;
-// the layout is then read again from the copy of the headers and colour table. A stream that ends
-// early is copied as it is: the exact flip refuses it or fills it in.
-StagedInput StageExactFile(std::FILE* source, const corvane::FlipOptions& options, const StagedNames& names);
-
-// A stream's bytes before its pixels (headers, masks, colour table), copied into a temporary file
-// for --info, and the stream read no further. A read that fails is refused.
-struct HeadCopy {
-    std::optional<TemporaryFile> copy;
-    std::optional<FlipFailure> failure;
-};
-
-HeadCopy CopyStreamHead(std::FILE* source, const StagedNames& names);
-
-enum class CopyResult { Copied, ReadFailed, WriteFailed };
-
-inline constexpr std::uint64_t kWholeStream = std::numeric_limits<std::uint64_t>::max();
-
-// Copies from `from` to `to` until `from` ends or `limit` bytes were copied, adding the bytes
-// copied to `copied`. A failed read or write leaves the system's error number in `errorNumber`.
-// Reads ask for no more than `limit`, so an unbuffered `from` gives up no byte beyond it.
-CopyResult CopyStream(std::FILE* from, std::FILE* to, std::uint64_t limit, std::uint64_t& copied, int& errorNumber);

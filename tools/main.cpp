@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <corvane/ending_signals.h>
+
 #include "command_line.h"
-#include "ending_signals.h"
 #include "file_info.h"
 #include "host_io.h"
 #include "jobs.h"
@@ -72,14 +73,14 @@ template <typename Character>
 int RunTool(int argc, Character** argv) {
     // Before anything is opened, and before any thread starts.
     HoldClosedStandardDescriptors();
-    TakeOverEndingSignals();
+    corvane::TakeOverEndingSignals();
     int status = kExitWritten;
     try {
         status = Run(ArgumentsOf(argc, argv));
     } catch (const std::exception& error) {
         status = Complain(ReportUnexpected(error.what()));
     }
-    GiveBackEndingSignals();
+    corvane::GiveBackEndingSignals();
     return status;
 }
 

@@ -6,15 +6,16 @@
 #include <vector>
 
 #include <corvane/exact_flip.h>
+#include <corvane/pipe_flip.h>
 
-#include "ending_signals.h"
 #include "host_io.h"
 #include "jobs.h"
-#include "temporary_file.h"
 
 namespace {
 
 bool IsStandardStream(const std::string& path) { return path == kStandardStreamPath; }
+
+constexpr int kStandardOutput = 1;
 
 // Errors a read of a file does not give: a full disk or quota, a file-size limit, a reader gone.
 bool OnlyWritesFailWith(int error) {
@@ -45,7 +46,6 @@ public:
         if (!failure) failure = PrepareOutput();
         if (!failure) failure = Flip();
         if (!failure && outputKept) return {std::nullopt, inputBytes, Note(KeptNote(ShownOutput()))};
-        if (!failure) failure = DeliverOutput();
         if (failure) return {failure, inputBytes, ""};
         const std::string written = request.manners.verbose ? WrittenNote(ShownOutput()) : "";
         return {std::nullopt, inputBytes, Note(warning) + written};
@@ -74,10 +74,6 @@ private:
         return std::filesystem::exists(std::filesystem::symlink_status(HostPath(request.outputPath), error));
     }
 
-    void CountWritten() const {
-        if (request.writtenCount != nullptr) ++*request.writtenCount;
-    }
-
     std::string Note(const std::string& line) const { return request.manners.quiet ? "" : line; }
 
     std::string ShownInput() const {
@@ -103,50 +99,33 @@ private:
         return std::nullopt;
     }
 
+    // The flip reads such an input from its descriptor, a copy at a time.
     std::optional<FlipFailure> StageInput() {
-        FileHandle opened;
-        std::FILE* source = stdin;
         if (IsStandardStream(request.inputPath)) {
             UseBinaryMode(stdin);
-        } else {
-            errno = 0;
-            opened = OpenFile(HostPath(request.inputPath), "rb");
-            source = opened.get();
+            pipeInput = stdin;
+            return std::nullopt;
         }
-        if (source == nullptr) {
+        errno = 0;
+        openedPipe = OpenFile(HostPath(request.inputPath), "rb");
+        pipeInput = openedPipe.get();
+        if (pipeInput == nullptr)
             return ReportFailure(Failure::CannotRead, ShownInput(), SystemReason(errno != 0 ? errno : ENOENT));
-        }
-        const StagedNames names{ShownInput(), ShownOutput()};
-        StagedInput staged = request.resave ? StagePicture(source, request.options, names)
-                                            : StageExactFile(source, request.options, names);
-        inputBytes = staged.bytesRead;
-        if (staged.failure) return staged.failure;
-        inputCopy = std::move(staged.copy);
-        flipInput = inputCopy->Path();
         return std::nullopt;
     }
 
+    // Standard output is handed to the library as the descriptor it is; a named output by its path.
     std::optional<FlipFailure> PrepareOutput() {
-        if (IsStandardStream(request.outputPath) && ClosedAtStart(1))
-            return ReportFailure(Failure::CannotWrite, kStandardOutputName, SystemReason(EBADF));
-        if (!IsStandardStream(request.outputPath)) {
-            if (NamesClosedStandardStream(request.outputPath))
-                return ReportFailure(Failure::CannotWrite, ShownOutput(), SystemReason(ENOENT));
-            if (const auto unusable = UnusableNameReason(request.outputPath))
-                return ReportFailure(Failure::CannotWrite, ShownOutput(), *unusable);
-            flipOutput = HostPath(request.outputPath);
+        if (IsStandardStream(request.outputPath)) {
+            if (ClosedAtStart(1)) return ReportFailure(Failure::CannotWrite, kStandardOutputName, SystemReason(EBADF));
+            UseBinaryMode(stdout);
             return std::nullopt;
         }
-        if (const auto direct = DirectStandardOutputPath()) {
-            flipOutput = *direct;
-            return std::nullopt;
-        }
-        // The flip writes the mirror into a temporary file through its descriptor; only a whole
-        // mirror is then copied to standard output.
-        std::string whyNot;
-        outputCopy = TemporaryFile::Create(whyNot);
-        if (!outputCopy) return ReportFailure(Failure::CannotHoldOutput, kStandardOutputName, whyNot);
-        flipOutput = outputCopy->Path();
+        if (NamesClosedStandardStream(request.outputPath))
+            return ReportFailure(Failure::CannotWrite, ShownOutput(), SystemReason(ENOENT));
+        if (const auto unusable = UnusableNameReason(request.outputPath))
+            return ReportFailure(Failure::CannotWrite, ShownOutput(), *unusable);
+        flipOutput = HostPath(request.outputPath);
         return std::nullopt;
     }
 
@@ -154,15 +133,7 @@ private:
     // broken (a file rewritten in place, a finished file being given its place) and gives up an
     // output still written to a file without a name.
     std::optional<FlipFailure> Flip() {
-        const auto* input = flipInput.c_str();
-        const auto* output = flipOutput.c_str();
-        corvane::FlipOptions options = request.options;
-        options.keepExistingOutput = request.manners.noClobber && !IsStandardStream(request.outputPath);
-        // Counted by the library as the file takes its place, before a signal may end the process.
-        options.placedCount = outputCopy ? nullptr : request.writtenCount;
-        const corvane::FlipResult result = request.resave
-                                               ? corvane::FlipFile(input, output, request.direction, options)
-                                               : corvane::FlipFileExactly(input, output, request.direction, options);
+        const corvane::FlipResult result = CallLibrary();
         // A file that took the output's name while the flip wrote is kept as one found before.
         outputKept = result.outcome == corvane::FlipOutcome::OutputKept;
         if (outputKept) return std::nullopt;
@@ -171,33 +142,52 @@ private:
         return std::nullopt;
     }
 
-    // Standard output failed for the input's sake is refused as the input: through the temporary copy
-    // nothing reached it; an input that changed (no call failed) is the input's fault whatever a pipe
-    // took. A system error writing the temporary copy is its folder's.
+    // The library's flip for these ends: from a path or a pipe, to a path or standard output.
+    corvane::FlipResult CallLibrary() {
+        const auto* input = flipInput.c_str();
+        const auto* output = flipOutput.c_str();
+        const bool toStandardOutput = IsStandardStream(request.outputPath);
+        corvane::FlipOptions options = request.options;
+        options.keepExistingOutput = request.manners.noClobber && !toStandardOutput;
+        // Counted by the library as the file takes its place, before a signal may end the process.
+        options.placedCount = request.writtenCount;
+        const auto method = request.resave ? corvane::FlipMethod::Resaved : corvane::FlipMethod::Exact;
+        const auto direction = request.direction;
+        if (pipeInput != nullptr && toStandardOutput)
+            return corvane::FlipPipeToDescriptor(pipeInput, kStandardOutput, direction, method, options, &inputBytes);
+        if (pipeInput != nullptr)
+            return corvane::FlipFromPipe(pipeInput, output, direction, method, options, &inputBytes);
+        if (toStandardOutput) return corvane::FlipToDescriptor(input, kStandardOutput, direction, method, options);
+        return request.resave ? corvane::FlipFile(input, output, direction, options)
+                              : corvane::FlipFileExactly(input, output, direction, options);
+    }
+
+    // The library's copies in the temporary folder are named by their folder; an input that changed
+    // (no call failed) is the input's fault whatever a pipe took.
     FlipFailure ReportFailedFlip(const corvane::FlipResult& result) const {
-        const bool inputsFault = result.outcome == corvane::FlipOutcome::OutputFailed && result.inputReadFailed &&
-                                 (outputCopy || result.systemError == 0);
+        if (result.temporaryFileFailed && result.outcome == corvane::FlipOutcome::InputRefused)
+            return ReportFailure(Failure::CannotCopyInput, ShownInput(), result.reason);
+        if (result.temporaryFileFailed) return ReportFailure(Failure::CannotHoldOutput, ShownOutput(), result.reason);
+        const bool inputsFault =
+            result.outcome == corvane::FlipOutcome::OutputFailed && result.inputReadFailed && result.systemError == 0;
         if (inputsFault && IsStandardStream(request.outputPath))
             return ReportFailure(Failure::CannotRead, ShownInput(), result.reason);
-        if (outputCopy && result.outcome == corvane::FlipOutcome::OutputFailed && !result.inputReadFailed &&
-            result.systemError != 0) {
-            return ReportFailure(Failure::CannotHoldOutput, kStandardOutputName, result.reason);
-        }
         return ReportFlipFailure(result, ShownInput(), ShownOutput());
     }
 
-    // An output written directly (through a descriptor, as the temporary copy of the mirror is, a
-    // pipe, a file written in place) fails as a whole once bytes went to it, whichever file a
+    // An output written directly (through a descriptor, as the library's held copy of the mirror is,
+    // a pipe, a file written in place) fails as a whole once bytes went to it, whichever file a
     // system call failed on: the flip answers OutputFailed for a row it could not read too. Unless
     // only a write gives that error, the input is read to its end once more: where that fails, the
     // failure was the input's, and is reported as such.
     corvane::FlipResult InputFailureBehind(const corvane::FlipResult& result) const {
+        // A pipe's copy is the library's, and a pipe is not read again.
         if (result.outcome != corvane::FlipOutcome::OutputFailed || result.systemError == 0 ||
-            OnlyWritesFailWith(result.systemError)) {
+            OnlyWritesFailWith(result.systemError) || pipeInput != nullptr) {
             return result;
         }
         errno = 0;
-        const FileHandle input = inputCopy ? inputCopy->Stream("rb") : OpenFile(HostPath(request.inputPath), "rb");
+        const FileHandle input = OpenFile(HostPath(request.inputPath), "rb");
         if (!input) return result;
         std::vector<char> block(1 << 20);
         while (std::fread(block.data(), 1, block.size(), input.get()) == block.size()) {}
@@ -206,35 +196,13 @@ private:
         unreadable.outcome = corvane::FlipOutcome::InputRefused;
         unreadable.systemError = errno != 0 ? errno : EIO;
         unreadable.reason = SystemReason(unreadable.systemError);
+        unreadable.temporaryFileFailed = false;
         return unreadable;
     }
 
-    // The mirror goes to the descriptor the tool was given, at the position and in the mode the
-    // shell set up (appending, say), after whatever was written there before.
-    std::optional<FlipFailure> DeliverOutput() const {
-        if (!outputCopy) return std::nullopt;
-        // Standard output here is a regular file, or a socket (a pipe or a device was written by the
-        // flip itself): a file is not left with part of the mirror appended.
-        const WritingFile noEndingMeanwhile(StandardOutputIsRegularFile());
-        errno = 0;
-        const FileHandle mirror = outputCopy->Stream("rb");
-        if (!mirror) return ReportFailure(Failure::CannotHoldOutput, kStandardOutputName, SystemReason(errno));
-        UseBinaryMode(stdout);
-        std::uint64_t copied = 0;
-        int errorNumber = 0;
-        const CopyResult result = CopyStream(mirror.get(), stdout, kWholeStream, copied, errorNumber);
-        if (result == CopyResult::Copied && std::fflush(stdout) == 0) {
-            CountWritten();
-            return std::nullopt;
-        }
-        if (result == CopyResult::Copied) errorNumber = errno;
-        const Failure failure = result == CopyResult::ReadFailed ? Failure::CannotHoldOutput : Failure::CannotWrite;
-        return ReportFailure(failure, kStandardOutputName, errorNumber != 0 ? SystemReason(errorNumber) : "");
-    }
-
     FlipRequest request;
-    std::optional<TemporaryFile> inputCopy;   // a pipe's or standard input's picture
-    std::optional<TemporaryFile> outputCopy;  // the mirror on its way to standard output
+    std::FILE* pipeInput = nullptr;  // standard input, or a pipe, FIFO or device opened as `openedPipe`
+    FileHandle openedPipe;
     // The paths as the library takes them: the system's own (UTF-16 on Windows, whatever the ANSI
     // code page could spell).
     std::filesystem::path flipInput;

@@ -15,6 +15,7 @@ PUBLIC_HEADER_ROOMS = {
     "pixel.h": "io",
     "stream_reading.h": "io",
     "files_at_stake.h": "io",
+    "ending_signals.h": "io",
     "temporary_folder.h": "io",
     "bmp_headers.h": "format",
     "file_check.h": "format",
@@ -27,6 +28,7 @@ PUBLIC_HEADER_ROOMS = {
     "flip.h": "flip",
     "image_library.h": "flip",
     "exact_flip.h": "exact",
+    "pipe_flip.h": "exact",
     "flip_c.h": "c",
 }
 INCLUDE = re.compile(r'\s*#\s*include\s*[<"](?:corvane/)?([^>"]+)[>"]')

@@ -66,6 +66,9 @@ struct FlipResult {
     // also where bytes had already gone to an output written directly (a pipe, a file written in
     // place) and the outcome is OutputFailed.
     bool inputReadFailed = false;
+    // The failure was in a file of the flip's own in the system's temporary folder, neither the
+    // input's nor the output's: the copy of an input read from a pipe (InputRefused; FlipFromPipe).
+    bool temporaryFileFailed = false;
     // Why the headers were refused; None when they were accepted (or never read).
     LayoutRefusal refusal = LayoutRefusal::None;
     // The input's layout as far as its headers were read.

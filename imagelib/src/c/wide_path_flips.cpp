@@ -8,7 +8,9 @@
 
 #include <corvane/exact_flip.h>
 #include <corvane/flip.h>
+#include <corvane/pipe_flip.h>
 
+#include "flip_results.h"
 #include "host_path.h"
 
 namespace corvane {
@@ -17,17 +19,13 @@ namespace {
 
 template <typename Flip>
 FlipResult FlipNamed(const wchar_t* inputPath, const wchar_t* outputPath, const Flip& flip) noexcept {
-    try {
+    // No memory for the paths: nothing was opened.
+    return Shielded([&] {
         const Utf8Paths utf8;
         const std::optional<std::string> input = Utf8PathOf(inputPath);
         const std::optional<std::string> output = Utf8PathOf(outputPath);
         return flip(input ? input->c_str() : nullptr, output ? output->c_str() : nullptr);
-    } catch (...) {
-        FlipResult refused;  // no memory for the paths: nothing was opened
-        refused.outcome = FlipOutcome::InputRefused;
-        refused.systemError = ENOMEM;
-        return refused;
-    }
+    });
 }
 
 }  // namespace
@@ -43,6 +41,20 @@ FlipResult FlipFileExactly(const wchar_t* inputPath, const wchar_t* outputPath, 
                            const FlipOptions& options) noexcept {
     return FlipNamed(inputPath, outputPath, [&](const char* input, const char* output) {
         return FlipFileExactly(input, output, direction, options);
+    });
+}
+
+FlipResult FlipFromPipe(std::FILE* input, const wchar_t* outputPath, FlipDirection direction, FlipMethod method,
+                        const FlipOptions& options, std::uint64_t* bytesRead) noexcept {
+    return FlipNamed(nullptr, outputPath, [&](const char*, const char* output) {
+        return FlipFromPipe(input, output, direction, method, options, bytesRead);
+    });
+}
+
+FlipResult FlipToDescriptor(const wchar_t* inputPath, int outputDescriptor, FlipDirection direction, FlipMethod method,
+                            const FlipOptions& options) noexcept {
+    return FlipNamed(inputPath, nullptr, [&](const char* input, const char*) {
+        return FlipToDescriptor(input, outputDescriptor, direction, method, options);
     });
 }
 

@@ -23,6 +23,7 @@
 #include "rle_mirror.h"
 #include "run_length_head.h"
 #include "stream.h"
+#include "targeted_flips.h"
 
 namespace corvane {
 
@@ -119,20 +120,13 @@ bool WriteZeros(std::uint64_t length, std::FILE* target) {
 
 class ExactFlip {
 public:
-    ExactFlip(const char* outputFilePath, FlipDirection flipDirection, const FlipOptions& flipOptions)
-        : output(TargetOf(outputFilePath, flipOptions)), direction(flipDirection), options(flipOptions) {}
+    ExactFlip(const OutputTarget& target, FlipDirection flipDirection, const FlipOptions& flipOptions)
+        : output(target), direction(flipDirection), options(flipOptions) {}
 
-    FlipResult Run(const char* inputPath) { return KeptWhereNameTaken(FlipFromPath(inputPath), output); }
-
-    FlipResult FlipFromPath(const char* inputPath) {
-        if (auto kept = KeptBeforeStart(output)) return *kept;
-        errno = 0;
-        input = OpenForReading(inputPath);
-        if (!input) return SystemFailure(FlipOutcome::InputRefused, NamesNoFile(inputPath) ? ENOENT : ErrorOr(ENOENT));
+    FlipResult Flip(OpenedInput opened) {
+        input = std::move(opened.file);
         source = input.get();
-        UseLargeStreamBuffer(source);
-        watch = InputWatch::Start(source, inputPath);
-        if (watch.StatusError() != 0) return ReadFailure(watch.StatusError(), {});
+        watch = opened.watch;
         layout = ReadExactLayoutOf(source);
         if (std::optional<FlipResult> refusal = Admit()) return *refusal;
         outputTouched = true;
@@ -211,7 +205,7 @@ private:
 
     WayOutcome WriteOutput() {
         errno = 0;
-        if (NamesNoFile(output.path)) {
+        if (output.NamesNothing()) {
             errno = ENOENT;
             return WayOutcome::OutputFailed;
         }
@@ -315,41 +309,24 @@ private:
 }  // namespace
 
 FlipResult AdmitToFlipExactly(const ExactLayout& layout, const FlipOptions& options) noexcept {
-    try {
-        return AdmitLayout(layout, options);
-    } catch (...) {
-        FlipResult refused;  // no memory for the words
-        refused.outcome = FlipOutcome::InputRefused;
-        refused.systemError = ENOMEM;
-        return refused;
-    }
+    return Shielded([&] { return AdmitLayout(layout, options); });
 }
 
 FlipResult FlipFileExactly(const char* inputPath, const char* outputPath, FlipDirection direction,
                            const FlipOptions& options) noexcept {
-    ExactFlip flip(outputPath, direction, options);
-    try {
-        return flip.Run(inputPath);
-    } catch (...) {
-        // Only the words can fail for memory; the flip allocates without throwing.
-        FlipResult result;
-        result.outcome = flip.OutputTouched() ? FlipOutcome::OutputFailed : FlipOutcome::InputRefused;
-        result.systemError = ENOMEM;
-        return result;
-    }
+    return FlipExactlyInto(FlipInput{inputPath, {}}, TargetOf(outputPath, options), direction, options);
+}
+
+FlipResult FlipExactlyInto(FlipInput input, const OutputTarget& target, FlipDirection direction,
+                           const FlipOptions& options) noexcept {
+    ExactFlip flip(target, direction, options);
+    return Shielded([&] { return RunFlip(flip, std::move(input), target); }, [&] { return flip.OutputTouched(); });
 }
 
 FlipResult FlipStreamExactly(std::FILE* input, std::uint64_t inputLength, std::FILE* output, FlipDirection direction,
                              const FlipOptions& options) noexcept {
-    ExactFlip flip(nullptr, direction, options);
-    try {
-        return flip.RunOnStream(input, inputLength, output);
-    } catch (...) {
-        FlipResult result;  // no memory for the words
-        result.outcome = flip.OutputTouched() ? FlipOutcome::OutputFailed : FlipOutcome::InputRefused;
-        result.systemError = ENOMEM;
-        return result;
-    }
+    ExactFlip flip(OutputTarget(nullptr), direction, options);
+    return Shielded([&] { return flip.RunOnStream(input, inputLength, output); }, [&] { return flip.OutputTouched(); });
 }
 
 }  // namespace corvane

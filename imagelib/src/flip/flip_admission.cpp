@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bmp_layout.h"
+#include "flip_results.h"
 
 namespace corvane {
 
@@ -57,19 +58,13 @@ FlipResult Admit(const StoredLayout& layout, std::uint64_t missingRows, const Fl
 }
 
 FlipResult AdmitToFlip(const FileCheck& check, const FlipOptions& options, bool heldWhole) noexcept {
-    try {
+    return Shielded([&] {
         if (check.Accepted()) return Admit(check.layout, check.missingRows, options, heldWhole);
         FlipResult refused = Refusal(FlipOutcome::InputRefused, check.layout.refusal, check.reason);
         refused.systemError = check.systemError;
         refused.layout = check.layout;
         return refused;
-    } catch (...) {
-        // Out of memory for the words: the outcome stands without them.
-        FlipResult refused;
-        refused.outcome = FlipOutcome::InputRefused;
-        refused.systemError = ENOMEM;
-        return refused;
-    }
+    });
 }
 
 }  // namespace corvane

@@ -14,6 +14,7 @@
 #include "output_target.h"
 #include "stored_flip.h"
 #include "stream.h"
+#include "targeted_flips.h"
 #include "way_outcome.h"
 
 namespace corvane {
@@ -37,22 +38,14 @@ FlipResult WayFailure(WayOutcome outcome, std::FILE* input, int errorNumber, con
 
 class InputFlip {
 public:
-    InputFlip(const char* outputFilePath, FlipDirection flipDirection, const FlipOptions& flipOptions)
-        : output(TargetOf(outputFilePath, flipOptions)), direction(flipDirection), options(flipOptions) {}
-
-    FlipResult Run(const char* inputPath) { return KeptWhereNameTaken(Flip(inputPath), output); }
+    InputFlip(const OutputTarget& target, FlipDirection flipDirection, const FlipOptions& flipOptions)
+        : output(target), direction(flipDirection), options(flipOptions) {}
 
     bool OutputTouched() const { return outputTouched; }
 
-private:
-    FlipResult Flip(const char* inputPath) {
-        if (auto kept = KeptBeforeStart(output)) return *kept;
-        errno = 0;
-        input = OpenForReading(inputPath);
-        if (!input) return SystemFailure(FlipOutcome::InputRefused, NamesNoFile(inputPath) ? ENOENT : ErrorOr(ENOENT));
-        UseLargeStreamBuffer(input.get());
-        watch = InputWatch::Start(input.get(), inputPath);
-        if (watch.StatusError() != 0) return ReadFailure(watch.StatusError(), {});
+    FlipResult Flip(OpenedInput opened) {
+        input = std::move(opened.file);
+        watch = opened.watch;
         fileLength = RegularFileLength(input.get());
         // A regular file's whole head is read for the stored way; a stream's headers alone, which the
         // grid goes on from.
@@ -108,16 +101,13 @@ private:
 
 FlipResult FlipFile(const char* inputPath, const char* outputPath, FlipDirection direction,
                     const FlipOptions& options) noexcept {
-    InputFlip flip(outputPath, direction, options);
-    try {
-        return flip.Run(inputPath);
-    } catch (...) {
-        // Only the words can fail for memory; the ways allocate without throwing.
-        FlipResult result;
-        result.outcome = flip.OutputTouched() ? FlipOutcome::OutputFailed : FlipOutcome::InputRefused;
-        result.systemError = ENOMEM;
-        return result;
-    }
+    return FlipInto(FlipInput{inputPath, {}}, TargetOf(outputPath, options), direction, options);
+}
+
+FlipResult FlipInto(FlipInput input, const OutputTarget& target, FlipDirection direction,
+                    const FlipOptions& options) noexcept {
+    InputFlip flip(target, direction, options);
+    return Shielded([&] { return RunFlip(flip, std::move(input), target); }, [&] { return flip.OutputTouched(); });
 }
 
 }  // namespace corvane

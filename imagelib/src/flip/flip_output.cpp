@@ -19,9 +19,7 @@ WayOutcome StageInputWritten(std::FILE* input, std::uint64_t fileLength, const I
 std::optional<FileReplacement> BeginOutput(std::FILE* input, std::uint64_t fileLength, const OutputTarget& output,
                                            const InputWatch& watch, OutputPlan& plan) {
     bool inPlaceDeclined = false;
-    auto replacement = FileReplacement::Begin(output.path, FileReplacement::DirectWrite::OnlyNonRegularTargets,
-                                              &inPlaceDeclined, output.existing);
-    if (replacement) replacement->CountPlacementIn(output.placed);
+    auto replacement = output.Begin(FileReplacement::DirectWrite::OnlyNonRegularTargets, &inPlaceDeclined);
     if (replacement || !inPlaceDeclined) return replacement;
     if (MayBeTheSameFile(input, output.path)) {
         const WayOutcome staging = StageInputWritten(input, fileLength, watch, plan);
@@ -32,9 +30,7 @@ std::optional<FileReplacement> BeginOutput(std::FILE* input, std::uint64_t fileL
             return std::nullopt;
         }
     }
-    auto inPlace = FileReplacement::Begin(output.path, FileReplacement::DirectWrite::Allowed, nullptr, output.existing);
-    if (inPlace) inPlace->CountPlacementIn(output.placed);
-    return inPlace;
+    return output.Begin(FileReplacement::DirectWrite::Allowed, nullptr);
 }
 
 WayOutcome Settle(WayOutcome written, FileHandle& inputFile, FileReplacement& replacement, const OutputPlan& plan,

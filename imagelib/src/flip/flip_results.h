@@ -3,9 +3,32 @@
 // The answers a flip of a file gives for failures that are not the format's, in the same words
 // whichever flip gives them.
 
+#include <cerrno>
+
 #include <corvane/flip.h>
 
 namespace corvane {
+
+// Runs `run`, which throws only when memory runs out for words (a reason, a path): then the answer
+// is ENOMEM, the input refused, or the output failed once `outputTouched()` says bytes may have
+// gone to it. The ways themselves allocate without throwing.
+template <typename Run, typename Touched>
+FlipResult Shielded(const Run& run, const Touched& outputTouched) noexcept {
+    try {
+        return run();
+    } catch (...) {
+        FlipResult result;
+        result.outcome = outputTouched() ? FlipOutcome::OutputFailed : FlipOutcome::InputRefused;
+        result.systemError = ENOMEM;
+        return result;
+    }
+}
+
+// The same where nothing is written.
+template <typename Run>
+FlipResult Shielded(const Run& run) noexcept {
+    return Shielded(run, [] { return false; });
+}
 
 // errno where a call set it, else `fallback`.
 int ErrorOr(int fallback);

@@ -15,8 +15,10 @@ WayOutcome FlipThroughGrid(FileHandle& input, const StoredHeaders& headers, cons
     input.reset();
     if (direction == FlipDirection::TopToBottom || direction == FlipDirection::Both) MirrorTopToBottom(image);
     if (direction == FlipDirection::LeftToRight || direction == FlipDirection::Both) MirrorLeftToRight(image);
-    return SaveImage(image, output.path, output.existing, output.placed) ? WayOutcome::Flipped
-                                                                         : WayOutcome::OutputFailed;
+    if (output.NamesNothing()) return WayOutcome::OutputFailed;
+    const bool saved =
+        SaveImageThrough(image, [&] { return output.Begin(FileReplacement::DirectWrite::Allowed, nullptr); });
+    return saved ? WayOutcome::Flipped : WayOutcome::OutputFailed;
 }
 
 }  // namespace corvane

@@ -12,6 +12,14 @@ OutputTarget TargetOf(const char* outputPath, const FlipOptions& options) {
             options.placedCount};
 }
 
+std::optional<FileReplacement> OutputTarget::Begin(FileReplacement::DirectWrite directWrite,
+                                                   bool* inPlaceDeclined) const {
+    auto replacement = descriptor >= 0 ? FileReplacement::BeginOnDescriptor(descriptor)
+                                       : FileReplacement::Begin(path, directWrite, inPlaceDeclined, existing);
+    if (replacement) replacement->CountPlacementIn(placed);
+    return replacement;
+}
+
 std::optional<FlipResult> KeptBeforeStart(const OutputTarget& target) {
     if (target.existing != FileReplacement::Existing::Keep || target.path == nullptr || !NamesAnything(target.path))
         return std::nullopt;

@@ -14,9 +14,23 @@ struct OutputTarget {
                  std::atomic<std::uint64_t>* placedCounter = nullptr)
         : path(outputPath), existing(whenExisting), placed(placedCounter) {}
 
+    // The caller's open descriptor, written directly at its position (FileReplacement::BeginOnDescriptor).
+    static OutputTarget OnDescriptor(int outputDescriptor, std::atomic<std::uint64_t>* placedCounter) {
+        OutputTarget target(nullptr, FileReplacement::Existing::Replace, placedCounter);
+        target.descriptor = outputDescriptor;
+        return target;
+    }
+
+    // Neither a file's name nor a descriptor: nothing can be written.
+    bool NamesNothing() const { return descriptor < 0 && NamesNoFile(path); }
+
+    // The replacement the output is written through, as a plain path would be with `directWrite`.
+    std::optional<FileReplacement> Begin(FileReplacement::DirectWrite directWrite, bool* inPlaceDeclined) const;
+
     const char* path;
     FileReplacement::Existing existing;
     std::atomic<std::uint64_t>* placed;  // FlipOptions::placedCount
+    int descriptor = -1;
 };
 
 // The target of a flip with `options` to `outputPath`.

@@ -27,6 +27,11 @@ StagedInput NoCopy(int errorNumber) {
 StagedInput StageInput(std::FILE* input, std::uint64_t length) {
     // A copy beyond the process's file-size limit would end it (SIGXFSZ): none is made.
     if (!WithinFileSizeLimit(length)) return NoCopy(EFBIG);
+#if defined(_WIN32)
+    // The copy could not be put back over a file that fails midway (PutBack): none is made.
+    static_cast<void>(input);
+    return NoCopy(ENOTSUP);
+#endif
     errno = 0;
     FileHandle copy = CreateScratchFile();
     if (!copy) return NoCopy(errno);

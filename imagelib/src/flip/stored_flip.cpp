@@ -30,7 +30,7 @@ WayOutcome FlipStoredRows(FileHandle& inputFile, const FileHead& head, std::uint
     const StoredLayout& layout = head.headers.layout;
     StoredRowReader reader(input, layout, fileLength, options.blockIo);
     if (!reader.ReadRepeatedWord()) return WayOutcome::InputRefused;
-    if (NamesNoFile(output.path)) return WayOutcome::OutputFailed;
+    if (output.NamesNothing()) return WayOutcome::OutputFailed;
 
     const std::uint64_t blockBytes = std::max<std::uint64_t>(options.blockBytes, 1);
     const bool inPieces = layout.rowBytes > blockBytes;

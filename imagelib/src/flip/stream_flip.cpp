@@ -52,14 +52,7 @@ FlipResult FlipHeldStream(std::FILE* input, std::uint64_t inputLength, std::FILE
 
 FlipResult FlipStream(std::FILE* input, std::uint64_t inputLength, std::FILE* output, FlipDirection direction,
                       const FlipOptions& options) noexcept {
-    try {
-        return FlipHeldStream(input, inputLength, output, direction, options);
-    } catch (...) {
-        FlipResult result;  // no memory for the words
-        result.outcome = FlipOutcome::InputRefused;
-        result.systemError = ENOMEM;
-        return result;
-    }
+    return Shielded([&] { return FlipHeldStream(input, inputLength, output, direction, options); });
 }
 
 }  // namespace corvane

@@ -21,11 +21,18 @@ bool BmpImage::Save(const char* path) { return SaveImage(*this, path, FileReplac
 bool SaveImage(BmpImage& image, const char* path, FileReplacement::Existing existing,
                std::atomic<std::uint64_t>* placedCount) {
     if (NamesNoFile(path)) return false;
+    return SaveImageThrough(image, [&] {
+        auto replacement = FileReplacement::Begin(path, FileReplacement::DirectWrite::Allowed, nullptr, existing);
+        if (replacement) replacement->CountPlacementIn(placedCount);
+        return replacement;
+    });
+}
+
+bool SaveImageThrough(BmpImage& image, const std::function<std::optional<FileReplacement>()>& begin) {
     const auto fileLength = WrittenFileLength(image.Width(), image.Height(), image.BitDepth());
     if (!fileLength) return false;
-    auto replacement = FileReplacement::Begin(path, FileReplacement::DirectWrite::Allowed, nullptr, existing);
+    auto replacement = begin();
     if (!replacement || !replacement->ReserveLength(*fileLength)) return false;
-    replacement->CountPlacementIn(placedCount);
     UseLargeStreamBuffer(replacement->Stream());
     if (!image.SaveToStream(replacement->Stream())) return false;
     return replacement->Commit();

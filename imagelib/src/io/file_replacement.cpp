@@ -40,14 +40,6 @@ FileHandle StreamFromDescriptor(int descriptor) {
     return stream;
 }
 
-int DescriptorOf(std::FILE* stream) {
-#if defined(_WIN32)
-    return _fileno(stream);
-#else
-    return fileno(stream);
-#endif
-}
-
 int DuplicateDescriptor(int descriptor) {
 #if defined(_WIN32)
     return _dup(descriptor);
@@ -148,6 +140,12 @@ std::optional<FileReplacement> FileReplacement::Begin(const char* targetPath, Di
     return std::nullopt;
 }
 
+std::optional<FileReplacement> FileReplacement::BeginOnDescriptor(int descriptor) {
+    FileHandle direct = StreamFromDescriptor(DuplicateDescriptor(descriptor));
+    if (!direct) return std::nullopt;
+    return FileReplacement(std::move(direct), Destination{{}, {}, true, false, {}});
+}
+
 std::optional<FileReplacement> FileReplacement::BeginDirect(const std::string& target, const TargetInfo& info) {
     FileHandle direct = StreamFromDescriptor(OpenExistingForWriting(target));
     if (!direct) return std::nullopt;
@@ -179,7 +177,7 @@ std::optional<FileReplacement> FileReplacement::BeginInSystemFolder(const char* 
 #else
     FileHandle direct = StreamFromDescriptor(OpenInSystemFolder(targetPath, ownDescriptor));
     if (!direct) return std::nullopt;
-    const bool regular = IsRegularFile(DescriptorOf(direct.get()));
+    const bool regular = IsRegularFile(DescriptorOfStream(direct.get()));
     if (regular && directWrite == DirectWrite::OnlyNonRegularTargets) {
         if (inPlaceDeclined) *inPlaceDeclined = true;
         return std::nullopt;
@@ -215,7 +213,7 @@ FileReplacement::~FileReplacement() { Discard(); }
 // the first has closed it. Only then are the signals held back, so that the wait itself can be
 // interrupted (nothing has changed yet).
 void FileReplacement::HoldForWritingInPlace() {
-    locked = LockWholeFile(DescriptorOf(stream.get()));
+    locked = LockWholeFile(DescriptorOfStream(stream.get()));
     signalHold.emplace();
 }
 
@@ -226,7 +224,7 @@ bool FileReplacement::FitsFileSizeLimit(std::uint64_t finalLength) const {
 #else
     std::uint64_t start = 0;
     if (place.writesDirectly && !place.existingRegular) {
-        const std::optional<std::uint64_t> position = StartOfWrites(DescriptorOf(stream.get()));
+        const std::optional<std::uint64_t> position = StartOfWrites(DescriptorOfStream(stream.get()));
         if (!position) return true;
         start = *position;
     }
@@ -245,7 +243,7 @@ bool FileReplacement::ReserveLength(std::uint64_t finalLength) {
     if (!place.writesDirectly || !place.existingRegular) return true;
     const std::optional<std::uint64_t> before = RegularFileLength(stream.get());
     if (!before) return false;
-    if (ReserveFileLength(DescriptorOf(stream.get()), finalLength) == Reservation::Refused) return false;
+    if (ReserveFileLength(DescriptorOfStream(stream.get()), finalLength) == Reservation::Refused) return false;
     lengthBeforeReservation = before;
     return true;
 }
@@ -261,10 +259,10 @@ bool FileReplacement::CommitDirect(bool flushed) {
     bool written = flushed;
     if (written && place.existingRegular) {
         const std::optional<std::uint64_t> length = CurrentOffset(stream.get());
-        written = length && SetFileLength(DescriptorOf(stream.get()), *length);
+        written = length && SetFileLength(DescriptorOfStream(stream.get()), *length);
     }
     lengthBeforeReservation.reset();
-    if (locked) ReleaseFileLock(DescriptorOf(stream.get()));
+    if (locked) ReleaseFileLock(DescriptorOfStream(stream.get()));
     locked = false;
     const bool closed = std::fclose(stream.release()) == 0;
     if (written && closed) CountPlacement();
@@ -274,7 +272,7 @@ bool FileReplacement::CommitDirect(bool flushed) {
 
 // The complete file gets its final owner and permissions, and only then a name and its place.
 bool FileReplacement::CommitTemporary(bool flushed) {
-    if (!flushed || !GiveFinalOwnershipAndPermissions(DescriptorOf(stream.get()), place.target, place.info)) {
+    if (!flushed || !GiveFinalOwnershipAndPermissions(DescriptorOfStream(stream.get()), place.target, place.info)) {
         Discard();
         return false;
     }
@@ -283,7 +281,7 @@ bool FileReplacement::CommitTemporary(bool flushed) {
     // keeps an unnamed file reachable meanwhile. A named one needs none (and Windows renames no
     // file that is still open).
     const bool unnamed = place.temporaryPath.empty();
-    TemporaryBeside temporary{unnamed ? DuplicateDescriptor(DescriptorOf(stream.get())) : -1, place.temporaryPath,
+    TemporaryBeside temporary{unnamed ? DuplicateDescriptor(DescriptorOfStream(stream.get())) : -1, place.temporaryPath,
                               false};
     const bool closed = std::fclose(stream.release()) == 0;
     // From the name given to the finished file until it has replaced the target (or been removed
@@ -317,10 +315,10 @@ void FileReplacement::Discard() {
     if (stream && place.writesDirectly && place.existingRegular) {
         DropBufferedBytes(stream.get());
         if (lengthBeforeReservation && CurrentOffset(stream.get()) == std::uint64_t{0})
-            SetFileLength(DescriptorOf(stream.get()), *lengthBeforeReservation);
+            SetFileLength(DescriptorOfStream(stream.get()), *lengthBeforeReservation);
     }
     lengthBeforeReservation.reset();
-    if (stream && locked) ReleaseFileLock(DescriptorOf(stream.get()));
+    if (stream && locked) ReleaseFileLock(DescriptorOfStream(stream.get()));
     locked = false;
     stream.reset();
     if (!place.temporaryPath.empty()) {

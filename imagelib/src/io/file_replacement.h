@@ -78,6 +78,11 @@ public:
     static std::optional<FileReplacement> Begin(const char* targetPath, DirectWrite directWrite = DirectWrite::Allowed,
                                                 bool* inPlaceDeclined = nullptr, Existing existing = Existing::Replace);
 
+    // Written directly through a copy of the caller's open `descriptor`, at its position (its end
+    // where it appends), as a plain write to it would: nothing is created, renamed, locked or cut,
+    // and no signal waits. None, with errno set, when it cannot be copied.
+    static std::optional<FileReplacement> BeginOnDescriptor(int descriptor);
+
     // `counter`, where given, is increased once the file has taken its place (or been written in
     // place whole), while the ending signals still wait: a host that ends on a signal counts truly.
     void CountPlacementIn(std::atomic<std::uint64_t>* counter) { placedCount = counter; }

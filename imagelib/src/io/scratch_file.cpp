@@ -7,7 +7,15 @@
 
 #include "file_at_stake.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cwchar>
+#include <random>
+#else
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -33,7 +41,37 @@ std::string TemporaryFolderWords() {
 #endif
 }
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+namespace {
+
+// Random names do not repeat, so a few tries step over any number of files left by others.
+constexpr int kNameAttempts = 100;
+
+// A new file under a random name in the user's temporary folder, readable and writable by its owner,
+// that the system removes when its last handle closes (also when the process dies). -1 with errno set.
+int OpenDeletedOnClose() {
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::random_device random;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        wchar_t name[40];
+        std::swprintf(name, 40, L"corvane-%08x%08x.tmp", static_cast<unsigned>(random()),
+                      static_cast<unsigned>(random()));
+        const std::wstring path = std::wstring(folder) + name;
+        const int descriptor = _wopen(
+            path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_TEMPORARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+#else
 namespace {
 
 int OpenUnnamed(const std::string& folder) {
@@ -45,14 +83,13 @@ int OpenUnnamed(const std::string& folder) {
 #endif
 }
 
-// A file with a random name (mkstemp makes it readable by its owner alone), which is removed at once.
+// A file with a random name, made new (never through a link) and readable by its owner alone, which
+// is removed at once.
 int OpenNamedThenRemoved(const std::string& folder) {
     std::string pattern = folder + "/.corvane-scratch-XXXXXX";
     const FileAtStake named;  // a process ended between the two calls would leave it behind
-    const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0) return -1;
-    unlink(pattern.c_str());
-    fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+    const int descriptor = mkostemp(pattern.data(), O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor >= 0) unlink(pattern.c_str());
     return descriptor;
 }
 
@@ -61,8 +98,16 @@ int OpenNamedThenRemoved(const std::string& folder) {
 
 FileHandle CreateScratchFile() {
 #if defined(_WIN32)
-    errno = ENOTSUP;  // no scratch file is made on Windows
-    return FileHandle();
+    try {
+        const int descriptor = OpenDeletedOnClose();
+        if (descriptor < 0) return FileHandle();
+        FileHandle file(_fdopen(descriptor, "w+b"));
+        if (!file) _close(descriptor);
+        return file;
+    } catch (...) {
+        errno = ENOMEM;
+        return FileHandle();
+    }
 #else
     try {
         const std::string folder = TemporaryFolder();

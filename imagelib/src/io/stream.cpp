@@ -9,6 +9,14 @@
 
 namespace corvane {
 
+int DescriptorOfStream(std::FILE* file) {
+#if defined(_WIN32)
+    return _fileno(file);
+#else
+    return fileno(file);
+#endif
+}
+
 void UseLargeStreamBuffer(std::FILE* file) { std::setvbuf(file, nullptr, _IOFBF, kStreamBufferBytes); }
 
 std::optional<std::uint64_t> RegularFileLength(std::FILE* file) {

@@ -15,6 +15,9 @@ void UseLargeStreamBuffer(std::FILE* file);
 // place); none for a pipe, a terminal, a device or a stream without a file.
 std::optional<std::uint64_t> RegularFileLength(std::FILE* file);
 
+// The descriptor of the stream's file.
+int DescriptorOfStream(std::FILE* file);
+
 // Moves the stream to a byte offset from the start, offsets beyond 2 GiB included.
 bool SeekTo(std::FILE* file, std::uint64_t offset);
 

@@ -1,24 +1,9 @@
-#include "ending_signals.h"
+#include <corvane/ending_signals.h>
 
-#if defined(_WIN32)
-
-void TakeOverEndingSignals() {}
-
-void GiveBackEndingSignals() {}
-
-WritingFile::WritingFile(bool) {}
-
-WritingFile::~WritingFile() = default;
-
-LastWords::LastWords(std::function<void(const char*)>) {}
-
-LastWords::~LastWords() = default;
-
-#else
+#if !defined(_WIN32)
 
 #include <unistd.h>
 
-#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <pthread.h>
@@ -27,18 +12,30 @@ LastWords::~LastWords() = default;
 #include <thread>
 
 #include <corvane/files_at_stake.h>
+#endif
+
+namespace corvane {
+
+#if defined(_WIN32)
+
+void TakeOverEndingSignals() {}
+
+void GiveBackEndingSignals() {}
+
+LastWords::LastWords(std::function<void(const char*)>) {}
+
+LastWords::~LastWords() = default;
+
+#else
 
 namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// What the waiting thread and the writers share. Never destroyed: the waiting thread may still use
+// What the waiting thread and the others share. Never destroyed: the waiting thread may still use
 // it while the process exits.
 struct Shared {
     std::mutex mutex;
-    std::condition_variable changed;
-    int writers = 0;         // the threads inside a WritingFile
-    int signalTaken = 0;     // the signal that ends the process, once one came
     bool givenBack = false;  // the waiting thread is to end: main is about to return
     sigset_t taken;          // the signals the waiting thread takes
     std::thread waiting;
@@ -48,14 +45,6 @@ struct Shared {
 Shared& TheShared() {
     static Shared* const shared = new Shared;
     return *shared;
-}
-
-// How deep the calling thread is in WritingFile objects.
-thread_local int writingDepth = 0;
-
-// The process ends meanwhile: the calling thread does nothing more.
-[[noreturn]] void WaitForTheEnd(std::unique_lock<std::mutex>& lock) {
-    for (;;) TheShared().changed.wait(lock);
 }
 
 // Lets `signalNumber` end the process as it would have ended it without bmpflip's handling.
@@ -123,14 +112,10 @@ void WaitForSignals() {
     Shared& shared = TheShared();
     const int signalNumber = NextSignal(shared.taken);
     if (signalNumber == 0) return;
-    std::unique_lock lock(shared.mutex);
-    shared.signalTaken = signalNumber;
-    shared.changed.wait(lock, [&] { return shared.writers == 0; });
     // The library's flips: a file rewritten in place, or being given its place, is finished first;
     // an output written to a file without a name is given up, and the target keeps its old bytes.
-    lock.unlock();
-    corvane::SettleFilesForExit();
-    lock.lock();
+    SettleFilesForExit();
+    const std::lock_guard lock(shared.mutex);
     if (shared.lastWords) {
         try {
             shared.lastWords(SignalName(signalNumber));
@@ -185,24 +170,6 @@ void GiveBackEndingSignals() {
     pthread_sigmask(SIG_UNBLOCK, &shared.taken, nullptr);
 }
 
-WritingFile::WritingFile(bool writes) : counted(writes) {
-    if (!writes || writingDepth++ > 0) return;
-    Shared& shared = TheShared();
-    std::unique_lock lock(shared.mutex);
-    if (shared.signalTaken != 0) WaitForTheEnd(lock);
-    ++shared.writers;
-}
-
-WritingFile::~WritingFile() {
-    if (!counted || --writingDepth > 0) return;
-    Shared& shared = TheShared();
-    std::unique_lock lock(shared.mutex);
-    --shared.writers;
-    if (shared.signalTaken == 0) return;
-    shared.changed.notify_all();
-    WaitForTheEnd(lock);
-}
-
 LastWords::LastWords(std::function<void(const char*)> words) {
     Shared& shared = TheShared();
     const std::lock_guard lock(shared.mutex);
@@ -216,3 +183,5 @@ LastWords::~LastWords() {
 }
 
 #endif
+
+}  // namespace corvane
