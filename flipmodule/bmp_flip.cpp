@@ -5,11 +5,7 @@
 
 namespace {
 
-corvane::FlipDirection DirectionOf(int direction) {
-    if (direction == FlipVertical) return corvane::FlipDirection::TopToBottom;
-    if (direction == FlipHorizontal) return corvane::FlipDirection::LeftToRight;
-    return corvane::FlipDirection::Unmirrored;
-}
+static_assert(FlipVertical == 0 && FlipHorizontal == 1, "BMPFlip's directions are the library's numbers");
 
 // The one place the library's answer becomes the C result code. A picture whose file would pass
 // 4 GiB is one that loading may hold and saving cannot write.
@@ -33,11 +29,11 @@ extern "C" BMPFLIP_API int BMPFLIP_CALL BMPFlip(const BMPFlipChar* inputPath, co
 #if defined(_WIN32)
     // Windows names files in UTF-16: the flip reaches them by those names, whatever the ANSI code
     // page could spell.
-    return ResultCode(corvane::FlipFile(inputPath, outputPath, DirectionOf(direction)));
+    return ResultCode(corvane::FlipFile(inputPath, outputPath, corvane::DirectionOfNumber(direction)));
 #else
     const auto input = corvane::ConvertPath(inputPath);
     const auto output = corvane::ConvertPath(outputPath);
-    return ResultCode(
-        corvane::FlipFile(corvane::NarrowPathOrNull(input), corvane::NarrowPathOrNull(output), DirectionOf(direction)));
+    return ResultCode(corvane::FlipFile(corvane::NarrowPathOrNull(input), corvane::NarrowPathOrNull(output),
+                                        corvane::DirectionOfNumber(direction)));
 #endif
 }

@@ -134,13 +134,6 @@ std::vector<std::string> SplitAttachedValues(const std::vector<std::string>& arg
     return split;
 }
 
-// --direction N: 0 top-to-bottom, 1 left-to-right, any other value unmirrored, as BMPFlip takes it.
-corvane::FlipDirection DirectionOf(int direction) {
-    if (direction == 0) return corvane::FlipDirection::TopToBottom;
-    if (direction == 1) return corvane::FlipDirection::LeftToRight;
-    return corvane::FlipDirection::Unmirrored;
-}
-
 struct Flags {
     bool showHelp = false;
     bool showVersion = false;
@@ -168,7 +161,8 @@ std::optional<std::string> StoreValue(const std::string& option, const std::stri
     if (option == "--direction") {
         int direction = 0;
         if (!ParseInteger(value, direction)) return "--direction needs a whole number, not " + ShownArgument(value);
-        return StoreDirection("--direction " + std::to_string(direction), DirectionOf(direction), commandLine, flags);
+        return StoreDirection("--direction " + std::to_string(direction), corvane::DirectionOfNumber(direction),
+                              commandLine, flags);
     }
     if (option == "--max-pixels") {
         std::uint64_t maxPixels = 0;

@@ -14,7 +14,6 @@
 #include <sys/types.h>
 #include <windows.h>
 
-#include "path_conversion.h"
 #include "utf.h"
 #else
 #include <fcntl.h>
@@ -82,14 +81,6 @@ std::optional<std::string> UnusableNameReason(const std::string& name) {
     return std::nullopt;
 }
 
-std::optional<std::string> UnlistableNameReason(const std::string& name) {
-    if (auto unusable = UnusableNameReason(name)) return unusable;
-    if (!name.empty() && LibraryPath(HostPath(name)).value_or("").empty()) {
-        return "the name holds characters that the ANSI code page " + std::to_string(GetACP()) + " has no bytes for";
-    }
-    return std::nullopt;
-}
-
 #else
 
 std::vector<std::string> ArgumentsOf(int count, char** arguments) {
@@ -99,8 +90,6 @@ std::vector<std::string> ArgumentsOf(int count, char** arguments) {
 std::filesystem::path HostPath(std::string_view name) { return std::filesystem::path(std::string(name)); }
 
 std::optional<std::string> UnusableNameReason(const std::string&) { return std::nullopt; }
-
-std::optional<std::string> UnlistableNameReason(const std::string&) { return std::nullopt; }
 
 #endif
 
@@ -121,23 +110,6 @@ std::string PathInFolder(const std::string& folder, const std::string& name) {
 bool SameFile(const std::string& first, const std::string& second) {
     std::error_code error;
     return std::filesystem::equivalent(HostPath(first), HostPath(second), error) && !error;
-}
-
-std::optional<std::string> LibraryPath(const std::filesystem::path& path) {
-#if defined(_WIN32)
-    return corvane::ConvertPath(path.c_str());
-#else
-    return path.native();
-#endif
-}
-
-FileHandle OpenFile(const std::filesystem::path& path, const char* mode) {
-#if defined(_WIN32)
-    const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
-    return FileHandle(_wfopen(path.c_str(), wideMode.c_str()));
-#else
-    return FileHandle(std::fopen(path.c_str(), mode));
-#endif
 }
 
 // ---- the standard streams ----

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,16 +32,6 @@ std::filesystem::path HostPath(std::string_view name);
 // UTF-16 form.
 std::optional<std::string> UnusableNameReason(const std::string& name);
 
-// The same for --info, which reads a file's layout by the library's narrow path: on Windows also a
-// name holding characters the ANSI code page has no bytes for, where the system ignores the tool's
-// UTF-8 code page.
-std::optional<std::string> UnlistableNameReason(const std::string& name);
-
-// The path as the library takes it, converted once here at the edge: the path's own bytes on POSIX
-// systems, the ANSI code page on Windows (as BMPFlip converts its wide paths). None when it cannot be
-// converted.
-std::optional<std::string> LibraryPath(const std::filesystem::path& path);
-
 // The last part of a name ("a.bmp" of "photos/a.bmp"), as the tool holds names.
 std::string FileName(const std::string& path);
 
@@ -51,16 +40,6 @@ std::string PathInFolder(const std::string& folder, const std::string& name);
 
 // Whether two paths name the same existing file (links followed).
 bool SameFile(const std::string& first, const std::string& second);
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// An open stream, closed when the handle goes.
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-// Opens the file at `path` with an fopen mode ("rb", "wb"), wide-character paths included.
-FileHandle OpenFile(const std::filesystem::path& path, const char* mode);
 
 // ---- the standard streams ----
 

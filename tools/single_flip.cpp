@@ -1,9 +1,7 @@
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 #include <corvane/exact_flip.h>
 #include <corvane/pipe_flip.h>
@@ -16,24 +14,6 @@ namespace {
 bool IsStandardStream(const std::string& path) { return path == kStandardStreamPath; }
 
 constexpr int kStandardOutput = 1;
-
-// Errors a read of a file does not give: a full disk or quota, a file-size limit, a reader gone.
-bool OnlyWritesFailWith(int error) {
-#if defined(EDQUOT)
-    if (error == EDQUOT) return true;
-#endif
-    return error == ENOSPC || error == EFBIG || error == EPIPE;
-}
-
-// Pipes, FIFOs and devices give their bytes only once; the flip reads a regular file a block of
-// rows at a time, and holds anything else whole. Such an input's picture is copied once into a
-// temporary file, which the flip then reads.
-bool ReadableOnlyOnce(const std::string& path) {
-    if (IsStandardStream(path)) return true;
-    std::error_code error;
-    const auto status = std::filesystem::status(HostPath(path), error);
-    return !error && !std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status);
-}
 
 class SingleFlip {
 public:
@@ -91,26 +71,13 @@ private:
             return ReportFailure(Failure::CannotRead, ShownInput(), SystemReason(ENOENT));
         if (const auto unusable = UnusableNameReason(request.inputPath))
             return ReportFailure(Failure::CannotRead, ShownInput(), *unusable);
-        if (ReadableOnlyOnce(request.inputPath)) return StageInput();
-        flipInput = HostPath(request.inputPath);
-        std::error_code error;
-        const auto size = std::filesystem::file_size(HostPath(request.inputPath), error);
-        inputBytes = error ? 0 : size;
-        return std::nullopt;
-    }
-
-    // The flip reads such an input from its descriptor, a copy at a time.
-    std::optional<FlipFailure> StageInput() {
+        // Standard input is handed to the library as the stream it is; a named input (a FIFO too) by
+        // its path.
         if (IsStandardStream(request.inputPath)) {
             UseBinaryMode(stdin);
-            pipeInput = stdin;
             return std::nullopt;
         }
-        errno = 0;
-        openedPipe = OpenFile(HostPath(request.inputPath), "rb");
-        pipeInput = openedPipe.get();
-        if (pipeInput == nullptr)
-            return ReportFailure(Failure::CannotRead, ShownInput(), SystemReason(errno != 0 ? errno : ENOENT));
+        flipInput = HostPath(request.inputPath);
         return std::nullopt;
     }
 
@@ -134,10 +101,11 @@ private:
     // output still written to a file without a name.
     std::optional<FlipFailure> Flip() {
         const corvane::FlipResult result = CallLibrary();
+        inputBytes = result.inputBytes;
         // A file that took the output's name while the flip wrote is kept as one found before.
         outputKept = result.outcome == corvane::FlipOutcome::OutputKept;
         if (outputKept) return std::nullopt;
-        if (!result) return ReportFailedFlip(InputFailureBehind(result));
+        if (!result) return ReportFailedFlip(result);
         if (result.missingRows > 0) warning = CutShortWarning(ShownInput(), result);
         return std::nullopt;
     }
@@ -153,10 +121,10 @@ private:
         options.placedCount = request.writtenCount;
         const auto method = request.resave ? corvane::FlipMethod::Resaved : corvane::FlipMethod::Exact;
         const auto direction = request.direction;
-        if (pipeInput != nullptr && toStandardOutput)
-            return corvane::FlipPipeToDescriptor(pipeInput, kStandardOutput, direction, method, options, &inputBytes);
-        if (pipeInput != nullptr)
-            return corvane::FlipFromPipe(pipeInput, output, direction, method, options, &inputBytes);
+        const bool fromStandardInput = IsStandardStream(request.inputPath);
+        if (fromStandardInput && toStandardOutput)
+            return corvane::FlipPipeToDescriptor(stdin, kStandardOutput, direction, method, options);
+        if (fromStandardInput) return corvane::FlipFromPipe(stdin, output, direction, method, options);
         if (toStandardOutput) return corvane::FlipToDescriptor(input, kStandardOutput, direction, method, options);
         return request.resave ? corvane::FlipFile(input, output, direction, options)
                               : corvane::FlipFileExactly(input, output, direction, options);
@@ -175,34 +143,7 @@ private:
         return ReportFlipFailure(result, ShownInput(), ShownOutput());
     }
 
-    // An output written directly (through a descriptor, as the library's held copy of the mirror is,
-    // a pipe, a file written in place) fails as a whole once bytes went to it, whichever file a
-    // system call failed on: the flip answers OutputFailed for a row it could not read too. Unless
-    // only a write gives that error, the input is read to its end once more: where that fails, the
-    // failure was the input's, and is reported as such.
-    corvane::FlipResult InputFailureBehind(const corvane::FlipResult& result) const {
-        // A pipe's copy is the library's, and a pipe is not read again.
-        if (result.outcome != corvane::FlipOutcome::OutputFailed || result.systemError == 0 ||
-            OnlyWritesFailWith(result.systemError) || pipeInput != nullptr) {
-            return result;
-        }
-        errno = 0;
-        const FileHandle input = OpenFile(HostPath(request.inputPath), "rb");
-        if (!input) return result;
-        std::vector<char> block(1 << 20);
-        while (std::fread(block.data(), 1, block.size(), input.get()) == block.size()) {}
-        if (!std::ferror(input.get())) return result;
-        corvane::FlipResult unreadable = result;
-        unreadable.outcome = corvane::FlipOutcome::InputRefused;
-        unreadable.systemError = errno != 0 ? errno : EIO;
-        unreadable.reason = SystemReason(unreadable.systemError);
-        unreadable.temporaryFileFailed = false;
-        return unreadable;
-    }
-
     FlipRequest request;
-    std::FILE* pipeInput = nullptr;  // standard input, or a pipe, FIFO or device opened as `openedPipe`
-    FileHandle openedPipe;
     // The paths as the library takes them: the system's own (UTF-16 on Windows, whatever the ANSI
     // code page could spell).
     std::filesystem::path flipInput;

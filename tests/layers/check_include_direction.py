@@ -3,14 +3,15 @@
 
 The rooms, bottom to top: io (streams, bytes, buffers), format (headers, table, masks, limits),
 rows (the row codec), image (the picture object, Load, Save, the image tools), flip (the flip of a
-file), exact (the flip that keeps every byte but the pixels' order), c (both flips for C callers). A room may include its own
+file), exact (the flip that keeps every byte but the pixels' order), report (what a file's headers say, as
+listings show it), c (both flips for C callers). A room may include its own
 headers and those of the rooms below it; each public header belongs to the room that implements it.
 """
 import pathlib
 import re
 import sys
 
-ROOMS = ["io", "format", "rows", "image", "flip", "exact", "c"]
+ROOMS = ["io", "format", "rows", "image", "flip", "exact", "report", "c"]
 PUBLIC_HEADER_ROOMS = {
     "pixel.h": "io",
     "stream_reading.h": "io",
@@ -29,6 +30,7 @@ PUBLIC_HEADER_ROOMS = {
     "image_library.h": "flip",
     "exact_flip.h": "exact",
     "pipe_flip.h": "exact",
+    "file_report.h": "report",
     "flip_c.h": "c",
 }
 INCLUDE = re.compile(r'\s*#\s*include\s*[<"](?:corvane/)?([^>"]+)[>"]')

@@ -22,6 +22,10 @@ enum class FlipDirection {
     Both,        // top-to-bottom and left-to-right at once (turned half a turn), in one pass
 };
 
+// A direction as a number, as BMPFlip, the C function and bmpflip --direction take it: 0
+// top-to-bottom, 1 left-to-right; any other value writes the picture unmirrored.
+FlipDirection DirectionOfNumber(int direction) noexcept;
+
 enum class FlipOutcome {
     Flipped,       // the input was read and the mirrored file written
     InputRefused,  // the input is missing, unreadable, not an accepted BMP file, refused by the options,
@@ -36,9 +40,10 @@ enum class FlipOutcome {
 struct FlipOptions {
     // A picture of more pixels is refused (LayoutRefusal::AbovePixelLimit); 0: no limit.
     std::uint64_t maxPixels = 0;
-    // The same, only where the flip must hold the whole picture in memory: an input that is not a
-    // regular file, or a file flipped onto itself where no temporary file can be had beside it and
-    // no copy of it in the system's temporary folder either. The exact flip holds it against a
+    // The same, only where the flip must hold the whole picture in memory: an input read once (a
+    // pipe, a FIFO, a device) where no copy of it can be had in the system's temporary folder, or a
+    // file flipped onto itself where no temporary file can be had beside it and no copy of it in
+    // the system's temporary folder either (and FlipStream). The exact flip holds it against a
     // run-length picture too, whose mirror its stream does not bound.
     std::uint64_t maxPixelsHeldWhole = 0;
     // A file that does not hold all its rows is refused (LayoutRefusal::CutShort) instead of being
@@ -67,8 +72,12 @@ struct FlipResult {
     // place) and the outcome is OutputFailed.
     bool inputReadFailed = false;
     // The failure was in a file of the flip's own in the system's temporary folder, neither the
-    // input's nor the output's: the copy of an input read from a pipe (InputRefused; FlipFromPipe).
+    // input's nor the output's: the copy of an input read from a pipe (InputRefused), or the mirror
+    // held for an output descriptor (OutputFailed; <corvane/pipe_flip.h>).
     bool temporaryFileFailed = false;
+    // The input's bytes as the flip took them: a regular file's length, or what was taken from an
+    // input that gives its bytes once (a pipe, a FIFO, standard input), which the flip copies first.
+    std::uint64_t inputBytes = 0;
     // Why the headers were refused; None when they were accepted (or never read).
     LayoutRefusal refusal = LayoutRefusal::None;
     // The input's layout as far as its headers were read.

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include <corvane/exact_flip.h>
-#include <corvane/file_check.h>
 #include <corvane/flip.h>
 
 namespace corvane {
@@ -26,15 +24,14 @@ enum class FlipMethod {
 // unbuffered and must not have been read through its buffer before. A stream that ends early is a
 // file cut short. With FlipOptions::keepExistingOutput, an output found at its name is kept before
 // `input` is read. FlipResult::temporaryFileFailed tells a failure of the copy (no room for it in
-// the temporary folder, say). `bytesRead`, where given, learns how many bytes were taken from
-// `input`. The stream stays the caller's, open.
+// the temporary folder, say). FlipResult::inputBytes counts the bytes taken from `input`. The stream stays the caller's, open.
 FlipResult FlipFromPipe(std::FILE* input, const char* outputPath, FlipDirection direction, FlipMethod method,
-                        const FlipOptions& options = {}, std::uint64_t* bytesRead = nullptr) noexcept;
+                        const FlipOptions& options = {}) noexcept;
 
 #if defined(_WIN32)
 // The same for an output path in UTF-16, as FlipFile's UTF-16 overload takes it.
 FlipResult FlipFromPipe(std::FILE* input, const wchar_t* outputPath, FlipDirection direction, FlipMethod method,
-                        const FlipOptions& options = {}, std::uint64_t* bytesRead = nullptr) noexcept;
+                        const FlipOptions& options = {}) noexcept;
 #endif
 
 // Reads the file at `inputPath` as FlipFile (or FlipFileExactly) reads it and writes its mirror to
@@ -60,19 +57,6 @@ FlipResult FlipToDescriptor(const wchar_t* inputPath, int outputDescriptor, Flip
 // The file a pipe gives (as FlipFromPipe reads it) written to a descriptor (as FlipToDescriptor
 // writes it): its copy is made first, then the output is begun.
 FlipResult FlipPipeToDescriptor(std::FILE* input, int outputDescriptor, FlipDirection direction, FlipMethod method,
-                                const FlipOptions& options = {}, std::uint64_t* bytesRead = nullptr) noexcept;
-
-// What the headers of the file a pipe gives say, read from where the stream stands and no further
-// than where its pixels start (headers, masks, colour table, any gap): the check and the layout
-// CheckFile and ReadExactLayout give of a file of those bytes. `failure` is Flipped unless a read of
-// `input` failed (InputRefused, inputReadFailed) or the bytes could not be held in the temporary
-// folder (temporaryFileFailed); `input` is made unbuffered, as for FlipFromPipe.
-struct PipeHead {
-    FileCheck check;
-    ExactLayout layout;
-    FlipResult failure;
-};
-
-PipeHead ReadPipeHead(std::FILE* input) noexcept;
+                                const FlipOptions& options = {}) noexcept;
 
 }  // namespace corvane

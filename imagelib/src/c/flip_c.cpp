@@ -11,11 +11,7 @@ namespace corvane {
 
 namespace {
 
-FlipDirection DirectionOf(int direction) {
-    if (direction == CORVANE_TOP_TO_BOTTOM) return FlipDirection::TopToBottom;
-    if (direction == CORVANE_LEFT_TO_RIGHT) return FlipDirection::LeftToRight;
-    return FlipDirection::Unmirrored;
-}
+static_assert(CORVANE_TOP_TO_BOTTOM == 0 && CORVANE_LEFT_TO_RIGHT == 1, "the C directions are the library's numbers");
 
 corvane_flip_outcome OutcomeOf(FlipOutcome outcome) {
     switch (outcome) {
@@ -53,8 +49,8 @@ extern "C" corvane_flip_outcome corvane_flip_file(const char* inputPath, const c
     if (!NarrowCallsReach(outputPath))
         return Answer(CORVANE_OUTPUT_FAILED, kPathBeyondCodePage, reason, reasonSize, systemError, 0);
     // Both flips are noexcept: no exception reaches the C boundary.
-    const FlipResult result = exact != 0 ? FlipFileExactly(inputPath, outputPath, DirectionOf(direction))
-                                         : FlipFile(inputPath, outputPath, DirectionOf(direction));
+    const FlipResult result = exact != 0 ? FlipFileExactly(inputPath, outputPath, DirectionOfNumber(direction))
+                                         : FlipFile(inputPath, outputPath, DirectionOfNumber(direction));
     const bool worded = result.outcome == FlipOutcome::Flipped || !result.reason.empty();
     return Answer(OutcomeOf(result.outcome), worded ? result.reason.c_str() : GenericReason(result.outcome), reason,
                   reasonSize, systemError, result.systemError);

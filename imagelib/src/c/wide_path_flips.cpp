@@ -45,9 +45,9 @@ FlipResult FlipFileExactly(const wchar_t* inputPath, const wchar_t* outputPath, 
 }
 
 FlipResult FlipFromPipe(std::FILE* input, const wchar_t* outputPath, FlipDirection direction, FlipMethod method,
-                        const FlipOptions& options, std::uint64_t* bytesRead) noexcept {
+                        const FlipOptions& options) noexcept {
     return FlipNamed(nullptr, outputPath, [&](const char*, const char* output) {
-        return FlipFromPipe(input, output, direction, method, options, bytesRead);
+        return FlipFromPipe(input, output, direction, method, options);
     });
 }
 

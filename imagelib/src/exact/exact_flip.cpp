@@ -20,6 +20,7 @@
 #include "flip_output.h"
 #include "flip_results.h"
 #include "input_watch.h"
+#include "pipe_staging.h"
 #include "rle_mirror.h"
 #include "run_length_head.h"
 #include "stream.h"
@@ -123,8 +124,17 @@ public:
     ExactFlip(const OutputTarget& target, FlipDirection flipDirection, const FlipOptions& flipOptions)
         : output(target), direction(flipDirection), options(flipOptions) {}
 
+    std::uint64_t InputBytes() const { return bytesFromPipe > 0 ? bytesFromPipe : layout.fileLength; }
+
     FlipResult Flip(OpenedInput opened) {
         input = std::move(opened.file);
+        // A pipe, a FIFO or a device gives its bytes once: they are copied into a scratch file first.
+        if (GivesBytesOnce(input.get())) {
+            StagedPipe staged = StagePipeExactly(input.get(), options);
+            bytesFromPipe = staged.bytesRead;
+            if (!staged.copy) return staged.failure;
+            input = std::move(staged.copy);
+        }
         source = input.get();
         watch = opened.watch;
         layout = ReadExactLayoutOf(source);
@@ -302,6 +312,7 @@ private:
     RleMirrorPlan rlePlan;
     std::uint64_t outputPixelBytes = 0;  // a run-length stream's mirror
     int copyError = 0;                   // why no copy of a file flipped onto itself could be made
+    std::uint64_t bytesFromPipe = 0;
     FlipResult admitted;
     bool outputTouched = false;
 };

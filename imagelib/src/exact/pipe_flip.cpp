@@ -5,7 +5,6 @@
 #include <corvane/pipe_flip.h>
 
 #include "descriptor_output.h"
-#include "exact_head.h"
 #include "flip_results.h"
 #include "output_target.h"
 #include "pipe_staging.h"
@@ -21,23 +20,30 @@ FlipResult FlipWith(FlipMethod method, FlipInput input, const OutputTarget& targ
                                        : FlipInto(std::move(input), target, direction, options);
 }
 
-StagedPipe Stage(std::FILE* input, FlipMethod method, const FlipOptions& options, std::uint64_t* bytesRead) {
+StagedPipe Stage(std::FILE* input, FlipMethod method, const FlipOptions& options) {
     StagedPipe staged =
         method == FlipMethod::Exact ? StagePipeExactly(input, options) : StagePipeForResaving(input, options);
-    if (bytesRead != nullptr) *bytesRead = staged.bytesRead;
+    staged.failure.inputBytes = staged.bytesRead;
     return staged;
+}
+
+FlipResult WithInputBytes(FlipResult result, const StagedPipe& staged) {
+    result.inputBytes = staged.bytesRead;
+    return result;
 }
 
 }  // namespace
 
 FlipResult FlipFromPipe(std::FILE* input, const char* outputPath, FlipDirection direction, FlipMethod method,
-                        const FlipOptions& options, std::uint64_t* bytesRead) noexcept {
+                        const FlipOptions& options) noexcept {
     return Shielded([&] {
         const OutputTarget target = TargetOf(outputPath, options);
         if (auto kept = KeptBeforeStart(target)) return *kept;
-        StagedPipe staged = Stage(input, method, options, bytesRead);
+        StagedPipe staged = Stage(input, method, options);
         if (!staged.copy) return staged.failure;
-        return FlipWith(method, FlipInput{nullptr, std::move(staged.copy)}, target, direction, options);
+        const FlipResult result =
+            FlipWith(method, FlipInput{nullptr, std::move(staged.copy)}, target, direction, options);
+        return WithInputBytes(result, staged);
     });
 }
 
@@ -51,31 +57,15 @@ FlipResult FlipToDescriptor(const char* inputPath, int outputDescriptor, FlipDir
 }
 
 FlipResult FlipPipeToDescriptor(std::FILE* input, int outputDescriptor, FlipDirection direction, FlipMethod method,
-                                const FlipOptions& options, std::uint64_t* bytesRead) noexcept {
+                                const FlipOptions& options) noexcept {
     return Shielded([&] {
-        StagedPipe staged = Stage(input, method, options, bytesRead);
+        StagedPipe staged = Stage(input, method, options);
         if (!staged.copy) return staged.failure;
-        return FlipIntoDescriptor(outputDescriptor, options, [&](const OutputTarget& target) {
+        const FlipResult result = FlipIntoDescriptor(outputDescriptor, options, [&](const OutputTarget& target) {
             return FlipWith(method, FlipInput{nullptr, std::move(staged.copy)}, target, direction, options);
         });
+        return WithInputBytes(result, staged);
     });
-}
-
-PipeHead ReadPipeHead(std::FILE* input) noexcept {
-    PipeHead head;
-    try {
-        StagedPipe staged = StagePipeHead(input);
-        if (!staged.copy) {
-            head.failure = staged.failure;
-            return head;
-        }
-        head.check = CheckStream(staged.copy.get());
-        head.layout = ReadExactLayoutAt(staged.copy.get(), staged.bytesRead);
-    } catch (...) {
-        head.failure.outcome = FlipOutcome::InputRefused;  // no memory for the words
-        head.failure.systemError = ENOMEM;
-    }
-    return head;
 }
 
 }  // namespace corvane

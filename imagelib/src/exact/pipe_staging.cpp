@@ -15,96 +15,12 @@
 #include "byte_io.h"
 #include "exact_head.h"
 #include "flip_results.h"
-#include "scratch_file.h"
+#include "pipe_copy.h"
 #include "stream.h"
 
 namespace corvane {
 
 namespace {
-
-constexpr std::uint64_t kToTheEnd = std::numeric_limits<std::uint64_t>::max();
-
-// The copy itself failed: its folder's fault, neither the input's nor the output's.
-FlipResult CopyFailure(int errorNumber) {
-    FlipResult result = SystemFailure(FlipOutcome::InputRefused, errorNumber != 0 ? errorNumber : EIO);
-    result.temporaryFileFailed = true;
-    return result;
-}
-
-// Copies from `from` to `to` until `from` ends or `limit` bytes were copied, adding them to
-// `staged.bytesRead`. Reads ask for no more than `limit`, so an unbuffered `from` gives up no byte
-// beyond it. False, with the failure in `staged`, when a read or a write fails.
-bool CopyStream(std::FILE* from, std::FILE* to, std::uint64_t limit, StagedPipe& staged) {
-    const auto block = TryAllocateArray<std::uint8_t>(kStoredFlipBlockBytes);
-    if (!block) {
-        staged.failure = CopyFailure(ENOMEM);
-        return false;
-    }
-    for (std::uint64_t copied = 0; copied < limit;) {
-        const auto wanted = static_cast<std::size_t>(std::min(limit - copied, kStoredFlipBlockBytes));
-        errno = 0;
-        const std::size_t got = ReadAvailable(block.get(), wanted, from);
-        if (got < wanted && std::ferror(from)) {
-            staged.failure = ReadFailure(ErrorOr(EIO), {});
-            return false;
-        }
-        errno = 0;
-        if (got > 0 && std::fwrite(block.get(), 1, got, to) != got) {
-            staged.failure = CopyFailure(errno);
-            return false;
-        }
-        copied += got;
-        staged.bytesRead += got;
-        if (got < wanted) break;
-    }
-    return true;
-}
-
-bool WriteAll(const void* bytes, std::size_t count, std::FILE* to, StagedPipe& staged) {
-    errno = 0;
-    if (std::fwrite(bytes, 1, count, to) == count) return true;
-    staged.failure = CopyFailure(errno);
-    return false;
-}
-
-// A new scratch file for the copy; false with the failure in `staged` when none can be had.
-bool CreateCopy(StagedPipe& staged) {
-    errno = 0;
-    staged.copy = CreateScratchFile();
-    if (staged.copy) {
-        UseLargeStreamBuffer(staged.copy.get());
-        return true;
-    }
-    staged.failure = CopyFailure(errno);
-    return false;
-}
-
-// The copy complete, standing at its first byte for the flip to read.
-bool Rewind(StagedPipe& staged) {
-    errno = 0;
-    if (std::fflush(staged.copy.get()) == 0 && SeekTo(staged.copy.get(), 0)) return true;
-    staged.failure = CopyFailure(errno);
-    return false;
-}
-
-StagedPipe Failed(StagedPipe staged) {
-    staged.copy.reset();
-    return staged;
-}
-
-// A stream that ended before the end of its top row is a file cut short: the copy is checked as the
-// flip would check it, and refused with the flip's own reason.
-bool AdmitShortCopy(const FlipOptions& options, StagedPipe& staged) {
-    const FileCheck check = CheckStream(staged.copy.get());
-    if (check.systemError != 0) {
-        staged.failure = CopyFailure(check.systemError);
-        return false;
-    }
-    staged.failure = AdmitToFlip(check, options);
-    return static_cast<bool>(staged.failure) && Rewind(staged);
-}
-
-// ---- the exact flip's copy ----
 
 // The stream's first bytes: its headers and any masks, never beyond where its pixels start, so that
 // a small file (an OS/2 one) is read no further than it goes.
@@ -160,12 +76,12 @@ std::uint64_t FileEnd(const ExactLayout& layout) {
 // Copies on until `end` bytes of the file were copied in all, or the stream ends.
 bool CopyUpTo(std::FILE* source, std::uint64_t end, StagedPipe& staged) {
     if (end <= staged.bytesRead) return true;
-    return CopyStream(source, staged.copy.get(), end == kToTheEnd ? kToTheEnd : end - staged.bytesRead, staged);
+    return CopyStream(source, end == kToTheEnd ? kToTheEnd : end - staged.bytesRead, staged);
 }
 
 // The head's bytes, then the rest of the bytes before the pixels (masks, colour table, any gap).
 bool CopyHead(std::FILE* source, const HeadBytes& head, StagedPipe& staged) {
-    if (!WriteAll(head.bytes, head.count, staged.copy.get(), staged)) return false;
+    if (!WriteAll(head.bytes, head.count, staged)) return false;
     const ExactLayout layout = DescribeExactLayout(head.bytes, head.count, head.count);
     return CopyUpTo(source, head.ended ? head.count : layout.pixelOffset, staged);
 }
@@ -192,26 +108,6 @@ bool CopyRestOfFile(std::FILE* source, StagedPipe& staged) {
 }
 
 }  // namespace
-
-StagedPipe StagePipeForResaving(std::FILE* source, const FlipOptions& options) {
-    StagedPipe staged;
-    std::setvbuf(source, nullptr, _IONBF, 0);
-    const FileCheck check = CheckStream(source);
-    staged.bytesRead = check.headersComplete ? kHeadersBytes : 0;
-    staged.failure = AdmitToFlip(check, options);
-    if (!staged.failure || !CreateCopy(staged)) return Failed(std::move(staged));
-    std::uint8_t headers[kHeadersBytes];
-    check.StoreHeaderBytes(headers);
-    const std::uint64_t pictureEnd = check.layout.pixelEnd.value_or(kToTheEnd);
-    if (!WriteAll(headers, sizeof headers, staged.copy.get(), staged) ||
-        !CopyStream(source, staged.copy.get(), pictureEnd - kHeadersBytes, staged) || !Rewind(staged)) {
-        return Failed(std::move(staged));
-    }
-    const bool endedEarly = check.layout.pixelEnd && staged.bytesRead < *check.layout.pixelEnd;
-    if (endedEarly && !AdmitShortCopy(options, staged)) return Failed(std::move(staged));
-    staged.failure = {};
-    return staged;
-}
 
 StagedPipe StagePipeHead(std::FILE* source) {
     StagedPipe staged;

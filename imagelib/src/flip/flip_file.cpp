@@ -12,6 +12,8 @@
 #include "grid_flip.h"
 #include "input_watch.h"
 #include "output_target.h"
+#include "pipe_copy.h"
+#include "scratch_file.h"
 #include "stored_flip.h"
 #include "stream.h"
 #include "targeted_flips.h"
@@ -43,9 +45,14 @@ public:
 
     bool OutputTouched() const { return outputTouched; }
 
+    std::uint64_t InputBytes() const { return bytesFromPipe > 0 ? bytesFromPipe : fileLength.value_or(0); }
+
     FlipResult Flip(OpenedInput opened) {
         input = std::move(opened.file);
         watch = opened.watch;
+        if (GivesBytesOnce(input.get())) {
+            if (std::optional<FlipResult> refused = CopyFromPipe()) return *refused;
+        }
         fileLength = RegularFileLength(input.get());
         // A regular file's whole head is read for the stored way; a stream's headers alone, which the
         // grid goes on from.
@@ -75,6 +82,20 @@ public:
         return WayFailure(outcome, input.get(), errno, admitted);
     }
 
+    // A pipe, a FIFO or a device gives its bytes once: they are copied into a scratch file first,
+    // which the stored way then reads a block of rows at a time. Where no scratch file can be had,
+    // the picture goes through the grid, held whole.
+    std::optional<FlipResult> CopyFromPipe() {
+        errno = 0;
+        FileHandle scratch = CreateScratchFile();
+        if (!scratch) return std::nullopt;
+        StagedPipe staged = StagePipeForResaving(input.get(), options, std::move(scratch));
+        bytesFromPipe = staged.bytesRead;
+        if (!staged.copy) return staged.failure;
+        input = std::move(staged.copy);
+        return std::nullopt;
+    }
+
     static HeadReading ReadHeadersOnly(std::FILE* file, FileHead& fileHead) {
         fileHead.headers = ReadStoredHeaders(file);
         return fileHead.headers.layout.Accepted() ? HeadReading::Read : HeadReading::Refused;
@@ -94,6 +115,7 @@ public:
     InputWatch watch;
     std::optional<std::uint64_t> fileLength;
     FileHead head;
+    std::uint64_t bytesFromPipe = 0;
     bool outputTouched = false;
 };
 

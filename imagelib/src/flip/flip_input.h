@@ -27,13 +27,15 @@ OpenedInput OpenFlipInput(FlipInput input);
 
 // Runs a flip of `input` into `output`: a file that has the output's name is kept before the input
 // is opened (FlipOptions::keepExistingOutput), the input is opened and handed to `flip.Flip`, and an
-// output whose name was taken meanwhile is kept.
+// output whose name was taken meanwhile is kept. A pipe's file is copied by the flip first.
 template <typename Flip>
 FlipResult RunFlip(Flip& flip, FlipInput input, const OutputTarget& output) {
     if (auto kept = KeptBeforeStart(output)) return *kept;
     OpenedInput opened = OpenFlipInput(std::move(input));
     if (!opened.file) return opened.failure;
-    return KeptWhereNameTaken(flip.Flip(std::move(opened)), output);
+    FlipResult result = KeptWhereNameTaken(flip.Flip(std::move(opened)), output);
+    result.inputBytes = flip.InputBytes();
+    return result;
 }
 
 }  // namespace corvane

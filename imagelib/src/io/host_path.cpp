@@ -5,6 +5,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace corvane {
@@ -60,11 +62,22 @@ int RemovePath(const char* path) {
     return _wremove(wide.c_str());
 }
 
+bool IsFolderPath(const char* path) {
+    const std::wstring wide = WidePathOf(path);
+    const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 #else
 
 std::FILE* OpenPath(const char* path, const char* mode) { return std::fopen(path, mode); }
 
 int RemovePath(const char* path) { return std::remove(path); }
+
+bool IsFolderPath(const char* path) {
+    struct stat status {};
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
 
 #endif
 

@@ -26,6 +26,8 @@ private:
 // fopen, remove and rename (never replacing) of a narrow path, as above; errno set on failure.
 std::FILE* OpenPath(const char* path, const char* mode);
 int RemovePath(const char* path);
+// Whether the path names a folder (links followed).
+bool IsFolderPath(const char* path);
 
 #if defined(_WIN32)
 // The UTF-16 name a narrow path stands for in the calling thread; empty (naming no file) when it

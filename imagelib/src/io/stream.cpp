@@ -17,6 +17,19 @@ int DescriptorOfStream(std::FILE* file) {
 #endif
 }
 
+bool GivesBytesOnce(std::FILE* file) {
+#if defined(_WIN32)
+    struct _stat64 status {};
+    if (_fstat64(_fileno(file), &status) != 0) return false;
+    const auto kind = status.st_mode & _S_IFMT;
+    return kind == _S_IFIFO || kind == _S_IFCHR;
+#else
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0) return false;
+    return S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISSOCK(status.st_mode);
+#endif
+}
+
 void UseLargeStreamBuffer(std::FILE* file) { std::setvbuf(file, nullptr, _IOFBF, kStreamBufferBytes); }
 
 std::optional<std::uint64_t> RegularFileLength(std::FILE* file) {

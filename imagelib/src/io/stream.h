@@ -15,6 +15,9 @@ void UseLargeStreamBuffer(std::FILE* file);
 // place); none for a pipe, a terminal, a device or a stream without a file.
 std::optional<std::uint64_t> RegularFileLength(std::FILE* file);
 
+// Whether the stream gives its bytes once: a pipe, a FIFO, a socket or a character device.
+bool GivesBytesOnce(std::FILE* file);
+
 // The descriptor of the stream's file.
 int DescriptorOfStream(std::FILE* file);
 

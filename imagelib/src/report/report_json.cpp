@@ -1,8 +1,10 @@
 #include <string>
 
-#include "file_info.h"
-#include "json_text.h"
-#include "layout_info.h"
+#include <corvane/file_report.h>
+
+#include "report_words.h"
+
+namespace corvane {
 
 namespace {
 
@@ -17,11 +19,7 @@ public:
     JsonObject& Number(const std::string& name, long long value) { return Raw(name, std::to_string(value)); }
     JsonObject& Text(const std::string& name, const std::string& value) { return Raw(name, JsonString(value)); }
     JsonObject& Boolean(const std::string& name, bool value) { return Raw(name, value ? "true" : "false"); }
-    JsonObject& Members(const std::string& members) {
-        Separate();
-        text.append(members);
-        return *this;
-    }
+    std::string Members() const { return text; }
     std::string Json() const { return "{" + text + "}"; }
 
 private:
@@ -32,15 +30,15 @@ private:
     std::string text;
 };
 
-JsonObject FileHeader(const corvane::BmpFileHeader& header) {
+JsonObject FileHeader(const BmpFileHeader& header) {
     JsonObject object;
     object.Number("bfType", header.bfType).Number("bfSize", header.bfSize);
     object.Number("bfReserved1", header.bfReserved1).Number("bfReserved2", header.bfReserved2);
     return object.Number("bfOffBits", header.bfOffBits);
 }
 
-std::string Masks(const FileInfo& info) {
-    const corvane::ExactLayout& layout = info.layout;
+std::string Masks(const FileReport& report) {
+    const ExactLayout& layout = report.layout;
     JsonObject masks;
     if (layout.hasMasks) {
         masks.Number("red", layout.redMask).Number("green", layout.greenMask).Number("blue", layout.blueMask);
@@ -53,57 +51,55 @@ std::string Masks(const FileInfo& info) {
     return masks.Boolean("used", false).Json();
 }
 
-std::string ColourTable(const corvane::ExactLayout& layout) {
+std::string ColourTable(const ExactLayout& layout) {
     if (layout.tableEntries == 0) return "null";
     JsonObject table;
     table.Number("entries", layout.tableEntries).Number("entryBytes", layout.tableEntryBytes);
     return table.Number("offset", layout.tableOffset).Json();
 }
 
-std::string Profile(const corvane::ExactLayout& layout) {
+std::string Profile(const ExactLayout& layout) {
     if (layout.profileOffset == 0) return "null";
-    constexpr long long kFileHeaderBytes = 14;
     JsonObject profile;
-    return profile.Number("offset", kFileHeaderBytes + layout.profileOffset)
+    return profile.Number("offset", static_cast<long long>(ProfileFileOffset(layout)))
         .Number("bytes", layout.profileBytes)
         .Json();
 }
 
-std::string ResolutionJson(const FileInfo& info) {
-    const auto resolution = Resolution(info);
+std::string ResolutionJson(const FileReport& report) {
+    const auto resolution = Resolution(report);
     if (!resolution) return "null";
     JsonObject object;
     return object.Number("xPixelsPerMetre", resolution->first).Number("yPixelsPerMetre", resolution->second).Json();
 }
 
-void AddLayout(JsonObject& object, const FileInfo& info) {
-    const corvane::ExactLayout& layout = info.layout;
+void AddLayout(JsonObject& object, const FileReport& report) {
+    const ExactLayout& layout = report.layout;
     if (layout.infoHeaderSize == 0) return;
     object.Number("headerBytes", layout.infoHeaderSize).Text("header", HeaderKind(layout));
     object.Number("width", layout.width).Number("height", layout.height).Boolean("topDown", layout.TopDown());
-    object.Raw("resolution", ResolutionJson(info));
+    object.Raw("resolution", ResolutionJson(report));
     object.Number("bitsPerPixel", layout.bitDepth).Number("compression", layout.compression);
     object.Text("compressionName", CompressionName(layout.compression));
-    object.Raw("masks", Masks(info)).Raw("colourTable", ColourTable(layout));
-    const auto used = ColoursUsed(info);
+    object.Raw("masks", Masks(report)).Raw("colourTable", ColourTable(layout));
+    const auto used = ColoursUsed(report);
     object.Raw("coloursUsed", used ? std::to_string(*used) : "null");
     if (!layout.RunLength()) object.Number("rowBytes", static_cast<long long>(layout.rowBytes));
     object.Number("pixelOffset", layout.pixelOffset);
-    object.Raw("pixelBytes", info.headsOnly && layout.RunLength() ? "null" : std::to_string(layout.pixelBytes));
-    object.Raw("missingRows", info.headsOnly ? "null" : std::to_string(layout.missingRows));
+    object.Raw("pixelBytes", report.headsOnly && layout.RunLength() ? "null" : std::to_string(layout.pixelBytes));
+    object.Raw("missingRows", report.headsOnly ? "null" : std::to_string(layout.missingRows));
     object.Raw("colourProfile", Profile(layout));
 }
 
 }  // namespace
 
-std::string InfoJson(const FileInfo& info, const InfoSettings& settings) {
+std::string ReportJsonMembers(const FileReport& report) {
     JsonObject object;
-    object.Members(JsonNameMembers("file", info.path));
-    const Verdict verdict = JudgeFile(info, settings);
-    if (info.failure) return object.Text("error", verdict.text).Json() + "\n";
-    object.Raw("fileHeader", FileHeader(info.check.fileHeader).Json());
-    AddLayout(object, info);
-    object.Boolean("flip", info.layout.Flippable()).Text("flipRefusal", info.layout.refusal);
-    object.Boolean("resave", info.check.Accepted()).Text("resaveRefusal", info.check.reason);
-    return object.Boolean("flips", verdict.flips).Text("verdict", verdict.text).Json() + "\n";
+    object.Raw("fileHeader", FileHeader(report.check.fileHeader).Json());
+    AddLayout(object, report);
+    object.Boolean("flip", report.layout.Flippable()).Text("flipRefusal", report.layout.refusal);
+    object.Boolean("resave", report.check.Accepted()).Text("resaveRefusal", report.check.reason);
+    return object.Members();
 }
+
+}  // namespace corvane
