@@ -472,6 +472,32 @@ TEST(BmpflipStreams, SignalsDuringACopyLeaveNoTemporaryFile) {
     }
 }
 
+// Whether this test may mount a small file system in a mount namespace of its own.
+bool CanMountSmallDisk() {
+    return geteuid() == 0 && std::system("unshare -m sh -c 'mount -t tmpfs -o size=1m none /mnt' >/dev/null 2>&1") == 0;
+}
+
+// Standard output a file the shell appends to, on a disk that fills while the mirror goes out: the
+// file keeps what the shell wrote before and nothing of the mirror, and the reason is the disk's.
+TEST(BmpflipStreams, AMirrorAppendedToAFullDiskLeavesNothingAppended) {
+    if (!CanMountSmallDisk()) GTEST_SKIP() << "no small file system can be mounted here";
+    TempDir folder;
+    TempDir temporary;
+    BmpFields fields;
+    fields.width = 1000;
+    fields.height = 1000;  // 3 MB of rows, on a disk of 1 MiB
+    WriteFileBytes(folder.File("big.bmp"), BuildBmp(fields, Bytes(3000u * 1000u, 0x5a)));
+    std::filesystem::create_directory(folder.File("disk"));
+    const ScriptRun appended =
+        RunScript(folder, temporary.Path(),
+                  "unshare -m sh -c 'mount -t tmpfs -o size=1m none disk && printf before >disk/log && "
+                  "$T big.bmp - >>disk/log; s=$?; cp disk/log log; exit $s'");
+    EXPECT_EQ(appended.exitCode, 3);
+    EXPECT_EQ(appended.standardError, "bmpflip: cannot write BMP file: standard output: No space left on device\n");
+    EXPECT_EQ(ReadFileBytes(folder.File("log")), (Bytes{'b', 'e', 'f', 'o', 'r', 'e'}));
+    EXPECT_EQ(temporary.ListEntries(), "");
+}
+
 // Without /proc a stream still flips: the library reads its copy through the descriptor that made
 // it, and opens it by no name. Nothing is left behind; a regular file flips as ever.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -28,7 +28,8 @@ using namespace testing_support;
 namespace {
 
 constexpr int kSeedsPerLayout = 4;
-const FlipDirection kDirections[] = {FlipDirection::TopToBottom, FlipDirection::LeftToRight, FlipDirection::Unmirrored};
+const FlipDirection kDirections[] = {FlipDirection::TopToBottom, FlipDirection::LeftToRight, FlipDirection::Both,
+                                     FlipDirection::Unmirrored};
 
 using FileFlip = std::function<FlipResult(const char*, const char*, FlipDirection, const FlipOptions&)>;
 using StreamFlip = std::function<FlipResult(std::FILE*, std::uint64_t, std::FILE*, FlipDirection, const FlipOptions&)>;

@@ -5,7 +5,7 @@
 // For a program whose files are written by the library's flips (bmpflip is one): SIGINT, SIGTERM
 // and SIGHUP end it as they end any program, with the status of the signal, at once, but never where
 // a file would be left broken or behind: a file rewritten in place, a finished file being given its
-// place, or a mirror being written whole to a descriptor, is finished first (the flips mark those
+// place, or a mirror being written whole to a regular file behind a descriptor, is finished first (the flips mark those
 // moments; see SettleFilesForExit); an output still being written to a file without a name is given
 // up, its target left as it was. A signal that comes while main is about to return ends the process
 // all the same. A signal the process was started ignoring, or with blocked, is left as it was.

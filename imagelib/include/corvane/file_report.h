@@ -57,7 +57,7 @@ FlipVerdict JudgeFlip(const FileReport& report, FlipMethod method, const FlipOpt
 // whether each flip takes the file ("flip: yes", "--resave: no: REASON").
 std::string ReportText(const FileReport& report);
 
-// The same as members of one JSON object, without its braces: "fileHeader":{...},"width":...
+// The same as members of one JSON object, without its braces: "fileHeader":{...},"headerBytes":...
 std::string ReportJsonMembers(const FileReport& report);
 
 // `text` as a JSON string, quotes included: '"', '\' and control characters escaped, any byte that

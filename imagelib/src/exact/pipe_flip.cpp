@@ -41,9 +41,8 @@ FlipResult FlipFromPipe(std::FILE* input, const char* outputPath, FlipDirection 
         if (auto kept = KeptBeforeStart(target)) return *kept;
         StagedPipe staged = Stage(input, method, options);
         if (!staged.copy) return staged.failure;
-        const FlipResult result =
-            FlipWith(method, FlipInput{nullptr, std::move(staged.copy)}, target, direction, options);
-        return WithInputBytes(result, staged);
+        FlipResult result = FlipWith(method, FlipInput{nullptr, std::move(staged.copy)}, target, direction, options);
+        return WithInputBytes(std::move(result), staged);
     });
 }
 
@@ -61,10 +60,10 @@ FlipResult FlipPipeToDescriptor(std::FILE* input, int outputDescriptor, FlipDire
     return Shielded([&] {
         StagedPipe staged = Stage(input, method, options);
         if (!staged.copy) return staged.failure;
-        const FlipResult result = FlipIntoDescriptor(outputDescriptor, options, [&](const OutputTarget& target) {
+        FlipResult result = FlipIntoDescriptor(outputDescriptor, options, [&](const OutputTarget& target) {
             return FlipWith(method, FlipInput{nullptr, std::move(staged.copy)}, target, direction, options);
         });
-        return WithInputBytes(result, staged);
+        return WithInputBytes(std::move(result), staged);
     });
 }
 

@@ -10,6 +10,7 @@
 #include "allocation.h"
 #include "block_sizes.h"
 #include "flip_results.h"
+#include "length_reservation.h"
 #include "scratch_file.h"
 #include "signal_hold.h"
 #include "stream.h"
@@ -38,12 +39,12 @@ DescriptorKind KindOf(int descriptor) {
 }
 
 // The flip's answer for a mirror it could not hold: a read of the input that failed reached nothing
-// but the scratch file, and a system error writing it is the scratch file's.
+// but the scratch file, and any other failure is the scratch file's.
 FlipResult HeldFailure(FlipResult result) {
     if (result.outcome != FlipOutcome::OutputFailed) return result;
     if (result.inputReadFailed) {
         result.outcome = FlipOutcome::InputRefused;
-    } else if (result.systemError != 0) {
+    } else {
         result.temporaryFileFailed = true;
     }
     return result;
@@ -52,12 +53,34 @@ FlipResult HeldFailure(FlipResult result) {
 FlipResult OutputFailure(int errorNumber, const FlipResult& flipped, bool scratchFailed = false) {
     FlipResult result = SystemFailure(FlipOutcome::OutputFailed, errorNumber != 0 ? errorNumber : EIO, flipped.layout);
     result.missingRows = flipped.missingRows;
+    result.inputBytes = flipped.inputBytes;
     result.temporaryFileFailed = scratchFailed;
     return result;
 }
 
+// Copies the held mirror's `length` bytes into `target`; false, with errno and `readFailed` telling
+// which side failed, when a read or a write fails.
+bool CopyHeld(std::FILE* held, std::uint64_t length, std::FILE* target, bool& readFailed) {
+    const auto block = TryAllocateArray<std::uint8_t>(kStoredFlipBlockBytes);
+    if (!block) {
+        errno = ENOMEM;
+        return false;
+    }
+    for (std::uint64_t done = 0; done < length;) {
+        const auto count = static_cast<std::size_t>(std::min(length - done, kStoredFlipBlockBytes));
+        errno = 0;
+        if (ReadAvailable(block.get(), count, held) != count) return !(readFailed = true);
+        errno = 0;
+        if (std::fwrite(block.get(), 1, count, target) != count) return false;
+        done += count;
+    }
+    return true;
+}
+
 // Writes the held mirror at the descriptor's position, all of it or, where the file-size limit or
-// the scratch file stands in the way, none.
+// the scratch file stands in the way, none. Straight to the file, past a stream buffer: a regular
+// file extended at its end and failing midway is cut back to its old end, nothing of the mirror
+// left appended.
 FlipResult Deliver(std::FILE* held, int descriptor, bool regular, const FlipResult& flipped,
                    std::atomic<std::uint64_t>* placedCount) {
     std::optional<SignalHold> hold;
@@ -67,17 +90,15 @@ FlipResult Deliver(std::FILE* held, int descriptor, bool regular, const FlipResu
     if (!length || !SeekTo(held, 0)) return OutputFailure(errno, flipped, true);
     auto replacement = FileReplacement::BeginOnDescriptor(descriptor);
     if (!replacement) return OutputFailure(errno, flipped);
+    std::setvbuf(replacement->Stream(), nullptr, _IONBF, 0);
     replacement->CountPlacementIn(placedCount);
     if (!replacement->ReserveLength(*length)) return OutputFailure(errno, flipped);
-    const auto block = TryAllocateArray<std::uint8_t>(kStoredFlipBlockBytes);
-    if (!block) return OutputFailure(ENOMEM, flipped);
-    for (std::uint64_t done = 0; done < *length;) {
-        const auto count = static_cast<std::size_t>(std::min(*length - done, kStoredFlipBlockBytes));
-        errno = 0;
-        if (ReadAvailable(block.get(), count, held) != count) return OutputFailure(errno, flipped, true);
-        errno = 0;
-        if (std::fwrite(block.get(), 1, count, replacement->Stream()) != count) return OutputFailure(errno, flipped);
-        done += count;
+    const std::optional<std::uint64_t> end = regular ? AppendingEnd(descriptor) : std::nullopt;
+    bool readFailed = false;
+    if (!CopyHeld(held, *length, replacement->Stream(), readFailed)) {
+        const int error = errno;
+        if (end) SetFileLength(descriptor, *end);
+        return OutputFailure(error, flipped, readFailed);
     }
     errno = 0;
     if (!replacement->Commit()) return OutputFailure(errno, flipped);

@@ -19,7 +19,8 @@ OpenedInput OpenFlipInput(FlipInput input) {
         opened.failure = SystemFailure(FlipOutcome::InputRefused, NamesNoFile(input.path) ? ENOENT : ErrorOr(ENOENT));
         return opened;
     }
-    UseLargeStreamBuffer(opened.file.get());
+    // A stream read once is made unbuffered by the flip that copies it.
+    if (!GivesBytesOnce(opened.file.get())) UseLargeStreamBuffer(opened.file.get());
     opened.watch = InputWatch::Start(opened.file.get(), input.path);
     if (opened.watch.StatusError() != 0) {
         opened.failure = ReadFailure(opened.watch.StatusError(), {});

@@ -13,8 +13,7 @@ WayOutcome FlipThroughGrid(FileHandle& input, const StoredHeaders& headers, cons
     if (!input || !LoadAfterHeaders(input.get(), headers, image)) return WayOutcome::InputRefused;
     if (const WayOutcome settled = watch.BeforeCommit(false); settled != WayOutcome::Flipped) return settled;
     input.reset();
-    if (direction == FlipDirection::TopToBottom || direction == FlipDirection::Both) MirrorTopToBottom(image);
-    if (direction == FlipDirection::LeftToRight || direction == FlipDirection::Both) MirrorLeftToRight(image);
+    MirrorImage(image, direction);
     if (output.NamesNothing()) return WayOutcome::OutputFailed;
     const bool saved =
         SaveImageThrough(image, [&] { return output.Begin(FileReplacement::DirectWrite::Allowed, nullptr); });

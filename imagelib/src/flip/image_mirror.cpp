@@ -51,4 +51,9 @@ void MirrorLeftToRight(BmpImage& image) {
     }
 }
 
+void MirrorImage(BmpImage& image, FlipDirection direction) {
+    if (direction == FlipDirection::TopToBottom || direction == FlipDirection::Both) MirrorTopToBottom(image);
+    if (direction == FlipDirection::LeftToRight || direction == FlipDirection::Both) MirrorLeftToRight(image);
+}
+
 }  // namespace corvane

@@ -16,11 +16,6 @@ namespace corvane {
 
 namespace {
 
-void Mirror(BmpImage& image, FlipDirection direction) {
-    if (direction == FlipDirection::TopToBottom) MirrorTopToBottom(image);
-    if (direction == FlipDirection::LeftToRight) MirrorLeftToRight(image);
-}
-
 FlipResult FlipHeldStream(std::FILE* input, std::uint64_t inputLength, std::FILE* output, FlipDirection direction,
                           const FlipOptions& options) {
     errno = 0;
@@ -38,7 +33,7 @@ FlipResult FlipHeldStream(std::FILE* input, std::uint64_t inputLength, std::FILE
         failure.missingRows = admitted.missingRows;
         return failure;
     }
-    Mirror(image, direction);
+    MirrorImage(image, direction);
     errno = 0;
     if (!image.SaveToStream(output) || std::fflush(output) != 0) {
         FlipResult failure = SystemFailure(FlipOutcome::OutputFailed, ErrorOr(EIO), admitted.layout);

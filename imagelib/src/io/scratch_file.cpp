@@ -88,7 +88,11 @@ int OpenUnnamed(const std::string& folder) {
 int OpenNamedThenRemoved(const std::string& folder) {
     std::string pattern = folder + "/.corvane-scratch-XXXXXX";
     const FileAtStake named;  // a process ended between the two calls would leave it behind
+#if defined(__linux__)
     const int descriptor = mkostemp(pattern.data(), O_CLOEXEC | O_NOFOLLOW);
+#else
+    const int descriptor = mkostemp(pattern.data(), O_CLOEXEC);  // other systems take no O_NOFOLLOW here
+#endif
     if (descriptor >= 0) unlink(pattern.c_str());
     return descriptor;
 }
@@ -118,6 +122,7 @@ FileHandle CreateScratchFile() {
         if (!file) close(descriptor);
         return file;
     } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
         return FileHandle();
     }
 #endif

@@ -3,6 +3,13 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <limits>
 
 #include "block_sizes.h"
@@ -14,6 +21,24 @@ int DescriptorOfStream(std::FILE* file) {
     return _fileno(file);
 #else
     return fileno(file);
+#endif
+}
+
+std::optional<std::uint64_t> AppendingEnd(int descriptor) {
+#if defined(_WIN32)
+    const __int64 length = _filelengthi64(descriptor);
+    const __int64 position = _telli64(descriptor);
+    if (length < 0 || position != length) return std::nullopt;
+    return static_cast<std::uint64_t>(length);
+#else
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    const auto length = static_cast<std::uint64_t>(status.st_size);
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags >= 0 && (flags & O_APPEND) != 0) return length;
+    const off_t position = lseek(descriptor, 0, SEEK_CUR);
+    if (position < 0 || static_cast<std::uint64_t>(position) != length) return std::nullopt;
+    return length;
 #endif
 }
 

@@ -18,6 +18,10 @@ std::optional<std::uint64_t> RegularFileLength(std::FILE* file);
 // Whether the stream gives its bytes once: a pipe, a FIFO, a socket or a character device.
 bool GivesBytesOnce(std::FILE* file);
 
+// Where writes through `descriptor` begin when they extend a regular file at its end (it appends,
+// or stands at the end): the file's length then; none otherwise.
+std::optional<std::uint64_t> AppendingEnd(int descriptor);
+
 // The descriptor of the stream's file.
 int DescriptorOfStream(std::FILE* file);
 

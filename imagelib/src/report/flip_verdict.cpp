@@ -16,8 +16,10 @@ FlipVerdict Judge(const FileReport& report, FlipMethod method, const FlipOptions
         verdict.reason = resaved ? report.check.reason : report.layout.refusal;
         return verdict;
     }
-    const FlipResult admission =
-        resaved ? AdmitToFlip(report.check, options) : AdmitToFlipExactly(report.layout, options);
+    // A pipe is read up to its pixels only: its rows are not known to be missing.
+    FileCheck check = report.check;
+    if (report.headsOnly) check.missingRows = 0;
+    const FlipResult admission = resaved ? AdmitToFlip(check, options) : AdmitToFlipExactly(report.layout, options);
     if (!admission) {
         verdict.refusal = admission.refusal;
         verdict.reason = admission.reason;
