@@ -10,8 +10,7 @@
 #include <corvane/exact_flip.h>
 #include <corvane/pixel_limit.h>
 
-#include "allocation.h"
-#include "block_sizes.h"
+#include "block_copy.h"
 #include "byte_io.h"
 #include "exact_head.h"
 #include "exact_rows.h"
@@ -89,24 +88,6 @@ FlipResult AdmitLayout(const ExactLayout& layout, const FlipOptions& options) {
     admitted.layout = ResultLayout(layout);
     admitted.missingRows = layout.missingRows;
     return admitted;
-}
-
-// Copies `length` bytes of `input` from `offset` to `target`, a block at a time.
-bool CopyBytes(std::FILE* input, std::uint64_t offset, std::uint64_t length, std::FILE* target, bool& readFailed) {
-    if (length == 0) return true;
-    const auto block = TryAllocateArray<std::uint8_t>(std::min(length, kStoredFlipBlockBytes));
-    if (!block) {
-        errno = ENOMEM;
-        return false;
-    }
-    if (!SeekTo(input, offset)) return !(readFailed = true);
-    for (std::uint64_t done = 0; done < length;) {
-        const auto count = static_cast<std::size_t>(std::min(length - done, kStoredFlipBlockBytes));
-        if (ReadAvailable(block.get(), count, input) != count) return !(readFailed = true);
-        if (std::fwrite(block.get(), 1, count, target) != count) return false;
-        done += count;
-    }
-    return true;
 }
 
 bool WriteZeros(std::uint64_t length, std::FILE* target) {

@@ -1,14 +1,9 @@
 #include "descriptor_output.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <optional>
 
-#include <corvane/stream_reading.h>
-
-#include "allocation.h"
-#include "block_sizes.h"
+#include "block_copy.h"
 #include "flip_results.h"
 #include "length_reservation.h"
 #include "scratch_file.h"
@@ -58,25 +53,6 @@ FlipResult OutputFailure(int errorNumber, const FlipResult& flipped, bool scratc
     return result;
 }
 
-// Copies the held mirror's `length` bytes into `target`; false, with errno and `readFailed` telling
-// which side failed, when a read or a write fails.
-bool CopyHeld(std::FILE* held, std::uint64_t length, std::FILE* target, bool& readFailed) {
-    const auto block = TryAllocateArray<std::uint8_t>(kStoredFlipBlockBytes);
-    if (!block) {
-        errno = ENOMEM;
-        return false;
-    }
-    for (std::uint64_t done = 0; done < length;) {
-        const auto count = static_cast<std::size_t>(std::min(length - done, kStoredFlipBlockBytes));
-        errno = 0;
-        if (ReadAvailable(block.get(), count, held) != count) return !(readFailed = true);
-        errno = 0;
-        if (std::fwrite(block.get(), 1, count, target) != count) return false;
-        done += count;
-    }
-    return true;
-}
-
 // Writes the held mirror at the descriptor's position, all of it or, where the file-size limit or
 // the scratch file stands in the way, none. Straight to the file, past a stream buffer: a regular
 // file extended at its end and failing midway is cut back to its old end, nothing of the mirror
@@ -87,7 +63,7 @@ FlipResult Deliver(std::FILE* held, int descriptor, bool regular, const FlipResu
     if (regular) hold.emplace();
     errno = 0;
     const std::optional<std::uint64_t> length = RegularFileLength(held);
-    if (!length || !SeekTo(held, 0)) return OutputFailure(errno, flipped, true);
+    if (!length) return OutputFailure(errno, flipped, true);
     auto replacement = FileReplacement::BeginOnDescriptor(descriptor);
     if (!replacement) return OutputFailure(errno, flipped);
     std::setvbuf(replacement->Stream(), nullptr, _IONBF, 0);
@@ -95,7 +71,8 @@ FlipResult Deliver(std::FILE* held, int descriptor, bool regular, const FlipResu
     if (!replacement->ReserveLength(*length)) return OutputFailure(errno, flipped);
     const std::optional<std::uint64_t> end = regular ? AppendingEnd(descriptor) : std::nullopt;
     bool readFailed = false;
-    if (!CopyHeld(held, *length, replacement->Stream(), readFailed)) {
+    errno = 0;
+    if (!CopyBytes(held, 0, *length, replacement->Stream(), readFailed)) {
         const int error = errno;
         if (end) SetFileLength(descriptor, *end);
         return OutputFailure(error, flipped, readFailed);
