@@ -1,6 +1,6 @@
 // A Windows program includes <windows.h> first, with all its macros (min, max, RGB, ERROR, the
 // compression names BI_RGB and the rest, the A/W function names): the library's public headers
-// must compile after it and mean the same. The MinGW build compiles this file into imagelib_tests,
+// must compile after it and mean the same. The MinGW build compiles this file into image_tests,
 // so a name that clashes again stops the Windows build.
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 # Completes bmpflip command lines through the bash completion script and compares the answers with
 # the expected ones; given the tool, also checks that every option of bmpflip --help is completed.
 #
-#   tests/bash_completion_test.sh COMPLETION_SCRIPT [BMPFLIP]
+#   tests/tool/bash_completion_test.sh COMPLETION_SCRIPT [BMPFLIP]
 set -u
 completion_script=$1
 tool=${2:+$(realpath "$2")}
-# shellcheck source=../packaging/bash-completion/bmpflip
+# shellcheck source=../../packaging/bash-completion/bmpflip
 source "$completion_script"
 
 folder=$(mktemp -d)

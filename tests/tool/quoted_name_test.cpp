@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../tools/messages.h"
+#include "../../tools/messages.h"
 #include "tool_runner.h"
 
 namespace {

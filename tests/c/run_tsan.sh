@@ -2,7 +2,7 @@
 # Builds the concurrency test under ThreadSanitizer and runs it: several threads flip different
 # files through BMPFlip while another changes the library-wide settings. Any report fails the run.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 bash .ci/install-packages.sh cmake ninja-build g++ libgtest-dev
 
