@@ -413,7 +413,8 @@ struct RowEndsCase {
 class RunLengthRowEnds : public testing::TestWithParam<RowEndsCase> {};
 
 // The mirror's stream closes every row up to the last with an end of line (rows between two
-// filled ones may be crossed by deltas), then ends the bitmap; its pixels and skipped pixels are
+// filled ones may be crossed by deltas; a last row written to its end needs none), then ends the
+// bitmap; its pixels and skipped pixels are
 // the input's, mirrored; bfSize and biSizeImage follow the stream's new length.
 TEST_P(RunLengthRowEnds, EveryRowIsClosedAndThePixelsAreTheInputsMirrored) {
     const RowEndsCase& c = GetParam();
@@ -454,11 +455,11 @@ const RowEndsCase kRowEndsCases[] = {
      2,
      {2, 5, 0, 0, 3, 7, 0, 1},
      kSideways,
-     {0, 2, 1, 0, 2, 5, 0, 0, 3, 7, 0, 0, 0, 1}},
+     {0, 2, 1, 0, 2, 5, 0, 0, 3, 7, 0, 1}},
     // 4 x 4: the bottom row full, the three above skipped by the end of bitmap.
-    {"rle8_top_rows_skipped_upside_down", 8, 4, 4, {4, 3, 0, 1}, kUpsideDown, {0, 2, 0, 3, 4, 3, 0, 0, 0, 1}},
+    {"rle8_top_rows_skipped_upside_down", 8, 4, 4, {4, 3, 0, 1}, kUpsideDown, {0, 2, 0, 3, 4, 3, 0, 1}},
     {"rle8_top_rows_skipped_sideways", 8, 4, 4, {4, 3, 0, 1}, kSideways, {4, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
-    {"rle8_top_rows_skipped_both", 8, 4, 4, {4, 3, 0, 1}, FlipDirection::Both, {0, 2, 0, 3, 4, 3, 0, 0, 0, 1}},
+    {"rle8_top_rows_skipped_both", 8, 4, 4, {4, 3, 0, 1}, FlipDirection::Both, {0, 2, 0, 3, 4, 3, 0, 1}},
     // 2 x 3: the middle row skipped whole.
     {"rle8_middle_row_skipped_upside_down",
      8,
@@ -466,7 +467,7 @@ const RowEndsCase kRowEndsCases[] = {
      3,
      {2, 1, 0, 0, 0, 0, 2, 3, 0, 1},
      kUpsideDown,
-     {2, 3, 0, 0, 0, 0, 2, 1, 0, 0, 0, 1}},
+     {2, 3, 0, 0, 0, 0, 2, 1, 0, 1}},
     // 1 x 3: nothing but skipped rows.
     {"rle8_every_row_skipped", 8, 1, 3, {0, 1}, kUpsideDown, {0, 0, 0, 0, 0, 0, 0, 1}},
     // 6 x 4: the two bottom rows skipped, then 5 A 5 A (written back as an absolute run) and 1 1.
@@ -483,7 +484,7 @@ const RowEndsCase kRowEndsCases[] = {
      4,
      {0, 0, 0, 0, 4, 0x5A, 0, 0, 2, 0x11, 0, 1},
      kSideways,
-     {0, 2, 2, 2, 0, 4, 0xA5, 0xA5, 0, 0, 0, 2, 4, 0, 2, 0x11, 0, 0, 0, 1}},
+     {0, 2, 2, 2, 0, 4, 0xA5, 0xA5, 0, 0, 0, 2, 4, 0, 2, 0x11, 0, 1}},
     // 1 x 2 at four bits: the bottom row skipped.
     {"rle4_bottom_row_skipped_upside_down", 4, 1, 2, {0, 0, 1, 0x77, 0, 1}, kUpsideDown, {1, 0x77, 0, 0, 0, 0, 0, 1}},
 };

@@ -100,8 +100,8 @@ TEST(RleMirrorLimits, HugeMirroredStreamIsPlannedWithoutWalkingIt) {
         ScanRleStream(input, RleStreamShape{0, stream.size(), kMostRows, 1000, 8}, FlipDirection::LeftToRight, plan);
     ASSERT_EQ(scan.status, RleScan::Status::Whole);
     const std::uint64_t deltasToRowEnd = 4 * ((kMostRows - 1 + 254) / 255);
-    // Each row: deltas to its last pixel, the pixel and an end of line; the end of bitmap.
-    EXPECT_EQ(scan.outputStreamBytes, 1000 * (deltasToRowEnd + 2) + 1000 * 2 + 2);
+    // Each row: deltas to its last pixel and the pixel; an end of line between rows; the end of bitmap.
+    EXPECT_EQ(scan.outputStreamBytes, 1000 * (deltasToRowEnd + 2) + 999 * 2 + 2);
     std::fclose(input);
 }
 
@@ -161,13 +161,14 @@ TEST(RleMirrorLimits, WideRowsMirrorTopToBottomThroughSeveralGroups) {
     const RleScan scan =
         ScanRleStream(input, RleStreamShape{0, stream.size(), 65535, kRows, 8}, FlipDirection::TopToBottom, plan);
     ASSERT_EQ(scan.status, RleScan::Status::Whole);
-    EXPECT_EQ(scan.outputStreamBytes, stream.size());  // the last row closed by an end of line, as in the input
+    EXPECT_EQ(scan.outputStreamBytes, stream.size() - 2);  // no end of line after the last row
     std::FILE* output = std::tmpfile();
     ASSERT_TRUE(WriteMirroredRleStream(input, plan, output));
     std::rewind(output);
-    Bytes written(stream.size());
+    Bytes written(stream.size() - 2);
     ASSERT_EQ(std::fread(written.data(), 1, written.size(), output), written.size());
     Bytes expected = WideStream(kRows);
+    expected.erase(expected.end() - 4, expected.end() - 2);
     for (std::size_t at = 0; at + 2 < expected.size(); at += 2) {
         if (expected[at] == 255) expected[at + 1] = static_cast<std::uint8_t>(kRows - 1 - expected[at + 1]);
     }

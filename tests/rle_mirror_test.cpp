@@ -230,7 +230,7 @@ TEST(RleMirror, StreamEndingAfterTheLastRowWithoutEndOfBitmapIsWhole) {
     EXPECT_EQ(scan.inputStreamBytes, stream.size());
     std::FILE* output = std::tmpfile();
     ASSERT_TRUE(WriteMirroredRleStream(input, plan, output));
-    EXPECT_EQ(ReadAll(output), (Bytes{2, 2, 0, 0, 2, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(ReadAll(output), (Bytes{2, 2, 0, 0, 2, 1, 0, 1}));
     std::fclose(output);
     std::fclose(input);
 }
@@ -379,9 +379,8 @@ TEST(RleMirror, EncodesRunsAndAbsoluteRunsCompactly) {
     for (std::uint32_t column = 0; column < 300; ++column)
         picture.At(0, column) = column < 280 ? 5 : static_cast<int>(column) - 200;
     const Flipped flipped = Flip(PlainStream(picture, 8), 300, 1, 8, FlipDirection::LeftToRight);
-    // 20 pixels in one absolute run (22 bytes), 280 in two encoded runs (4), end of line (2), end
-    // of bitmap (2).
-    EXPECT_EQ(flipped.stream.size(), 30u);
+    // 20 pixels in one absolute run (22 bytes), 280 in two encoded runs (4), end of bitmap (2).
+    EXPECT_EQ(flipped.stream.size(), 28u);
 }
 
 // Top to bottom through groups of a few pixels and rows, and so few checkpoints that groups are
@@ -416,7 +415,7 @@ TEST(RleMirror, FourBitRunsTakeAlternatingPixels) {
     Picture picture = Blank(12, 1);
     for (std::uint32_t column = 0; column < 12; ++column) picture.At(0, column) = column < 10 ? 1 + column % 2 : 7;
     const Flipped flipped = Flip(PlainStream(picture, 4), 12, 1, 4, FlipDirection::TopToBottom);
-    EXPECT_EQ(flipped.stream, (Bytes{10, 0x12, 2, 0x77, 0, 0, 0, 1}));
+    EXPECT_EQ(flipped.stream, (Bytes{10, 0x12, 2, 0x77, 0, 1}));
 }
 
 // The encoder's choices hang on each stretch and its neighbours alone: a row takes as many bytes

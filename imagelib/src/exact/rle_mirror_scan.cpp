@@ -18,7 +18,7 @@ std::string RowTooLong(const RleGroupLimits& limits) {
 class ScanListener : public RleRowListener {
 public:
     explicit ScanListener(RleMirrorPlan& planned)
-        : plan(planned), emitter(counter, planned.shape.bitDepth, planned.shape.rows) {}
+        : plan(planned), emitter(counter, planned.shape.bitDepth, planned.shape.width, planned.shape.rows) {}
 
     bool RowDone(RleRowStore& store) override {
         const RleRowSpan input = store.Span(0);
@@ -43,7 +43,7 @@ public:
             return counter.Count();
         }
         if (havePrevious) EncodeMove(counter, 0, 0, OutputRow(previous.row), previous.firstColumn);
-        EncodeEnd(counter, havePrevious ? lastWrittenRow : 0, plan.shape.rows);
+        EncodeEnd(counter, {lastWrittenRow, lastWrittenEnd, plan.shape.width, plan.shape.rows});
         return counter.Count();
     }
 
@@ -57,7 +57,10 @@ private:
             EncodeMove(counter, OutputRow(span.row), span.firstColumn + span.length, OutputRow(previous.row),
                        previous.firstColumn);
         }
-        if (!havePrevious) lastWrittenRow = OutputRow(span.row);  // the first row read is written last
+        if (!havePrevious) {  // the first row read is written last
+            lastWrittenRow = OutputRow(span.row);
+            lastWrittenEnd = span.firstColumn + span.length;
+        }
         previous = span;
         havePrevious = true;
     }
@@ -68,6 +71,7 @@ private:
     RleRowSpan previous;
     bool havePrevious = false;
     std::uint32_t lastWrittenRow = 0;
+    std::uint32_t lastWrittenEnd = 0;
 };
 
 RleMirrorPlan::Way WayOf(FlipDirection direction) {

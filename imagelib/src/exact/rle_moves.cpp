@@ -51,8 +51,9 @@ void EncodeMove(RleSink& sink, std::uint32_t fromRow, std::uint32_t fromColumn, 
     Deltas(sink, up - bestEnds, toColumn);
 }
 
-void EncodeEnd(RleSink& sink, std::uint32_t fromRow, std::uint32_t rows) {
-    const std::uint32_t endsOfLine = rows - fromRow;
+void EncodeEnd(RleSink& sink, const RleStreamEnd& end) {
+    const bool lastRowWhole = end.row + 1 == end.rows && end.column >= end.width;
+    const std::uint32_t endsOfLine = lastRowWhole ? 0 : end.rows - end.row;
     if (sink.CountsOnly()) {
         sink.Add(2 * std::uint64_t{endsOfLine});
     } else {
