@@ -414,8 +414,8 @@ class RunLengthRowEnds : public testing::TestWithParam<RowEndsCase> {};
 
 // The mirror's stream closes every row up to the last with an end of line (rows between two
 // filled ones may be crossed by deltas; a last row written to its end needs none), then ends the
-// bitmap; its pixels and skipped pixels are
-// the input's, mirrored; bfSize and biSizeImage follow the stream's new length.
+// bitmap; its pixels and skipped pixels are the input's, mirrored; bfSize and biSizeImage follow
+// the stream's new length.
 TEST_P(RunLengthRowEnds, EveryRowIsClosedAndThePixelsAreTheInputsMirrored) {
     const RowEndsCase& c = GetParam();
     LayoutFileRecipe recipe = Recipe(40, c.bitCount, c.bitCount == 8 ? 1 : 2, c.width, c.height);
