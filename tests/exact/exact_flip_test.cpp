@@ -378,6 +378,190 @@ TEST(CutShortStream, IsRefusedOnRequestElseFlippedAsFarAsItGoes) {
     }
 }
 
+// The stream of a run-length file the flip wrote: biSizeImage bytes from bfOffBits.
+Bytes StreamOf(const Bytes& file) {
+    const std::size_t offset = LittleEndian32At(file, 10);
+    return Bytes(file.begin() + static_cast<std::ptrdiff_t>(offset),
+                 file.begin() + static_cast<std::ptrdiff_t>(offset + LittleEndian32At(file, 34)));
+}
+
+// 1 x 2: the bottom row skipped by an end of line, one pixel of index 1 on the top row. Upside
+// down, the pixel is on the bottom row and the top row is skipped: the stream still closes both
+// rows before its end of bitmap (ending it after the pixel is lawful, but readers refuse it).
+TEST(RunLengthRowEnds, SkippedTopRowIsClosedBeforeTheEndOfBitmap) {
+    LayoutFileRecipe recipe = Recipe(40, 8, 1, 1, 2);
+    recipe.runLengthStream = {0, 0, 1, 1, 0, 0, 0, 1};
+    std::mt19937 random(12);
+    const Bytes input = WriteLayoutFile(recipe, random);
+    ExactFlipRunner runner;
+    const ExactFlipRun run = runner.Flip(input, FlipDirection::TopToBottom);
+    ASSERT_TRUE(run.result) << run.result.reason;
+    EXPECT_EQ(StreamOf(run.output), (Bytes{1, 1, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(LittleEndian32At(run.output, 2), run.output.size());
+}
+
+struct RowEndsCase {
+    const char* name;
+    std::uint16_t bitCount;
+    std::int32_t width;
+    std::int32_t height;
+    Bytes stream;
+    FlipDirection direction;
+    Bytes mirroredStream;
+};
+
+class RunLengthRowEnds : public testing::TestWithParam<RowEndsCase> {};
+
+// The mirror's stream closes every row up to the last with an end of line (rows between two
+// filled ones may be crossed by deltas; a last row written to its end needs none), then ends the
+// bitmap; its pixels and skipped pixels are the input's, mirrored; bfSize and biSizeImage follow
+// the stream's new length.
+TEST_P(RunLengthRowEnds, EveryRowIsClosedAndThePixelsAreTheInputsMirrored) {
+    const RowEndsCase& c = GetParam();
+    LayoutFileRecipe recipe = Recipe(40, c.bitCount, c.bitCount == 8 ? 1 : 2, c.width, c.height);
+    recipe.runLengthStream = c.stream;
+    recipe.trailingBytes = 3;
+    std::mt19937 random(13);
+    const Bytes input = WriteLayoutFile(recipe, random);
+    ExactFlipRunner runner;
+    const ExactFlipRun run = runner.Flip(input, c.direction);
+    ASSERT_TRUE(run.result) << run.result.reason;
+    const Bytes stream = StreamOf(run.output);
+    EXPECT_EQ(stream, c.mirroredStream);
+    EXPECT_EQ(LittleEndian32At(run.output, 2), run.output.size());
+    EXPECT_EQ(run.output.size(), input.size() - c.stream.size() + stream.size());
+    const auto decoded = DecodeStoredPixels(input);
+    const auto flipped = DecodeStoredPixels(run.output);
+    ASSERT_TRUE(decoded && flipped);
+    EXPECT_FALSE(flipped->streamBrokenOff);
+    EXPECT_TRUE(flipped->picture == Mirrored(decoded->picture, c.direction));
+}
+
+constexpr FlipDirection kUpsideDown = FlipDirection::TopToBottom;
+constexpr FlipDirection kSideways = FlipDirection::LeftToRight;
+
+const RowEndsCase kRowEndsCases[] = {
+    // 3 x 2: bottom 5 5 and a skipped end, top 7 7 7.
+    {"rle8_row_ending_early_upside_down",
+     8,
+     3,
+     2,
+     {2, 5, 0, 0, 3, 7, 0, 1},
+     kUpsideDown,
+     {3, 7, 0, 0, 2, 5, 0, 0, 0, 1}},
+    {"rle8_row_ending_early_sideways",
+     8,
+     3,
+     2,
+     {2, 5, 0, 0, 3, 7, 0, 1},
+     kSideways,
+     {0, 2, 1, 0, 2, 5, 0, 0, 3, 7, 0, 1}},
+    // 4 x 4: the bottom row full, the three above skipped by the end of bitmap.
+    {"rle8_top_rows_skipped_upside_down", 8, 4, 4, {4, 3, 0, 1}, kUpsideDown, {0, 2, 0, 3, 4, 3, 0, 1}},
+    {"rle8_top_rows_skipped_sideways", 8, 4, 4, {4, 3, 0, 1}, kSideways, {4, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+    {"rle8_top_rows_skipped_both", 8, 4, 4, {4, 3, 0, 1}, FlipDirection::Both, {0, 2, 0, 3, 4, 3, 0, 1}},
+    // 2 x 3: the middle row skipped whole.
+    {"rle8_middle_row_skipped_upside_down",
+     8,
+     2,
+     3,
+     {2, 1, 0, 0, 0, 0, 2, 3, 0, 1},
+     kUpsideDown,
+     {2, 3, 0, 0, 0, 0, 2, 1, 0, 1}},
+    // 1 x 3: nothing but skipped rows.
+    {"rle8_every_row_skipped", 8, 1, 3, {0, 1}, kUpsideDown, {0, 0, 0, 0, 0, 0, 0, 1}},
+    // 6 x 4: the two bottom rows skipped, then 5 A 5 A (written back as an absolute run) and 1 1.
+    {"rle4_bottom_rows_skipped_upside_down",
+     4,
+     6,
+     4,
+     {0, 0, 0, 0, 4, 0x5A, 0, 0, 2, 0x11, 0, 1},
+     kUpsideDown,
+     {2, 0x11, 0, 0, 0, 4, 0x5A, 0x5A, 0, 0, 0, 0, 0, 0, 0, 1}},
+    {"rle4_bottom_rows_skipped_sideways",
+     4,
+     6,
+     4,
+     {0, 0, 0, 0, 4, 0x5A, 0, 0, 2, 0x11, 0, 1},
+     kSideways,
+     {0, 2, 2, 2, 0, 4, 0xA5, 0xA5, 0, 0, 0, 2, 4, 0, 2, 0x11, 0, 1}},
+    // 1 x 2 at four bits: the bottom row skipped.
+    {"rle4_bottom_row_skipped_upside_down", 4, 1, 2, {0, 0, 1, 0x77, 0, 1}, kUpsideDown, {1, 0x77, 0, 0, 0, 0, 0, 1}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Streams, RunLengthRowEnds, testing::ValuesIn(kRowEndsCases),
+                         [](const testing::TestParamInfo<RowEndsCase>& test) { return std::string(test.param.name); });
+
+struct ProfileOverlapCase {
+    const char* name;
+    LayoutFileRecipe recipe;
+    std::int64_t profileFromPixels;  // where the profile starts, from the pixels' first byte
+    std::uint32_t profileBytes;
+    bool refused;
+};
+
+LayoutFileRecipe V5WithProfile(std::uint16_t bitCount, std::uint32_t compression, Bytes stream = {}) {
+    LayoutFileRecipe recipe = Recipe(124, bitCount, compression, 5, 4);
+    recipe.trailingBytes = 20;
+    recipe.runLengthStream = std::move(stream);
+    return recipe;
+}
+
+// Four rows of 8 bytes; a stream of 12 bytes.
+const Bytes kProfileRle8Stream = {5, 1, 0, 0, 5, 2, 0, 0, 5, 3, 0, 1};
+const ProfileOverlapCase kProfileOverlapCases[] = {
+    {"rows_hold_the_profile", V5WithProfile(8, 0), 8, 16, true},
+    {"profile_runs_into_the_rows", V5WithProfile(8, 0), -4, 5, true},
+    {"profile_ends_where_the_rows_start", V5WithProfile(8, 0), -4, 4, false},
+    {"profile_starts_after_the_last_row", V5WithProfile(8, 0), 32, 4, false},
+    {"profile_starts_in_the_last_row", V5WithProfile(8, 0), 31, 4, true},
+    {"stream_holds_the_profile", V5WithProfile(8, 1, kProfileRle8Stream), 4, 4, true},
+    {"profile_starts_on_the_end_of_bitmap", V5WithProfile(8, 1, kProfileRle8Stream), 11, 4, true},
+    {"profile_starts_after_the_stream", V5WithProfile(8, 1, kProfileRle8Stream), 12, 4, false},
+};
+
+class ProfileOverlap : public testing::TestWithParam<ProfileOverlapCase> {};
+
+constexpr std::size_t kProfileDataField = 14 + 112;  // bV5ProfileData, from the info header's start
+constexpr std::size_t kProfileSizeField = 14 + 116;
+
+void StoreLittleEndian32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
+    for (int index = 0; index < 4; ++index) bytes[offset + index] = static_cast<std::uint8_t>(value >> (8 * index));
+}
+
+// A colour profile that shares bytes with the pixels would be mirrored with them: the file is
+// refused with the reason, and nothing is written.
+TEST_P(ProfileOverlap, IsRefusedWhereTheProfileSharesBytesWithThePixels) {
+    const ProfileOverlapCase& c = GetParam();
+    std::mt19937 random(14);
+    Bytes file = WriteLayoutFile(c.recipe, random);
+    const std::int64_t profileStart = std::int64_t{LittleEndian32At(file, 10)} + c.profileFromPixels;
+    StoreLittleEndian32(file, kProfileDataField, static_cast<std::uint32_t>(profileStart - 14));
+    StoreLittleEndian32(file, kProfileSizeField, c.profileBytes);
+    ExactFlipRunner runner;
+    const corvane::ExactLayout layout = runner.Layout(file);
+    ASSERT_EQ(layout.profileBytes, c.profileBytes);
+    const ExactFlipRun run = runner.Flip(file, FlipDirection::LeftToRight);
+    EXPECT_EQ(!run.result, c.refused) << run.result.reason;
+    if (!c.refused) return;
+    EXPECT_EQ(run.result.outcome, FlipOutcome::InputRefused);
+    const std::string words = layout.RunLength() ? "overlaps the run-length stream" : "overlaps the pixels";
+    EXPECT_NE(run.result.reason.find("a colour profile (bytes " + std::to_string(profileStart) + " to "),
+              std::string::npos)
+        << run.result.reason;
+    EXPECT_NE(run.result.reason.find(words), std::string::npos) << run.result.reason;
+    EXPECT_FALSE(run.outputWritten);
+    // Uncompressed rows are measured from the headers alone: the layout already refuses them.
+    if (!layout.RunLength()) {
+        EXPECT_EQ(layout.refusal, run.result.reason);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileOverlap, testing::ValuesIn(kProfileOverlapCases),
+                         [](const testing::TestParamInfo<ProfileOverlapCase>& test) {
+                             return std::string(test.param.name);
+                         });
+
 // Each row one pixel, then end of line: mirrored left to right, every row starts with skips across
 // the whole width, so the mirror may take bytes out of all proportion to the stream.
 LayoutFileRecipe OnePixelRowsRle8(std::int32_t width, std::int32_t rows) {

@@ -40,28 +40,51 @@ Bytes SkippingStream(int deltas) {
     return stream;
 }
 
-TEST(RleMirrorLimits, HugeClaimedPictureSkippedByDeltasWritesOnlyWhatItMust) {
+// The plan of a picture claiming 2^31 - 1 rows: the deltas up to the pixels counted as the stream
+// holds them, and every row above the pixels closed by an end of line, counted without a step per row.
+TEST(RleMirrorLimits, HugeClaimedPictureSkippedByDeltasIsPlannedWithoutWalkingIt) {
     const Bytes stream = SkippingStream(24);  // 100 bytes
     ASSERT_EQ(stream.size(), 100u);
     std::FILE* input = FileHolding(stream);
     const RleStreamShape shape{0, stream.size(), 9, kMostRows, 8};
+    const std::uint64_t pixelsRow = 24 * 255;
 
     RleMirrorPlan plan;
     const RleScan sideways = ScanRleStream(input, shape, FlipDirection::LeftToRight, plan);
     ASSERT_EQ(sideways.status, RleScan::Status::Whole);
-    // 24 deltas up to the row (the first also 7 pixels right), the run, the end of bitmap.
-    EXPECT_EQ(sideways.outputStreamBytes, 4 * 24 + 2 + 2);
-    std::FILE* output = std::tmpfile();
-    ASSERT_TRUE(WriteMirroredRleStream(input, plan, output));
-    EXPECT_EQ(static_cast<std::uint64_t>(std::ftell(output)), sideways.outputStreamBytes);
-    std::fclose(output);
+    // 24 deltas up to the row (the first also 7 pixels right), the run, an end of line closing each
+    // row from there to the top, the end of bitmap.
+    EXPECT_EQ(sideways.outputStreamBytes, 4 * 24 + 2 + 2 * (kMostRows - pixelsRow) + 2);
 
-    // Top to bottom the two pixels go near the top: the deltas up to them are the stream itself,
-    // counted without a step per row.
+    // Top to bottom the two pixels go near the top: the deltas up to them are the stream itself.
     const RleScan upright = ScanRleStream(input, shape, FlipDirection::TopToBottom, plan);
     ASSERT_EQ(upright.status, RleScan::Status::Whole);
-    const std::uint64_t up = kMostRows - 1 - 24 * 255;
-    EXPECT_EQ(upright.outputStreamBytes, 4 * ((up + 254) / 255) + 2 + 2);
+    const std::uint64_t up = kMostRows - 1 - pixelsRow;
+    EXPECT_EQ(upright.outputStreamBytes, 4 * ((up + 254) / 255) + 2 + 2 * (pixelsRow + 1) + 2);
+    std::fclose(input);
+}
+
+// Rows skipped by deltas in the input stay skipped by deltas; only the rows above the last pixels
+// take an end of line each.
+TEST(RleMirrorLimits, RowsSkippedByDeltasWriteOnlyWhatTheyMust) {
+    const Bytes stream = SkippingStream(24);
+    std::FILE* input = FileHolding(stream);
+    const std::uint32_t rows = 24 * 255 + 3;
+    RleMirrorPlan plan;
+    const RleScan scan =
+        ScanRleStream(input, RleStreamShape{0, stream.size(), 9, rows, 8}, FlipDirection::LeftToRight, plan);
+    ASSERT_EQ(scan.status, RleScan::Status::Whole);
+    std::FILE* output = std::tmpfile();
+    ASSERT_TRUE(WriteMirroredRleStream(input, plan, output));
+    std::rewind(output);
+    Bytes written(static_cast<std::size_t>(scan.outputStreamBytes));
+    ASSERT_EQ(std::fread(written.data(), 1, written.size(), output), written.size());
+    EXPECT_EQ(std::fgetc(output), EOF);
+    Bytes expected = SkippingStream(24);
+    expected[2] = 7;  // the first delta also moves to the mirrored pixels' column
+    expected.insert(expected.end() - 2, {0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(written, expected);
+    std::fclose(output);
     std::fclose(input);
 }
 
@@ -92,13 +115,28 @@ TEST(RleMirrorLimits, BrokenOffStreamOfAHugePictureCountsItsMissingRows) {
     ASSERT_EQ(scan.status, RleScan::Status::BrokenOff);
     EXPECT_EQ(scan.missingRows, kMostRows - 1 - 3 * 255u);
     EXPECT_EQ(scan.inputStreamBytes, stream.size());
+    // The rows the stream did not reach are closed as skipped rows are.
+    EXPECT_EQ(scan.outputStreamBytes, 3 * 4 + 2 + 2 * (std::uint64_t{kMostRows} - 3 * 255) + 2);
+    std::fclose(input);
+}
+
+TEST(RleMirrorLimits, BrokenOffStreamIsWrittenWithItsMissingRowsSkipped) {
+    Bytes stream = SkippingStream(3);
+    stream.resize(stream.size() - 2);  // no end of bitmap
+    std::FILE* input = FileHolding(stream);
+    RleMirrorPlan plan;
+    const RleScan scan =
+        ScanRleStream(input, RleStreamShape{0, stream.size(), 9, 3 * 255 + 3, 4}, FlipDirection::LeftToRight, plan);
+    ASSERT_EQ(scan.status, RleScan::Status::BrokenOff);
+    EXPECT_EQ(scan.missingRows, 2u);
     std::FILE* output = std::tmpfile();
     ASSERT_TRUE(WriteMirroredRleStream(input, plan, output));
     std::rewind(output);
     Bytes written(static_cast<std::size_t>(scan.outputStreamBytes));
     ASSERT_EQ(std::fread(written.data(), 1, written.size(), output), written.size());
-    // Up 765 rows and right 7 pixels in three deltas, the two pixels, the end of bitmap.
-    EXPECT_EQ(written, (Bytes{0, 2, 7, 255, 0, 2, 0, 255, 0, 2, 0, 255, 2, 0x33, 0, 1}));
+    // Up 765 rows and right 7 pixels in three deltas, the two pixels, an end of line for their row
+    // and each of the two above, the end of bitmap.
+    EXPECT_EQ(written, (Bytes{0, 2, 7, 255, 0, 2, 0, 255, 0, 2, 0, 255, 2, 0x33, 0, 0, 0, 0, 0, 0, 0, 1}));
     std::fclose(output);
     std::fclose(input);
 }

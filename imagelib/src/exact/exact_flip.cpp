@@ -20,6 +20,7 @@
 #include "flip_results.h"
 #include "input_watch.h"
 #include "pipe_staging.h"
+#include "profile_overlap.h"
 #include "rle_mirror.h"
 #include "run_length_head.h"
 #include "stream.h"
@@ -170,6 +171,8 @@ private:
         }
         layout.pixelBytes = scan.inputStreamBytes;
         outputPixelBytes = scan.outputStreamBytes;
+        if (std::string overlap = ProfileOverlapRefusal(layout, layout.pixelBytes); !overlap.empty())
+            return Refused(layout, LayoutRefusal::None, std::move(overlap));
         return std::nullopt;
     }
 

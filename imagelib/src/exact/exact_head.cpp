@@ -9,6 +9,7 @@
 
 #include "byte_io.h"
 #include "file_handle.h"
+#include "profile_overlap.h"
 #include "stream.h"
 
 namespace corvane {
@@ -184,7 +185,10 @@ std::string Describe(const HeadFields& fields, std::size_t count, ExactLayout& l
     if (!refusal.empty()) return refusal;
     if (layout.pixelOffset < 14 + layout.infoHeaderSize + maskBytes)
         return "pixels said to start at byte " + std::to_string(layout.pixelOffset) + ", inside the headers";
-    return MeasurePixels(layout);
+    refusal = MeasurePixels(layout);
+    // A run-length stream's own length is known once it was read.
+    if (refusal.empty() && !layout.RunLength()) refusal = ProfileOverlapRefusal(layout, layout.pixelBytes);
+    return refusal;
 }
 
 }  // namespace

@@ -21,22 +21,39 @@ struct RleRowSpan {
 void EncodeMove(RleSink& sink, std::uint32_t fromRow, std::uint32_t fromColumn, std::uint32_t toRow,
                 std::uint32_t toColumn);
 
+// Where the stream stands when its last pixel is written, and the picture's size.
+struct RleStreamEnd {
+    std::uint32_t row = 0;
+    std::uint32_t column = 0;
+    std::uint32_t width = 0;
+    std::uint32_t rows = 0;
+};
+
+// Closes the cursor's row and every row above it with an end of line, then writes the end-of-bitmap
+// code: readers refuse a stream that ends its bitmap before its last row, even where the rows left
+// are skipped. A last row written to its end needs no end of line. A counting sink takes the ends
+// of line at once.
+void EncodeEnd(RleSink& sink, const RleStreamEnd& end);
+
 // The span's pixels and the gaps between them, from a cursor standing at its first pixel. Its
 // length depends on the pixels alone, and stays the same for the span written right to left.
 void EncodeRowBody(RleSink& sink, int bitDepth, const RleRowSpan& span);
 
-// Writes rows in the order the stream holds them, then the end-of-bitmap code.
+// Writes rows in the order the stream holds them, then closes the picture's `rows` rows.
 class RleEmitter {
 public:
-    RleEmitter(RleSink& bytes, int depth) : sink(bytes), bitDepth(depth) {}
+    RleEmitter(RleSink& bytes, int depth, std::uint32_t pictureWidth, std::uint32_t pictureRows)
+        : sink(bytes), bitDepth(depth), width(pictureWidth), rows(pictureRows) {}
 
     // A row above the previous one; empty spans are skipped.
     void Row(const RleRowSpan& span);
-    void Finish() { sink.Put(0, 1); }
+    void Finish() { EncodeEnd(sink, {row, column, width, rows}); }
 
 private:
     RleSink& sink;
     int bitDepth;
+    std::uint32_t width;
+    std::uint32_t rows;
     std::uint32_t row = 0;
     std::uint32_t column = 0;
 };

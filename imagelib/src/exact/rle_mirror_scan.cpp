@@ -17,7 +17,8 @@ std::string RowTooLong(const RleGroupLimits& limits) {
 // between two rows once both are known.
 class ScanListener : public RleRowListener {
 public:
-    explicit ScanListener(RleMirrorPlan& planned) : plan(planned), emitter(counter, planned.shape.bitDepth) {}
+    explicit ScanListener(RleMirrorPlan& planned)
+        : plan(planned), emitter(counter, planned.shape.bitDepth, planned.shape.width, planned.shape.rows) {}
 
     bool RowDone(RleRowStore& store) override {
         const RleRowSpan input = store.Span(0);
@@ -42,7 +43,7 @@ public:
             return counter.Count();
         }
         if (havePrevious) EncodeMove(counter, 0, 0, OutputRow(previous.row), previous.firstColumn);
-        counter.Put(0, 1);
+        EncodeEnd(counter, {lastWrittenRow, lastWrittenEnd, plan.shape.width, plan.shape.rows});
         return counter.Count();
     }
 
@@ -56,6 +57,10 @@ private:
             EncodeMove(counter, OutputRow(span.row), span.firstColumn + span.length, OutputRow(previous.row),
                        previous.firstColumn);
         }
+        if (!havePrevious) {  // the first row read is written last
+            lastWrittenRow = OutputRow(span.row);
+            lastWrittenEnd = span.firstColumn + span.length;
+        }
         previous = span;
         havePrevious = true;
     }
@@ -65,6 +70,8 @@ private:
     RleEmitter emitter;
     RleRowSpan previous;
     bool havePrevious = false;
+    std::uint32_t lastWrittenRow = 0;
+    std::uint32_t lastWrittenEnd = 0;
 };
 
 RleMirrorPlan::Way WayOf(FlipDirection direction) {

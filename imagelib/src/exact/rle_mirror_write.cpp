@@ -76,7 +76,7 @@ public:
         : plan(planned),
           reader(input, planned.shape.offset, planned.shape.available),
           sink(bytes),
-          emitter(bytes, planned.shape.bitDepth) {}
+          emitter(bytes, planned.shape.bitDepth, planned.shape.width, planned.shape.rows) {}
 
     bool Forward() {
         if (!Prepare(1)) return false;

@@ -51,6 +51,17 @@ void EncodeMove(RleSink& sink, std::uint32_t fromRow, std::uint32_t fromColumn, 
     Deltas(sink, up - bestEnds, toColumn);
 }
 
+void EncodeEnd(RleSink& sink, const RleStreamEnd& end) {
+    const bool lastRowWhole = end.row + 1 == end.rows && end.column >= end.width;
+    const std::uint32_t endsOfLine = lastRowWhole ? 0 : end.rows - end.row;
+    if (sink.CountsOnly()) {
+        sink.Add(2 * std::uint64_t{endsOfLine});
+    } else {
+        for (std::uint32_t i = 0; i < endsOfLine; ++i) sink.Put(0, 0);
+    }
+    sink.Put(0, 1);
+}
+
 void RleEmitter::Row(const RleRowSpan& span) {
     if (span.length == 0) return;
     EncodeMove(sink, row, column, span.row, span.firstColumn);
