@@ -2,10 +2,11 @@
 """A peer reader reads every run-length mirror of a file it reads.
 
 Every RLE4 and RLE8 file under the folders given, and a few small files written here, is flipped by
-bmpflip each way (vertically, horizontally, both); wherever bmptopnm reads the input, it must read
-the output too. Exits 1 naming the outputs it refuses, 2 on wrong use.
+bmpflip each way (vertically, horizontally, both); wherever a reader reads the input, it must read
+the output too. The readers: netpbm's bmptopnm, and Pillow under a Python that has it. Exits 1
+naming the outputs a reader refuses, 2 on wrong use.
 
-usage: check_rle_outputs_read.py BMPFLIP BMPTOPNM WORK_DIR [FOLDER...]
+usage: check_rle_outputs_read.py BMPFLIP WORK_DIR [--bmptopnm PATH] [--pillow PYTHON] [FOLDER...]
 Folders that do not exist are passed over.
 """
 
@@ -79,42 +80,80 @@ def run_length_files(folders):
     return sorted(path for path in paths if run_length_compression(path) is not None)
 
 
-def reads(bmptopnm, path):
-    result = subprocess.run([bmptopnm, path], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    return result.returncode == 0
+PILLOW_READS = """
+import sys
+from PIL import Image
+for path in sys.argv[1:]:
+    try:
+        with Image.open(path) as picture:
+            picture.load()
+        print(path)
+    except Exception:
+        pass
+"""
 
 
-def check(bmpflip, bmptopnm, work, inputs):
-    outputs = os.path.join(work, "outputs")
+def read_by_bmptopnm(bmptopnm, paths):
+    """The paths bmptopnm reads."""
+    return {path for path in paths
+            if subprocess.run([bmptopnm, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0}
+
+
+def read_by_pillow(python, paths):
+    """The paths Pillow reads, all asked of one Python process."""
+    result = subprocess.run([python, "-c", PILLOW_READS, *paths], stdout=subprocess.PIPE, text=True, check=True)
+    return set(result.stdout.splitlines())
+
+
+def flip_each_way(bmpflip, inputs, outputs):
+    """(input, direction, output) for every mirror bmpflip writes."""
     os.makedirs(outputs, exist_ok=True)
-    checked = 0
-    refused = []
-    read_inputs = [path for path in inputs if reads(bmptopnm, path)]
-    for number, path in enumerate(read_inputs):
+    flips = []
+    for number, path in enumerate(inputs):
         for direction, options in DIRECTIONS.items():
             output = os.path.join(outputs, "%d_%s_%s" % (number, direction, os.path.basename(path)))
             flipped = subprocess.run([bmpflip, *options, "-q", path, output], stderr=subprocess.PIPE, text=True)
             if flipped.returncode != 0:
                 print("bmpflip refused %s (%s): %s" % (path, direction, flipped.stderr.strip()))
                 continue
-            checked += 1
-            if not reads(bmptopnm, output):
-                refused.append("%s (%s) -> %s" % (path, direction, output))
-    print("%d run-length inputs, %d read by bmptopnm, %d outputs checked, %d refused by bmptopnm"
-          % (len(inputs), len(read_inputs), checked, len(refused)))
-    for line in refused:
-        print("bmptopnm refuses the mirror of " + line)
-    return 1 if refused else 0
+            flips.append((path, direction, output))
+    return flips
+
+
+def check(name, read, inputs, flips):
+    read_inputs = read(inputs)
+    checked = [flip for flip in flips if flip[0] in read_inputs]
+    read_outputs = read([output for _, _, output in checked])
+    refused = [flip for flip in checked if flip[2] not in read_outputs]
+    print("%s: %d run-length inputs, %d read, %d of their mirrors checked, %d refused"
+          % (name, len(inputs), len(read_inputs), len(checked), len(refused)))
+    for path, direction, output in refused:
+        print("%s refuses the mirror of %s (%s) -> %s" % (name, path, direction, output))
+    return not refused
 
 
 def main(argv):
-    if len(argv) < 4:
+    arguments = argv[1:]
+    readers = {}
+    for option in ("--bmptopnm", "--pillow"):
+        while option in arguments:
+            at = arguments.index(option)
+            if at + 1 >= len(arguments):
+                print(__doc__.strip(), file=sys.stderr)
+                return 2
+            readers[option[2:]] = arguments[at + 1]
+            del arguments[at:at + 2]
+    if len(arguments) < 2 or not readers:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    bmpflip, bmptopnm, work = argv[1:4]
-    folders = [folder for folder in argv[4:] if os.path.isdir(folder)]
+    bmpflip, work = arguments[:2]
+    folders = [folder for folder in arguments[2:] if os.path.isdir(folder)]
     inputs = write_small_files(os.path.join(work, "small")) + run_length_files(folders)
-    return check(bmpflip, bmptopnm, work, inputs)
+    flips = flip_each_way(bmpflip, inputs, os.path.join(work, "outputs"))
+    ways = {"bmptopnm": read_by_bmptopnm, "pillow": read_by_pillow}
+    passed = [check(name, lambda paths, way=ways[name], program=program: way(program, paths), inputs, flips)
+              for name, program in readers.items()]
+    return 0 if all(passed) else 1
 
 
 if __name__ == "__main__":
