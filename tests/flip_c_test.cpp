@@ -160,6 +160,72 @@ TEST_P(CFlipUnknownDirection, IsRefusedAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Values, CFlipUnknownDirection, testing::Values(3, -1, 7, INT_MIN, INT_MAX));
 
+struct CutShortCase {
+    const char* name;
+    std::string whole;  // the file cut short by `cut` bytes
+    std::size_t cut;
+    int exact;
+    const char* missing;  // the refusal's words
+};
+
+void PrintTo(const CutShortCase& c, std::ostream* out) { *out << c.name; }
+
+class CFlipCutShort : public testing::TestWithParam<CutShortCase> {
+protected:
+    std::string WriteCutShort(const TempDir& folder) const {
+        const CutShortCase& c = GetParam();
+        testing_support::Bytes bytes = ReadFileBytes(c.whole);
+        bytes.resize(bytes.size() - c.cut);
+        const std::string path = folder.File("cut.bmp");
+        testing_support::WriteFileBytes(path, bytes);
+        return path;
+    }
+};
+
+// A file cut short is refused as bmpflip refuses it, and nothing is written.
+TEST_P(CFlipCutShort, IsRefusedByDefault) {
+    const CutShortCase& c = GetParam();
+    const TempDir folder;
+    const std::string input = WriteCutShort(folder);
+    char reason[256];
+    int systemError = -1;
+    EXPECT_EQ(corvane_flip_file(input.c_str(), folder.File("out.bmp").c_str(), CORVANE_TOP_TO_BOTTOM, c.exact, reason,
+                                sizeof reason, &systemError),
+              CORVANE_INPUT_REFUSED);
+    EXPECT_STREQ(reason, c.missing);
+    EXPECT_EQ(systemError, 0);
+    EXPECT_EQ(folder.ListEntries(), "cut.bmp");
+}
+
+// Asked to fill, the C entry writes what the chosen C++ flip writes with its rows filled in.
+TEST_P(CFlipCutShort, IsFlippedWhenAskedToFill) {
+    const CutShortCase& c = GetParam();
+    const TempDir folder;
+    const std::string input = WriteCutShort(folder);
+    const std::string viaC = folder.File("c.bmp");
+    const std::string viaCpp = folder.File("cpp.bmp");
+    char reason[256];
+    ASSERT_EQ(corvane_flip_file_filling(input.c_str(), viaC.c_str(), CORVANE_TOP_TO_BOTTOM, c.exact, reason,
+                                        sizeof reason, nullptr),
+              CORVANE_FLIPPED)
+        << reason;
+    const auto way = corvane::FlipDirection::TopToBottom;
+    const corvane::FlipResult expected = c.exact != 0 ? corvane::FlipFileExactly(input.c_str(), viaCpp.c_str(), way)
+                                                      : corvane::FlipFile(input.c_str(), viaCpp.c_str(), way);
+    ASSERT_TRUE(expected) << expected.reason;
+    EXPECT_GT(expected.missingRows, 0u);
+    EXPECT_EQ(ReadFileBytes(viaC), ReadFileBytes(viaCpp));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CFlipCutShort,
+                         testing::Values(CutShortCase{"rows_missing_exact", kRgb24, 1000, CORVANE_EXACT,
+                                                      "cut short: 3 of 64 rows missing"},
+                                         CutShortCase{"rows_missing_resaved", kRgb24, 1000, CORVANE_RESAVE,
+                                                      "cut short: 3 of 64 rows missing"},
+                                         CutShortCase{"run_length_stream_broken_off", kRle8, 1000, CORVANE_EXACT,
+                                                      "cut short: 7 of 64 rows missing"}),
+                         [](const testing::TestParamInfo<CutShortCase>& param) { return param.param.name; });
+
 struct ReasonCase {
     const char* name;
     const char* text;

@@ -35,14 +35,10 @@ corvane_flip_outcome Answer(corvane_flip_outcome outcome, const char* why, char*
     return outcome;
 }
 
-}  // namespace
-
-}  // namespace corvane
-
-extern "C" corvane_flip_outcome corvane_flip_file(const char* inputPath, const char* outputPath, int direction,
-                                                  int exact, char* reason, size_t reasonSize,
-                                                  int* systemError) noexcept {
-    using namespace corvane;
+// Both C functions: a file cut short is refused unless `fillMissing`, as bmpflip refuses it unless
+// --fill-missing.
+corvane_flip_outcome FlipForC(const char* inputPath, const char* outputPath, int direction, int exact, bool fillMissing,
+                              char* reason, std::size_t reasonSize, int* systemError) noexcept {
     // Checked before anything is opened, and worded without allocating.
     const std::optional<FlipDirection> way = DirectionOfCNumber(direction);
     if (!way) {
@@ -54,10 +50,28 @@ extern "C" corvane_flip_outcome corvane_flip_file(const char* inputPath, const c
         return Answer(CORVANE_INPUT_REFUSED, kPathBeyondCodePage, reason, reasonSize, systemError, 0);
     if (!NarrowCallsReach(outputPath))
         return Answer(CORVANE_OUTPUT_FAILED, kPathBeyondCodePage, reason, reasonSize, systemError, 0);
+    FlipOptions options;
+    options.refuseCutShort = !fillMissing;
     // Both flips are noexcept: no exception reaches the C boundary.
-    const FlipResult result =
-        exact != 0 ? FlipFileExactly(inputPath, outputPath, *way) : FlipFile(inputPath, outputPath, *way);
+    const FlipResult result = exact != 0 ? FlipFileExactly(inputPath, outputPath, *way, options)
+                                         : FlipFile(inputPath, outputPath, *way, options);
     const bool worded = result.outcome == FlipOutcome::Flipped || !result.reason.empty();
     return Answer(OutcomeOf(result.outcome), worded ? result.reason.c_str() : GenericReason(result.outcome), reason,
                   reasonSize, systemError, result.systemError);
+}
+
+}  // namespace
+
+}  // namespace corvane
+
+extern "C" corvane_flip_outcome corvane_flip_file(const char* inputPath, const char* outputPath, int direction,
+                                                  int exact, char* reason, size_t reasonSize,
+                                                  int* systemError) noexcept {
+    return corvane::FlipForC(inputPath, outputPath, direction, exact, false, reason, reasonSize, systemError);
+}
+
+extern "C" corvane_flip_outcome corvane_flip_file_filling(const char* inputPath, const char* outputPath, int direction,
+                                                          int exact, char* reason, size_t reasonSize,
+                                                          int* systemError) noexcept {
+    return corvane::FlipForC(inputPath, outputPath, direction, exact, true, reason, reasonSize, systemError);
 }
