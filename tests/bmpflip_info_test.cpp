@@ -89,6 +89,8 @@ TEST(BmpflipInfo, TheVerdictFollowsTheOptions) {
     WriteCutShort(cut);
     const std::string cutStream = folder.File("cut-stream.bmp");
     WriteRunLengthCutShort(cutStream);
+    const std::string shortHeader = folder.File("short-header.bmp");
+    WriteFileBytes(shortHeader, ShortInfoHeaderFile());
     struct Case {
         std::string arguments;
         std::string verdict;
@@ -105,6 +107,9 @@ TEST(BmpflipInfo, TheVerdictFollowsTheOptions) {
         {"--info " + Quote(cutStream), "verdict: refused: cut short: 7 of 64 rows missing (--fill-missing flips it)"},
         {"--fill-missing --info " + Quote(cutStream),
          "verdict: flips: cut short: 7 of 64 rows missing, filled in (--fill-missing)"},
+        {"--resave --info " + Quote(shortHeader),
+         "verdict: refused: info header of 16 bytes (headers of 40 bytes or more are read)"},
+        {"--info " + Quote(shortHeader), "verdict: flips"},
     };
     for (const Case& c : cases) {
         const ToolRun run = RunTool(folder, c.arguments);
