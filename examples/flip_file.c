@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
         case CORVANE_OUTPUT_FAILED:
             fprintf(stderr, "cannot write %s: %s (error %d)\n", argv[2], reason, systemError);
             return 3;
+        case CORVANE_UNKNOWN_DIRECTION: fprintf(stderr, "%s\n", reason); return 2;
     }
     return 3;
 }

@@ -1,4 +1,4 @@
-"""Mirror BMP pictures top-to-bottom or left-to-right.
+"""Mirror BMP pictures top-to-bottom, left-to-right, or both at once.
 
 flip(src, dst) writes the mirror of one file into another; flip_bytes(data) mirrors a file held in
 memory and answers the bytes flip would write; check(path) reads a file's headers and tells whether
@@ -22,14 +22,14 @@ __version__: str = _native.library_version
 
 Direction = str
 StrOrBytesPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
-_DIRECTIONS = {"vertical": False, "horizontal": True}
+# The directions, in the order the extension numbers them.
+_DIRECTIONS = ("vertical", "horizontal", "both")
 
 
-def _horizontal(direction: str) -> bool:
-    try:
-        return _DIRECTIONS[direction]
-    except (KeyError, TypeError):
-        raise ValueError(f"direction must be 'vertical' or 'horizontal', not {direction!r}") from None
+def _direction_number(direction: str) -> int:
+    if isinstance(direction, str) and direction in _DIRECTIONS:
+        return _DIRECTIONS.index(direction)
+    raise ValueError(f"direction must be 'vertical', 'horizontal' or 'both', not {direction!r}")
 
 
 def _system_path(path: StrOrBytesPath) -> bytes:
@@ -40,33 +40,39 @@ def _system_path(path: StrOrBytesPath) -> bytes:
     return encoded
 
 
-def flip(src: StrOrBytesPath, dst: StrOrBytesPath, direction: str = "vertical", exact: bool = True) -> None:
+def flip(src: StrOrBytesPath, dst: StrOrBytesPath, direction: str = "vertical", exact: bool = True,
+         fill_missing: bool = False) -> None:
     """Writes the BMP file `src` mirrored into `dst` (which may be `src` itself).
 
-    exact=True keeps every byte of the file but the order of its pixels, for every layout BMP files
-    are written in; exact=False writes the picture as the image library saves it again. A file that
-    holds fewer rows than its headers give is refused. An existing `dst` is replaced only once the
-    new file is whole.
+    direction is "vertical" (top-to-bottom), "horizontal" (left-to-right) or "both" (both at once,
+    half a turn); any other value raises ValueError. exact=True keeps every byte of the file but the
+    order of its pixels, for every layout BMP files are written in; exact=False writes the picture
+    as the image library saves it again. A file that holds fewer rows than its headers give is
+    refused, unless fill_missing=True: then its missing rows are filled in (as bmpflip
+    --fill-missing does). An existing `dst` is replaced only once the new file is whole.
     """
-    horizontal = _horizontal(direction)
-    outcome = _native.flip(_system_path(src), _system_path(dst), horizontal, bool(exact))
+    way = _direction_number(direction)
+    outcome = _native.flip(_system_path(src), _system_path(dst), way, bool(exact), bool(fill_missing))
     raise_failure(outcome, src, dst)
 
 
-def flip_bytes(data: Union[bytes, bytearray, memoryview], direction: str = "vertical", exact: bool = True) -> bytes:
+def flip_bytes(data: Union[bytes, bytearray, memoryview], direction: str = "vertical", exact: bool = True,
+               fill_missing: bool = False) -> bytes:
     """The bytes flip would write for a file holding `data`, made in memory: no file is created.
 
-    Data whose headers claim more rows than it holds is refused, as flip refuses such a file.
+    direction, exact and fill_missing are as for flip. Data whose headers claim more rows than it
+    holds is refused, as flip refuses such a file, unless fill_missing=True.
     """
-    horizontal = _horizontal(direction)
+    way = _direction_number(direction)
     with memoryview(data) as view, view.cast("B") as octets:
-        outcome, written = _native.flip_bytes(octets, horizontal, bool(exact))
+        outcome, written = _native.flip_bytes(octets, way, bool(exact), bool(fill_missing))
     raise_failure(outcome, None, None)
     return written
 
 
 def check(path: StrOrBytesPath) -> BmpCheck:
-    """Reads the headers of the BMP file at `path`, never its pixels: their fields, the layout, and
-    whether flip takes the file (exact, and exact=False). Raises InputRefused when the file cannot be
-    opened or holds no BMP headers."""
+    """Reads the headers of the BMP file at `path`, never its pixels (but a run-length stream, read
+    through as the exact flip reads it): their fields, the layout, and whether flip takes the file
+    (exact, and exact=False), in the verdict bmpflip --info gives. Raises InputRefused when the file
+    cannot be opened or holds no BMP headers."""
     return make_check(_native.check(_system_path(path)), path)

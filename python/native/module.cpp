@@ -2,12 +2,13 @@
 // their answers into exceptions and records. Paths arrive as the bytes the system opens; the GIL is
 // released while a file or buffer is read and written, so flips on other threads run meanwhile.
 #include <cstdint>
-#include <cstdlib>
+#include <iterator>
 #include <pybind11/pybind11.h>
 #include <string>
 
 #include <corvane/exact_flip.h>
 #include <corvane/file_check.h>
+#include <corvane/file_report.h>
 #include <corvane/flip.h>
 #include <corvane/version.h>
 
@@ -17,18 +18,23 @@ namespace py = pybind11;
 
 namespace {
 
-// As bmpflip: a file cut short is refused, and a picture held in memory whole may have 2^28 pixels.
+// As bmpflip: a file cut short is refused unless asked to fill, and a picture held in memory whole
+// may have 2^28 pixels.
 constexpr std::uint64_t kMostPixelsHeldWhole = std::uint64_t{1} << 28;
 
-corvane::FlipOptions ModuleFlipOptions() {
+corvane::FlipOptions ModuleFlipOptions(bool fillMissing = false) {
     corvane::FlipOptions options;
-    options.refuseCutShort = true;
+    options.refuseCutShort = !fillMissing;
     options.maxPixelsHeldWhole = kMostPixelsHeldWhole;
     return options;
 }
 
-corvane::FlipDirection DirectionOf(bool horizontal) {
-    return horizontal ? corvane::FlipDirection::LeftToRight : corvane::FlipDirection::TopToBottom;
+// The package's directions by their place in its list: vertical, horizontal, both.
+corvane::FlipDirection DirectionOf(int way) {
+    constexpr corvane::FlipDirection kWays[] = {corvane::FlipDirection::TopToBottom,
+                                                corvane::FlipDirection::LeftToRight, corvane::FlipDirection::Both};
+    if (way < 0 || way >= static_cast<int>(std::size(kWays))) throw py::value_error("unknown direction");
+    return kWays[way];
 }
 
 // The library's words, as text even where the system's message is not UTF-8.
@@ -43,22 +49,23 @@ py::tuple Outcome(const corvane::FlipResult& result) {
                           result.inputReadFailed);
 }
 
-py::tuple FlipPaths(const py::bytes& input, const py::bytes& output, bool horizontal, bool exact) {
+py::tuple FlipPaths(const py::bytes& input, const py::bytes& output, int way, bool exact, bool fillMissing) {
     const std::string inputPath = input;
     const std::string outputPath = output;
+    const corvane::FlipDirection direction = DirectionOf(way);
     corvane::FlipResult result;
     {
         py::gil_scoped_release release;
-        const corvane::FlipOptions options = ModuleFlipOptions();
-        result = exact
-                     ? corvane::FlipFileExactly(inputPath.c_str(), outputPath.c_str(), DirectionOf(horizontal), options)
-                     : corvane::FlipFile(inputPath.c_str(), outputPath.c_str(), DirectionOf(horizontal), options);
+        const corvane::FlipOptions options = ModuleFlipOptions(fillMissing);
+        result = exact ? corvane::FlipFileExactly(inputPath.c_str(), outputPath.c_str(), direction, options)
+                       : corvane::FlipFile(inputPath.c_str(), outputPath.c_str(), direction, options);
     }
     return Outcome(result);
 }
 
 // The buffer stays exported until the flip ends, so a bytearray cannot be resized under it.
-py::tuple FlipBuffer(const py::buffer& data, bool horizontal, bool exact) {
+py::tuple FlipBuffer(const py::buffer& data, int way, bool exact, bool fillMissing) {
+    const corvane::FlipDirection direction = DirectionOf(way);
     const py::buffer_info view = data.request();
     if (view.ndim != 1 || view.itemsize != 1 || view.strides.at(0) != 1)
         throw py::value_error("flip_bytes takes contiguous bytes");
@@ -66,31 +73,12 @@ py::tuple FlipBuffer(const py::buffer& data, bool horizontal, bool exact) {
     {
         py::gil_scoped_release release;
         flip = corvane_python::FlipInMemory(static_cast<const std::uint8_t*>(view.ptr),
-                                            static_cast<std::size_t>(view.size), DirectionOf(horizontal), exact,
-                                            ModuleFlipOptions());
+                                            static_cast<std::size_t>(view.size), direction, exact,
+                                            ModuleFlipOptions(fillMissing));
     }
     py::object written = py::none();
     if (flip.result) written = py::bytes(flip.bytes.get() != nullptr ? flip.bytes.get() : "", flip.size);
     return py::make_tuple(Outcome(flip.result), written);
-}
-
-std::uint64_t StoredRows(const corvane::ExactLayout& layout) {
-    return static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(layout.height)));
-}
-
-// Why the exact flip of this module refuses a file of this layout: the layout, the options, or its
-// rows missing; empty when it takes it.
-std::string ExactRefusal(const corvane::ExactLayout& layout) {
-    if (!layout.Flippable()) return layout.refusal;
-    const corvane::FlipResult admission = corvane::AdmitToFlipExactly(layout, ModuleFlipOptions());
-    if (!admission) return admission.reason;
-    if (layout.missingRows == 0) return "";
-    return corvane::DescribeMissingRows(layout.missingRows, static_cast<std::int32_t>(StoredRows(layout)));
-}
-
-std::string ResaveRefusal(const corvane::FileCheck& check) {
-    if (!check.Accepted()) return check.reason;
-    return corvane::AdmitToFlip(check, ModuleFlipOptions()).reason;
 }
 
 void AddHeaders(py::dict& record, const corvane::FileCheck& check) {
@@ -129,30 +117,31 @@ void AddLayout(py::dict& record, const corvane::ExactLayout& layout) {
     record["image_size"] = layout.imageSize;
 }
 
+// Why a flip refuses the reported file, in the verdict --info gives; empty when it takes it.
+std::string Refusal(const corvane::FileReport& report, corvane::FlipMethod method) {
+    const corvane::FlipVerdict verdict = corvane::JudgeFlip(report, method, ModuleFlipOptions());
+    return verdict.flips ? std::string() : verdict.reason;
+}
+
 // What --info shows of a file: both headers, the exact flip's layout and both verdicts; and whether
 // the file could be opened (system_error) and holds BMP headers at all (headers_read).
 py::dict CheckPath(const py::bytes& path) {
     const std::string filePath = path;
-    corvane::FileCheck check;
-    corvane::ExactLayout layout;
+    corvane::FileReport report;
     std::string exactRefusal;
     std::string resaveRefusal;
     {
         py::gil_scoped_release release;
-        check = corvane::CheckFile(filePath.c_str());
-        layout = corvane::ReadExactLayout(filePath.c_str());
-        exactRefusal = ExactRefusal(layout);
-        resaveRefusal = ResaveRefusal(check);
+        report = corvane::ReportFile(filePath.c_str());
+        exactRefusal = Refusal(report, corvane::FlipMethod::Exact);
+        resaveRefusal = Refusal(report, corvane::FlipMethod::Resaved);
     }
-    const corvane::LayoutRefusal refusal = check.layout.refusal;
     py::dict record;
-    record["system_error"] = check.systemError != 0 ? check.systemError : layout.systemError;
-    record["reason"] = Words(check.reason);
-    record["headers_read"] =
-        (refusal != corvane::LayoutRefusal::NoSignature && refusal != corvane::LayoutRefusal::HeadersCutShort) ||
-        layout.Flippable();
-    AddHeaders(record, check);
-    AddLayout(record, layout);
+    record["system_error"] = report.failure.systemError;
+    record["reason"] = Words(report.failure.reason);
+    record["headers_read"] = static_cast<bool>(report.failure);
+    AddHeaders(record, report.check);
+    AddLayout(record, report.layout);
     record["flip_refusal"] = Words(exactRefusal);
     record["resave_refusal"] = Words(resaveRefusal);
     return record;
@@ -163,7 +152,9 @@ py::dict CheckPath(const py::bytes& path) {
 PYBIND11_MODULE(_native, module) {
     module.doc() = "The image library's flips and checks; use the corvanebmpflip package instead.";
     module.attr("library_version") = corvane::LibraryVersion();
-    module.def("flip", &FlipPaths, py::arg("input"), py::arg("output"), py::arg("horizontal"), py::arg("exact"));
-    module.def("flip_bytes", &FlipBuffer, py::arg("data"), py::arg("horizontal"), py::arg("exact"));
+    module.def("flip", &FlipPaths, py::arg("input"), py::arg("output"), py::arg("direction"), py::arg("exact"),
+               py::arg("fill_missing"));
+    module.def("flip_bytes", &FlipBuffer, py::arg("data"), py::arg("direction"), py::arg("exact"),
+               py::arg("fill_missing"));
     module.def("check", &CheckPath, py::arg("path"));
 }

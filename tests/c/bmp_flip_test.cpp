@@ -59,6 +59,15 @@ TEST(BMPFlip, MissingInputAnswers222AndWritesNothing) {
     EXPECT_EQ(folder.ListEntries(), "");
 }
 
+// A 16-byte info header is refused as loading refuses it, not read as the 40-byte one with the
+// colour table 6 entries late.
+TEST(BMPFlip, AShortInfoHeaderAnswers222AndWritesNothing) {
+    TempDir folder;
+    WriteFileBytes(folder.File("short.bmp"), ShortInfoHeaderFile());
+    EXPECT_EQ(FlipPaths(folder.File("short.bmp"), folder.File("out.bmp"), FlipVertical), FlipLoadFailed);
+    EXPECT_EQ(folder.ListEntries(), "short.bmp");
+}
+
 TEST(BMPFlip, UnwritableOutputAnswers333) {
     TempDir folder;
     EXPECT_EQ(FlipPaths(CorpusFilePath("rgb24.bmp"), folder.File("no/dir/out.bmp"), FlipVertical), FlipSaveFailed);

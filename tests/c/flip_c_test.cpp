@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -82,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BytesCase {
     const char* name;
     int direction;
+    corvane::FlipDirection way;
     int exact;
 };
 
@@ -97,29 +99,132 @@ TEST_P(CFlipBytes, WritesWhatTheChosenFlipWrites) {
     const std::string viaCpp = folder.File("cpp.bmp");
     ASSERT_EQ(corvane_flip_file(kRgb24.c_str(), viaC.c_str(), c.direction, c.exact, nullptr, 0, nullptr),
               CORVANE_FLIPPED);
-    const corvane::FlipDirection direction = c.direction == CORVANE_TOP_TO_BOTTOM ? corvane::FlipDirection::TopToBottom
-                                             : c.direction == CORVANE_LEFT_TO_RIGHT
-                                                 ? corvane::FlipDirection::LeftToRight
-                                                 : corvane::FlipDirection::Unmirrored;
-    const corvane::FlipResult expected = c.exact != 0
-                                             ? corvane::FlipFileExactly(kRgb24.c_str(), viaCpp.c_str(), direction)
-                                             : corvane::FlipFile(kRgb24.c_str(), viaCpp.c_str(), direction);
+    const corvane::FlipResult expected = c.exact != 0 ? corvane::FlipFileExactly(kRgb24.c_str(), viaCpp.c_str(), c.way)
+                                                      : corvane::FlipFile(kRgb24.c_str(), viaCpp.c_str(), c.way);
     ASSERT_TRUE(expected) << expected.reason;
     EXPECT_EQ(ReadFileBytes(viaC), ReadFileBytes(viaCpp));
-    const bool unmirrored = c.direction != CORVANE_TOP_TO_BOTTOM && c.direction != CORVANE_LEFT_TO_RIGHT;
-    if (unmirrored && c.exact != 0) {
-        EXPECT_EQ(ReadFileBytes(viaC), ReadFileBytes(kRgb24)) << "the exact flip unmirrored is a copy";
+    EXPECT_NE(ReadFileBytes(viaC), ReadFileBytes(kRgb24)) << "every direction mirrors the picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CFlipBytes,
+    testing::Values(
+        BytesCase{"exact_top_to_bottom", CORVANE_TOP_TO_BOTTOM, corvane::FlipDirection::TopToBottom, CORVANE_EXACT},
+        BytesCase{"exact_left_to_right", CORVANE_LEFT_TO_RIGHT, corvane::FlipDirection::LeftToRight, CORVANE_EXACT},
+        BytesCase{"exact_both_ways", CORVANE_BOTH_WAYS, corvane::FlipDirection::Both, CORVANE_EXACT},
+        BytesCase{"resaved_top_to_bottom", CORVANE_TOP_TO_BOTTOM, corvane::FlipDirection::TopToBottom, CORVANE_RESAVE},
+        BytesCase{"resaved_left_to_right", CORVANE_LEFT_TO_RIGHT, corvane::FlipDirection::LeftToRight, CORVANE_RESAVE},
+        BytesCase{"resaved_both_ways", CORVANE_BOTH_WAYS, corvane::FlipDirection::Both, CORVANE_RESAVE}),
+    [](const testing::TestParamInfo<BytesCase>& param) { return param.param.name; });
+
+// Both ways at once is top-to-bottom, then left-to-right, of each flip.
+TEST(CFlipBothWays, IsOneWayAfterTheOther) {
+    for (const int exact : {CORVANE_EXACT, CORVANE_RESAVE}) {
+        const TempDir folder;
+        const std::string both = folder.File("both.bmp");
+        const std::string once = folder.File("once.bmp");
+        const std::string twice = folder.File("twice.bmp");
+        ASSERT_EQ(corvane_flip_file(kRgb24.c_str(), both.c_str(), CORVANE_BOTH_WAYS, exact, nullptr, 0, nullptr),
+                  CORVANE_FLIPPED);
+        ASSERT_EQ(corvane_flip_file(kRgb24.c_str(), once.c_str(), CORVANE_TOP_TO_BOTTOM, exact, nullptr, 0, nullptr),
+                  CORVANE_FLIPPED);
+        ASSERT_EQ(corvane_flip_file(once.c_str(), twice.c_str(), CORVANE_LEFT_TO_RIGHT, exact, nullptr, 0, nullptr),
+                  CORVANE_FLIPPED);
+        EXPECT_EQ(ReadFileBytes(both), ReadFileBytes(twice)) << "exact " << exact;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, CFlipBytes,
-                         testing::Values(BytesCase{"exact_top_to_bottom", CORVANE_TOP_TO_BOTTOM, CORVANE_EXACT},
-                                         BytesCase{"exact_left_to_right", CORVANE_LEFT_TO_RIGHT, CORVANE_EXACT},
-                                         BytesCase{"exact_unmirrored", 2, CORVANE_EXACT},
-                                         BytesCase{"resaved_top_to_bottom", CORVANE_TOP_TO_BOTTOM, CORVANE_RESAVE},
-                                         BytesCase{"resaved_left_to_right", CORVANE_LEFT_TO_RIGHT, CORVANE_RESAVE},
-                                         BytesCase{"resaved_unmirrored", -1, CORVANE_RESAVE}),
-                         [](const testing::TestParamInfo<BytesCase>& param) { return param.param.name; });
+class CFlipUnknownDirection : public testing::TestWithParam<int> {};
+
+// A direction the C API does not name is refused before any file is opened: an existing output
+// keeps its bytes, and the reason names the value and the directions there are.
+TEST_P(CFlipUnknownDirection, IsRefusedAndWritesNothing) {
+    const int direction = GetParam();
+    for (const int exact : {CORVANE_EXACT, CORVANE_RESAVE}) {
+        const TempDir folder;
+        const std::string output = folder.File("out.bmp");
+        const testing_support::Bytes kept = {'k', 'e', 'p', 't'};
+        testing_support::WriteFileBytes(output, kept);
+        char reason[256];
+        int systemError = -1;
+        EXPECT_EQ(
+            corvane_flip_file(kRgb24.c_str(), output.c_str(), direction, exact, reason, sizeof reason, &systemError),
+            CORVANE_UNKNOWN_DIRECTION);
+        EXPECT_EQ(reason, "direction " + std::to_string(direction) +
+                              " is none of 0 (top to bottom), 1 (left to right), 2 (both ways)");
+        EXPECT_EQ(systemError, 0);
+        EXPECT_EQ(ReadFileBytes(output), kept);
+        EXPECT_EQ(folder.ListEntries(), "out.bmp");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, CFlipUnknownDirection, testing::Values(3, -1, 7, INT_MIN, INT_MAX));
+
+struct CutShortCase {
+    const char* name;
+    std::string whole;  // the file cut short by `cut` bytes
+    std::size_t cut;
+    int exact;
+    const char* missing;  // the refusal's words
+};
+
+void PrintTo(const CutShortCase& c, std::ostream* out) { *out << c.name; }
+
+class CFlipCutShort : public testing::TestWithParam<CutShortCase> {
+protected:
+    std::string WriteCutShort(const TempDir& folder) const {
+        const CutShortCase& c = GetParam();
+        testing_support::Bytes bytes = ReadFileBytes(c.whole);
+        bytes.resize(bytes.size() - c.cut);
+        const std::string path = folder.File("cut.bmp");
+        testing_support::WriteFileBytes(path, bytes);
+        return path;
+    }
+};
+
+// A file cut short is refused as bmpflip refuses it, and nothing is written.
+TEST_P(CFlipCutShort, IsRefusedByDefault) {
+    const CutShortCase& c = GetParam();
+    const TempDir folder;
+    const std::string input = WriteCutShort(folder);
+    char reason[256];
+    int systemError = -1;
+    EXPECT_EQ(corvane_flip_file(input.c_str(), folder.File("out.bmp").c_str(), CORVANE_TOP_TO_BOTTOM, c.exact, reason,
+                                sizeof reason, &systemError),
+              CORVANE_INPUT_REFUSED);
+    EXPECT_STREQ(reason, c.missing);
+    EXPECT_EQ(systemError, 0);
+    EXPECT_EQ(folder.ListEntries(), "cut.bmp");
+}
+
+// Asked to fill, the C entry writes what the chosen C++ flip writes with its rows filled in.
+TEST_P(CFlipCutShort, IsFlippedWhenAskedToFill) {
+    const CutShortCase& c = GetParam();
+    const TempDir folder;
+    const std::string input = WriteCutShort(folder);
+    const std::string viaC = folder.File("c.bmp");
+    const std::string viaCpp = folder.File("cpp.bmp");
+    char reason[256];
+    ASSERT_EQ(corvane_flip_file_filling(input.c_str(), viaC.c_str(), CORVANE_TOP_TO_BOTTOM, c.exact, reason,
+                                        sizeof reason, nullptr),
+              CORVANE_FLIPPED)
+        << reason;
+    const auto way = corvane::FlipDirection::TopToBottom;
+    const corvane::FlipResult expected = c.exact != 0 ? corvane::FlipFileExactly(input.c_str(), viaCpp.c_str(), way)
+                                                      : corvane::FlipFile(input.c_str(), viaCpp.c_str(), way);
+    ASSERT_TRUE(expected) << expected.reason;
+    EXPECT_GT(expected.missingRows, 0u);
+    EXPECT_EQ(ReadFileBytes(viaC), ReadFileBytes(viaCpp));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CFlipCutShort,
+                         testing::Values(CutShortCase{"rows_missing_exact", kRgb24, 1000, CORVANE_EXACT,
+                                                      "cut short: 3 of 64 rows missing"},
+                                         CutShortCase{"rows_missing_resaved", kRgb24, 1000, CORVANE_RESAVE,
+                                                      "cut short: 3 of 64 rows missing"},
+                                         CutShortCase{"run_length_stream_broken_off", kRle8, 1000, CORVANE_EXACT,
+                                                      "cut short: 7 of 64 rows missing"}),
+                         [](const testing::TestParamInfo<CutShortCase>& param) { return param.param.name; });
 
 struct ReasonCase {
     const char* name;

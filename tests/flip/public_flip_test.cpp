@@ -38,6 +38,9 @@ Bytes CutShort(Bytes file, std::size_t length) {
     return file;
 }
 
+// Read as the 40-byte layout, a 16-byte header's colour table would start 6 entries late.
+const std::string kShortHeaderReason = "info header of 16 bytes (headers of 40 bytes or more are read)";
+
 struct CheckCase {
     const char* name;
     std::optional<Bytes> file;  // none: no such file
@@ -70,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"runLength", Picture(8, 1), false, "run-length compression (RLE8)", 0, std::nullopt},
                     CheckCase{"depthOf2", Picture(2), false,
                               "depth of 2 bits per pixel (1, 4, 8, 16, 24 and 32 are read)", 0, std::nullopt},
-                    CheckCase{"missing", std::nullopt, false, "No such file or directory", 0, std::nullopt}),
+                    CheckCase{"missing", std::nullopt, false, "No such file or directory", 0, std::nullopt},
+                    CheckCase{"shortInfoHeader", testing_support::ShortInfoHeaderFile(), false, kShortHeaderReason, 0,
+                              std::nullopt}),
     [](const testing::TestParamInfo<CheckCase>& testParam) { return std::string(testParam.param.name); });
 
 TEST(PublicCheck, ReadsAStreamFromWhereItStands) {
@@ -135,6 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Files, PublicFlip,
                          testing::Values(FlipCase{"complete", Picture(), "out.bmp", corvane::FlipOutcome::Flipped, ""},
                                          FlipCase{"runLength", Picture(8, 1), "out.bmp",
                                                   corvane::FlipOutcome::InputRefused, "run-length compression (RLE8)"},
+                                         FlipCase{"shortInfoHeader", testing_support::ShortInfoHeaderFile(), "out.bmp",
+                                                  corvane::FlipOutcome::InputRefused, kShortHeaderReason},
                                          FlipCase{"folderAsInput", std::nullopt, "out.bmp",
                                                   corvane::FlipOutcome::InputRefused, kFolderOpenReason},
                                          FlipCase{"outputFolderMissing", Picture(), "no/such/out.bmp",

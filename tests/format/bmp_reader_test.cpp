@@ -311,17 +311,21 @@ TEST(BmpReader, AnInfoHeaderSizeRunningPastThePixelsIsNotTrusted) {
     EXPECT_EQ(image.GetPixel(0, 0), (Pixel{0, 0, 0, 0}));
 }
 
-// An info header size below 40 cannot be true of a file laid out with the 40-byte fields: the
-// table is read from offset 54, not from inside the header.
-TEST(BmpReader, AnInfoHeaderSizeBelowFortyIsNotTrusted) {
+// An info header shorter than 40 bytes holds fewer fields than the 40 bytes read, and what follows
+// it (colour table, pixels) stands where the rest are read: it is refused rather than read as the
+// 40-byte one. The 12 bytes of OS/2 1.x files aside: their table is read from offset 54, not from
+// inside the header.
+TEST(BmpReader, AnInfoHeaderSizeBelowFortyIsRefusedButTwelve) {
     TempDir folder;
-    for (std::uint32_t infoSize : {0u, 12u, 39u}) {
+    for (std::uint32_t infoSize : {0u, 16u, 39u}) {
         BmpImage image;
-        ASSERT_TRUE(LoadBytes(image, folder, IndexedFile(8, 54 + 1024, 256, 200, infoSize))) << infoSize;
-        EXPECT_EQ(image.GetColor(0), (Pixel{0, 0, 0, 0})) << infoSize;
-        EXPECT_EQ(image.GetColor(255), (Pixel{255, 255, 255, 0})) << infoSize;
-        EXPECT_EQ(image.GetPixel(0, 0), (Pixel{200, 200, 200, 0})) << infoSize;
+        EXPECT_FALSE(LoadBytes(image, folder, IndexedFile(8, 54 + 1024, 256, 200, infoSize))) << infoSize;
     }
+    BmpImage image;
+    ASSERT_TRUE(LoadBytes(image, folder, IndexedFile(8, 54 + 1024, 256, 200, 12)));
+    EXPECT_EQ(image.GetColor(0), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(image.GetColor(255), (Pixel{255, 255, 255, 0}));
+    EXPECT_EQ(image.GetPixel(0, 0), (Pixel{200, 200, 200, 0}));
 }
 
 TEST(BmpReader, TrueColourFileWithLongerHeaderSkipsItAsGap) {

@@ -2,6 +2,7 @@
 
 import dataclasses
 import errno
+import pathlib
 
 import pytest
 
@@ -74,3 +75,25 @@ def test_refuses_a_file_without_bmp_headers_and_one_that_cannot_be_opened(tmp_pa
     with pytest.raises(corvanebmpflip.InputRefused) as raised:
         corvanebmpflip.check(str(tmp_path / "missing.bmp"))
     assert (raised.value.errno, raised.value.filename) == (errno.ENOENT, str(tmp_path / "missing.bmp"))
+
+
+SUITE_FILES = sorted((pathlib.Path(suite_file("pal8.bmp")).parents[1]).glob("*/*.bmp"))
+
+
+def refusal_of_flip(path, folder, exact):
+    try:
+        corvanebmpflip.flip(path, folder / "out.bmp", exact=exact)
+    except corvanebmpflip.InputRefused as refused:
+        return refused.reason
+    return ""
+
+
+@pytest.mark.parametrize("path", SUITE_FILES, ids=lambda path: f"{path.parent.name}/{path.name}")
+def test_the_verdicts_are_what_the_flips_do_on_every_suite_file(tmp_path, path):
+    exact, resaved = refusal_of_flip(path, tmp_path, True), refusal_of_flip(path, tmp_path, False)
+    try:
+        report = corvanebmpflip.check(path)
+    except corvanebmpflip.InputRefused as refused:
+        assert exact == resaved == refused.reason
+        return
+    assert (report.refusal, report.resave_refusal) == (exact, resaved)

@@ -1,4 +1,4 @@
-"""flip(): both directions, exact and re-saved, every kind of path, and the failures it raises."""
+"""flip(): every direction, exact and re-saved, every kind of path, and the failures it raises."""
 
 import errno
 import os
@@ -28,12 +28,15 @@ def mirrored_row(row):
 
 def expected_mirror(data, direction):
     rows = rows_of(data)
-    rows = list(reversed(rows)) if direction == "vertical" else [mirrored_row(row) for row in rows]
+    if direction in ("horizontal", "both"):
+        rows = [mirrored_row(row) for row in rows]
+    if direction in ("vertical", "both"):
+        rows = list(reversed(rows))
     return data[:PIXELS_AT] + b"".join(rows)
 
 
 @pytest.mark.parametrize("exact", [True, False])
-@pytest.mark.parametrize("direction", ["vertical", "horizontal"])
+@pytest.mark.parametrize("direction", ["vertical", "horizontal", "both"])
 def test_mirrors_the_rows_or_the_pixels_of_each_row(tmp_path, sample_bytes, direction, exact):
     output = tmp_path / "out.bmp"
     corvanebmpflip.flip(SAMPLE, output, direction, exact=exact)
@@ -41,7 +44,7 @@ def test_mirrors_the_rows_or_the_pixels_of_each_row(tmp_path, sample_bytes, dire
 
 
 @pytest.mark.parametrize("name", LAYOUTS)
-@pytest.mark.parametrize("direction", ["vertical", "horizontal"])
+@pytest.mark.parametrize("direction", ["vertical", "horizontal", "both"])
 def test_an_exact_flip_flipped_again_gives_the_file_back(tmp_path, name, direction):
     once, twice, thrice = tmp_path / "once.bmp", tmp_path / "twice.bmp", tmp_path / "thrice.bmp"
     corvanebmpflip.flip(suite_file(name), once, direction)
@@ -160,6 +163,20 @@ def test_a_failure_crosses_a_process_boundary_whole():
                                                                    str(failure))
 
 
+@pytest.mark.parametrize("exact", [True, False])
+def test_a_file_cut_short_is_flipped_with_its_rows_filled_in_when_asked(tmp_path, sample_bytes, exact):
+    # The cut file holds the bottom 31 rows whole (and part of the 32nd): they move to the top.
+    source, output = make_cut_short(tmp_path), tmp_path / "out.bmp"
+    corvanebmpflip.flip(source, output, exact=exact, fill_missing=True)
+    flipped = output.read_bytes()
+    assert len(flipped) == len(sample_bytes)
+    whole = 31
+    assert rows_of(flipped)[ROWS - whole:] == list(reversed(rows_of(sample_bytes)[:whole]))
+    assert corvanebmpflip.flip_bytes(source.read_bytes(), exact=exact, fill_missing=True) == flipped
+    with pytest.raises(corvanebmpflip.InputRefused, match="cut short"):
+        corvanebmpflip.flip(source, tmp_path / "refused.bmp", exact=exact, fill_missing=False)
+
+
 def test_an_existing_output_is_kept_when_the_input_is_refused(tmp_path):
     output = tmp_path / "out.bmp"
     output.write_bytes(b"kept")
@@ -168,9 +185,9 @@ def test_an_existing_output_is_kept_when_the_input_is_refused(tmp_path):
     assert output.read_bytes() == b"kept"
 
 
-@pytest.mark.parametrize("direction", ["diagonal", "Vertical", 0, None])
+@pytest.mark.parametrize("direction", ["diagonal", "Vertical", "Both", "both ", 0, 2, None])
 def test_an_unknown_direction_is_a_value_error_and_writes_nothing(tmp_path, direction):
-    with pytest.raises(ValueError, match="direction"):
+    with pytest.raises(ValueError, match="direction must be 'vertical', 'horizontal' or 'both'"):
         corvanebmpflip.flip(SAMPLE, tmp_path / "out.bmp", direction)
     assert not (tmp_path / "out.bmp").exists()
 

@@ -9,7 +9,7 @@ CASES = [(name, exact) for name in LAYOUTS for exact in (True, False) if exact o
 
 
 @pytest.mark.parametrize("name, exact", CASES)
-@pytest.mark.parametrize("direction", ["vertical", "horizontal"])
+@pytest.mark.parametrize("direction", ["vertical", "horizontal", "both"])
 def test_gives_the_bytes_flip_writes(tmp_path, name, exact, direction):
     output = tmp_path / "out.bmp"
     corvanebmpflip.flip(suite_file(name), output, direction, exact=exact)
@@ -94,6 +94,14 @@ def test_a_run_length_file_whose_mirror_would_take_gigabytes_is_refused(tmp_path
     assert corvanebmpflip.flip_bytes(one_pixel_rows_rle8(5, 8), "horizontal")
 
 
-def test_an_unknown_direction_is_a_value_error(sample_bytes):
-    with pytest.raises(ValueError, match="direction"):
-        corvanebmpflip.flip_bytes(sample_bytes, "up")
+@pytest.mark.parametrize("direction", ["up", "Both", 1, None])
+def test_an_unknown_direction_is_a_value_error(sample_bytes, direction):
+    with pytest.raises(ValueError, match="direction must be 'vertical', 'horizontal' or 'both'"):
+        corvanebmpflip.flip_bytes(sample_bytes, direction)
+
+
+def test_both_is_vertical_then_horizontal(sample_bytes):
+    for exact in (True, False):
+        vertical = corvanebmpflip.flip_bytes(sample_bytes, "vertical", exact=exact)
+        assert corvanebmpflip.flip_bytes(sample_bytes, "both", exact=exact) == corvanebmpflip.flip_bytes(
+            vertical, "horizontal", exact=exact)

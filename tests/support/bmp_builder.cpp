@@ -1,5 +1,7 @@
 #include "bmp_builder.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -50,6 +52,25 @@ Bytes BuildBmp(const BmpFields& fields, const Bytes& body) {
     Bytes bytes = HeaderBytes(fields);
     bytes.insert(bytes.end(), body.begin(), body.end());
     return bytes;
+}
+
+Bytes ShortInfoHeaderFile() {
+    constexpr std::uint32_t kInfoSize = 16;
+    constexpr std::uint32_t kEntries = 8;
+    BmpFields fields;
+    fields.infoSize = kInfoSize;
+    fields.width = 4;
+    fields.height = 2;
+    fields.bitCount = 8;
+    fields.xPelsPerMeter = 0;  // here and below: the first six table entries, black
+    fields.yPelsPerMeter = 0;
+    fields.offBits = 14 + kInfoSize + 4 * kEntries;
+    fields.fileSize = fields.offBits + 8;
+    const Bytes table = {0, 0, 0xFF, 0, 0xFF, 0, 0, 0};  // entries 6 (red) and 7 (blue): blue, green, red, reserved
+    Bytes body(table.size() + 8, 7);                     // the top row: entry 7
+    std::copy(table.begin(), table.end(), body.begin());
+    std::fill_n(body.begin() + static_cast<std::ptrdiff_t>(table.size()), 4, 6);  // the bottom row: entry 6
+    return BuildBmp(fields, body);
 }
 
 Bytes ReadFileBytes(const std::string& path) {

@@ -32,6 +32,12 @@ Bytes HeaderBytes(const BmpFields& fields);
 // Headers followed by `body` (colour table, masks, gap and rows as the test lays them out).
 Bytes BuildBmp(const BmpFields& fields, const Bytes& body);
 
+// An OS/2 2.x file of 4 x 2 pixels at 8 bits with a 16-byte info header and 8 colour table entries:
+// the first six (black) stand where the 40-byte header's last 24 bytes are read, so that header
+// looks whole and uncompressed, and its table seems to start six entries late. The pixels use the
+// last two entries, red (bottom row) and blue (top row).
+Bytes ShortInfoHeaderFile();
+
 void AppendLittleEndian16(Bytes& bytes, std::uint16_t value);
 void AppendLittleEndian32(Bytes& bytes, std::uint32_t value);
 std::uint16_t LittleEndian16At(const Bytes& bytes, std::size_t offset);

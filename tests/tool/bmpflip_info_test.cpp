@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ std::string LineStartingWith(const std::string& block, const std::string& start)
 void WriteCutShort(const std::string& path) {
     Bytes file = ReadFileBytes(Corpus("good/pal8.bmp"));
     file.resize(1078 + 10 * 128);
+    WriteFileBytes(path, file);
+}
+
+// pal8rle.bmp with its run-length stream broken off 1000 bytes before its end.
+void WriteRunLengthCutShort(const std::string& path) {
+    Bytes file = ReadFileBytes(Corpus("good/pal8rle.bmp"));
+    file.resize(file.size() - 1000);
     WriteFileBytes(path, file);
 }
 
@@ -79,6 +87,10 @@ TEST(BmpflipInfo, TheVerdictFollowsTheOptions) {
     TempDir folder;
     const std::string cut = folder.File("cut.bmp");
     WriteCutShort(cut);
+    const std::string cutStream = folder.File("cut-stream.bmp");
+    WriteRunLengthCutShort(cutStream);
+    const std::string shortHeader = folder.File("short-header.bmp");
+    WriteFileBytes(shortHeader, ShortInfoHeaderFile());
     struct Case {
         std::string arguments;
         std::string verdict;
@@ -91,11 +103,36 @@ TEST(BmpflipInfo, TheVerdictFollowsTheOptions) {
          "verdict: refused: picture too large: 127 x 64 pixels exceeds the limit of 100 (see --max-pixels)"},
         {"--resave --info " + Quote(Corpus("good/pal8rle.bmp")), "verdict: refused: run-length compression (RLE8)"},
         {"--info " + Quote(Corpus("good/pal8rle.bmp")), "verdict: flips"},
+        {"--info " + Quote(Corpus("bad/badrle.bmp")), "verdict: refused: run-length delta past the picture"},
+        {"--info " + Quote(cutStream), "verdict: refused: cut short: 7 of 64 rows missing (--fill-missing flips it)"},
+        {"--fill-missing --info " + Quote(cutStream),
+         "verdict: flips: cut short: 7 of 64 rows missing, filled in (--fill-missing)"},
+        {"--resave --info " + Quote(shortHeader),
+         "verdict: refused: info header of 16 bytes (headers of 40 bytes or more are read)"},
+        {"--info " + Quote(shortHeader), "verdict: flips"},
     };
     for (const Case& c : cases) {
         const ToolRun run = RunTool(folder, c.arguments);
         EXPECT_EQ(run.exitCode, 0) << c.arguments << run.standardError;
         EXPECT_TRUE(run.standardOutput.ends_with("\n" + c.verdict + "\n")) << c.arguments << run.standardOutput;
+    }
+}
+
+// Over the whole suite, good and bad, the verdict says "flips" exactly where the flip it judges
+// (the exact one by default, the re-saving one with --resave) takes the file.
+TEST(BmpflipInfo, TheVerdictIsWhatTheFlipDoesOnEverySuiteFile) {
+    TempDir folder;
+    for (const char* set : {"good", "bad"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(Corpus(set))) {
+            const std::string input = Quote(entry.path().string());
+            for (const std::string flip : {"", "--resave "}) {
+                const ToolRun info = RunTool(folder, flip + "--info " + input);
+                const ToolRun run = RunTool(folder, flip + input + " " + Quote(folder.File("out.bmp")));
+                const std::string verdict = LineStartingWith(info.standardOutput, "verdict: ");
+                EXPECT_EQ(verdict == "verdict: flips", run.exitCode == 0)
+                    << flip << entry.path() << ": " << verdict << "; the flip: " << run.standardError;
+            }
+        }
     }
 }
 

@@ -186,6 +186,8 @@ TEST(BmpflipReasons, EachKindOfRefusedFileIsNamedForWhatItHolds) {
         {"os2 1.x, 1 bit", Os2CoreFile(1, 0xFF), os2Core},
         {"header of 24 bytes", WithHeader(24, 8, 0x33333333, Bytes(64, 0x33)),
          "info header of 24 bytes (headers of 40 bytes or more are read)"},
+        {"os2 2.x header of 16 bytes, its table where the 40-byte fields are read", ShortInfoHeaderFile(),
+         "info header of 16 bytes (headers of 40 bytes or more are read)"},
         {"os2 2.x huffman", WithHeader(64, 1, 3, Bytes(64, 0)), "OS/2 Huffman 1D compression (compression 3)"},
         {"os2 2.x rle24", WithHeader(64, 24, 4, Bytes(64, 0)),
          "OS/2 24-bit run-length compression (RLE24) (compression 4)"},

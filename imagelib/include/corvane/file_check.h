@@ -20,6 +20,8 @@ enum class LayoutRefusal {
     None,
     NoSignature,            // the file does not start with "BM"
     HeadersCutShort,        // the file ends inside its 54 header bytes
+    ShortInfoHeader,        // an info header shorter than the 40 bytes read (OS/2 1.x's 12 bytes aside):
+                            // what follows it (colour table, pixels) stands where its fields are read
     RunLengthCompression,   // compressed rows (run-length at 4 or 8 bits)
     UnknownCompression,     // a compression value this library does not know
     BitFieldsAtOtherDepth,  // masks declared at a depth other than 16 bits

@@ -2,7 +2,9 @@
 
 // What a file's headers say, as a listing shows it (bmpflip --info): both headers, the layout the
 // exact flip reads, and what each flip makes of the file; read from the file's start, never its
-// pixels. Threads: calls on different files may run at once.
+// pixels, but a run-length stream, which is read through as the exact flip reads it before it writes
+// (so a stream the flip refuses is refused here too). Threads: calls on different files may run at
+// once.
 
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +20,7 @@ namespace corvane {
 
 struct FileReport {
     FileCheck check;         // the headers, and what the re-saving flip takes
-    ExactLayout layout;      // the layout as the exact flip reads it
+    ExactLayout layout;      // the layout as the exact flip reads it, a run-length stream read through
     bool headsOnly = false;  // a pipe read up to its pixels: its rows are not known
     // Flipped unless the file cannot be described: it cannot be opened (`unopened`) or read, a
     // pipe's headers could not be held in the temporary folder (temporaryFileFailed), or it holds

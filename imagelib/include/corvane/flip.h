@@ -22,8 +22,8 @@ enum class FlipDirection {
     Both,        // top-to-bottom and left-to-right at once (turned half a turn), in one pass
 };
 
-// A direction as a number, as BMPFlip, the C function and bmpflip --direction take it: 0
-// top-to-bottom, 1 left-to-right; any other value writes the picture unmirrored.
+// A direction as a number, as BMPFlip and bmpflip --direction take it: 0 top-to-bottom, 1
+// left-to-right; any other value writes the picture unmirrored. (The C function refuses other values.)
 FlipDirection DirectionOfNumber(int direction) noexcept;
 
 enum class FlipOutcome {

@@ -22,8 +22,9 @@ extern "C" {
 #define CORVANE_FLIP_C_NOEXCEPT
 #endif
 
-/* The directions; any other value writes the picture unmirrored (the exact flip copies the file). */
-enum { CORVANE_TOP_TO_BOTTOM = 0, CORVANE_LEFT_TO_RIGHT = 1 };
+/* The directions: top-to-bottom, left-to-right, or both at once (turned half a turn). Any other value
+ * is refused with CORVANE_UNKNOWN_DIRECTION. */
+enum { CORVANE_TOP_TO_BOTTOM = 0, CORVANE_LEFT_TO_RIGHT = 1, CORVANE_BOTH_WAYS = 2 };
 
 /* The two flips: the exact one keeps every byte of the file but the order of its pixels, for every
  * layout BMP files are written in (any value but 0 chooses it); the re-saving one writes the picture
@@ -31,19 +32,22 @@ enum { CORVANE_TOP_TO_BOTTOM = 0, CORVANE_LEFT_TO_RIGHT = 1 };
 enum { CORVANE_RESAVE = 0, CORVANE_EXACT = 1 };
 
 typedef enum corvane_flip_outcome {
-    CORVANE_FLIPPED = 0,       /* the input was read and the mirrored file written */
-    CORVANE_INPUT_REFUSED = 1, /* the input is missing, unreadable, not a BMP file the flip takes, a
-                                   picture whose mirror would not fit a BMP file (4 GiB), or changed
-                                   while it was read; nothing was written */
-    CORVANE_OUTPUT_FAILED = 2  /* the output could not be written completely; an existing output is
-                                   left as it was, except one that must be written in place (see the
-                                   README, "how a file is saved") */
+    CORVANE_FLIPPED = 0,          /* the input was read and the mirrored file written */
+    CORVANE_INPUT_REFUSED = 1,    /* the input is missing, unreadable, not a BMP file the flip takes, cut
+                                     short (corvane_flip_file), a
+                                     picture whose mirror would not fit a BMP file (4 GiB), or changed
+                                     while it was read; nothing was written */
+    CORVANE_OUTPUT_FAILED = 2,    /* the output could not be written completely; an existing output is
+                                     left as it was, except one that must be written in place (see the
+                                     README, "how a file is saved") */
+    CORVANE_UNKNOWN_DIRECTION = 3 /* `direction` is none of the directions above; nothing was opened
+                                     or written */
 } corvane_flip_outcome;
 
 /* Mirrors the BMP file at `inputPath` into `outputPath` (which may name the same file) in
  * `direction`, with the exact flip when `exact` is not 0, else the re-saving one. A file cut short
- * is flipped, not refused (bmpflip refuses it unless --fill-missing): the exact flip writes its
- * missing rows as zero bytes, the re-saving one as loading fills them in.
+ * (fewer pixel bytes than its headers give, or a run-length stream that breaks off) is refused with
+ * CORVANE_INPUT_REFUSED, as bmpflip refuses it; corvane_flip_file_filling below flips it.
  *
  * Paths: null-terminated; bytes as the system takes them on POSIX, UTF-8 on Windows. They are read
  * during the call only, never kept. A null or empty path names no file. On Windows the library opens
@@ -66,6 +70,13 @@ typedef enum corvane_flip_outcome {
  * must free. */
 corvane_flip_outcome corvane_flip_file(const char* inputPath, const char* outputPath, int direction, int exact,
                                        char* reason, size_t reasonSize, int* systemError) CORVANE_FLIP_C_NOEXCEPT;
+
+/* The same, but a file cut short is flipped, as bmpflip --fill-missing flips it: the exact flip
+ * writes its missing rows as zero bytes (a broken-off run-length stream ends where it breaks), the
+ * re-saving one as loading fills them in. */
+corvane_flip_outcome corvane_flip_file_filling(const char* inputPath, const char* outputPath, int direction, int exact,
+                                               char* reason, size_t reasonSize,
+                                               int* systemError) CORVANE_FLIP_C_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -13,6 +13,7 @@
 #include "block_copy.h"
 #include "byte_io.h"
 #include "exact_head.h"
+#include "exact_results.h"
 #include "exact_rows.h"
 #include "file_handle.h"
 #include "flip_admission.h"
@@ -20,7 +21,7 @@
 #include "flip_results.h"
 #include "input_watch.h"
 #include "pipe_staging.h"
-#include "profile_overlap.h"
+#include "rle_admission.h"
 #include "rle_mirror.h"
 #include "run_length_head.h"
 #include "stream.h"
@@ -30,38 +31,9 @@ namespace corvane {
 
 namespace {
 
-std::uint64_t StoredRows(const ExactLayout& layout) {
-    return layout.height < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(layout.height))
-                             : static_cast<std::uint64_t>(layout.height);
-}
-
-// The layout in the words every flip's result uses.
-StoredLayout ResultLayout(const ExactLayout& exact) {
-    StoredLayout layout;
-    layout.infoHeaderSize = exact.infoHeaderSize;
-    layout.bitDepth = exact.bitDepth;
-    layout.compression = exact.compression;
-    layout.width = exact.width;
-    layout.height = static_cast<std::int32_t>(std::min<std::uint64_t>(StoredRows(exact), INT32_MAX));
-    layout.rowBytes = exact.rowBytes;
-    layout.pixelOffset = exact.pixelOffset;
-    layout.complete = exact.missingRows == 0;
-    return layout;
-}
-
-FlipResult Refused(const ExactLayout& layout, LayoutRefusal refusal, std::string reason) {
-    FlipResult result;
-    result.outcome = FlipOutcome::InputRefused;
-    result.refusal = refusal;
-    result.reason = std::move(reason);
-    result.layout = ResultLayout(layout);
-    result.missingRows = layout.missingRows;
-    return result;
-}
-
 // No BMP file holds such a picture: the input's fault, not the output's.
 FlipResult Oversize(const ExactLayout& layout, std::uint64_t outputLength) {
-    return Refused(layout, LayoutRefusal::MirrorTooLarge, DescribeOversize(outputLength));
+    return RefusedExactly(layout, LayoutRefusal::MirrorTooLarge, DescribeOversize(outputLength));
 }
 
 // Uncompressed rows are read and written a block at a time whatever the picture's size. A run-length
@@ -77,11 +49,12 @@ std::uint64_t PixelCeiling(const ExactLayout& layout, const FlipOptions& options
 // holds (a run-length stream's mirror is measured once the stream was read).
 FlipResult AdmitLayout(const ExactLayout& layout, const FlipOptions& options) {
     if (layout.systemError != 0) return ReadFailure(layout.systemError, ResultLayout(layout));
-    if (!layout.refusal.empty()) return Refused(layout, LayoutRefusal::None, layout.refusal);
+    if (!layout.refusal.empty()) return RefusedExactly(layout, LayoutRefusal::None, layout.refusal);
     const std::uint64_t pixels = static_cast<std::uint64_t>(layout.width) * StoredRows(layout);
     const std::uint64_t ceiling = PixelCeiling(layout, options);
     if (ceiling != 0 && pixels > ceiling) {
-        return Refused(layout, LayoutRefusal::AbovePixelLimit, DescribePixelLimit(ResultLayout(layout), ceiling));
+        return RefusedExactly(layout, LayoutRefusal::AbovePixelLimit,
+                              DescribePixelLimit(ResultLayout(layout), ceiling));
     }
     const std::uint64_t pixelEnd = std::uint64_t{layout.pixelOffset} + layout.pixelBytes;
     if (!layout.RunLength() && pixelEnd > std::numeric_limits<std::uint32_t>::max()) return Oversize(layout, pixelEnd);
@@ -156,23 +129,8 @@ private:
 
     // Reads a run-length stream through once, to check it and learn its own length and its mirror's.
     std::optional<FlipResult> ScanStream() {
-        const RleStreamShape shape{
-            layout.pixelOffset, layout.fileLength - std::min<std::uint64_t>(layout.pixelOffset, layout.fileLength),
-            static_cast<std::uint32_t>(layout.width), static_cast<std::uint32_t>(StoredRows(layout)), layout.bitDepth};
-        errno = 0;
-        const RleScan scan = ScanRleStream(source, shape, direction, rlePlan);
-        switch (scan.status) {
-            case RleScan::Status::Refused: return Refused(layout, LayoutRefusal::None, scan.refusal);
-            case RleScan::Status::ReadFailed: return ReadFailure(ErrorOr(EIO), ResultLayout(layout));
-            case RleScan::Status::NoMemory:
-                return SystemFailure(FlipOutcome::InputRefused, ENOMEM, ResultLayout(layout));
-            case RleScan::Status::BrokenOff: layout.missingRows = std::max<std::uint64_t>(scan.missingRows, 1); break;
-            case RleScan::Status::Whole: break;
-        }
-        layout.pixelBytes = scan.inputStreamBytes;
-        outputPixelBytes = scan.outputStreamBytes;
-        if (std::string overlap = ProfileOverlapRefusal(layout, layout.pixelBytes); !overlap.empty())
-            return Refused(layout, LayoutRefusal::None, std::move(overlap));
+        if (std::optional<FlipResult> failure = AdmitRleStream(source, layout, direction, rlePlan)) return failure;
+        outputPixelBytes = rlePlan.outputStreamBytes;
         return std::nullopt;
     }
 
@@ -180,8 +138,8 @@ private:
     std::optional<FlipResult> OptionsRefusal() const {
         if (OutputLength() > std::numeric_limits<std::uint32_t>::max()) return Oversize(layout, OutputLength());
         if (options.refuseCutShort && layout.missingRows > 0) {
-            return Refused(layout, LayoutRefusal::CutShort,
-                           DescribeMissingRows(layout.missingRows, ResultLayout(layout).height));
+            return RefusedExactly(layout, LayoutRefusal::CutShort,
+                                  DescribeMissingRows(layout.missingRows, ResultLayout(layout).height));
         }
         return std::nullopt;
     }

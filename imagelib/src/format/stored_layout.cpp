@@ -10,6 +10,9 @@ namespace corvane {
 
 namespace {
 
+constexpr std::uint32_t kOs2CoreHeaderBytes = 12;
+constexpr std::uint32_t kOs2LongHeaderBytes = 64;
+
 bool IsSupportedDepth(int depth) {
     return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
 }
@@ -26,6 +29,7 @@ LayoutRefusal CompressionRefusal(const BmpInfoHeader& info) {
 LayoutRefusal HeaderRefusal(const BmpFileHeader& fileHeader, const BmpInfoHeader& info, bool headersComplete) {
     if (fileHeader.bfType != kBmpSignature) return LayoutRefusal::NoSignature;
     if (!headersComplete) return LayoutRefusal::HeadersCutShort;
+    if (info.biSize < kInfoHeaderBytes && info.biSize != kOs2CoreHeaderBytes) return LayoutRefusal::ShortInfoHeader;
     if (const LayoutRefusal compression = CompressionRefusal(info); compression != LayoutRefusal::None)
         return compression;
     if (!IsSupportedDepth(info.biBitCount)) return LayoutRefusal::UnsupportedDepth;
@@ -94,9 +98,6 @@ StoredLayout DescribeStoredLayout(const BmpFileHeader& fileHeader, const BmpInfo
 
 namespace {
 
-constexpr std::uint32_t kOs2CoreHeaderBytes = 12;
-constexpr std::uint32_t kOs2LongHeaderBytes = 64;
-
 // A header shorter than 40 bytes puts other bytes (colour table, pixels) where the 40-byte fields
 // are read, so whatever those fields say is not what the file holds.
 std::string DescribeShortInfoHeader(std::uint32_t size) {
@@ -135,6 +136,7 @@ std::string DescribeRefusal(const StoredLayout& layout) {
         case LayoutRefusal::None: return "";
         case LayoutRefusal::NoSignature: return "no BM signature";
         case LayoutRefusal::HeadersCutShort: return "headers cut short";
+        case LayoutRefusal::ShortInfoHeader: return DescribeShortInfoHeader(layout.infoHeaderSize);
         case LayoutRefusal::RunLengthCompression:
             return std::string("run-length compression (") +
                    (layout.compression == kCompressionRle8 ? "RLE8" : "RLE4") + ")";

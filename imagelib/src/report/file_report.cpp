@@ -9,6 +9,7 @@
 #include "flip_results.h"
 #include "host_path.h"
 #include "pipe_staging.h"
+#include "rle_admission.h"
 #include "stream.h"
 
 namespace corvane {
@@ -36,6 +37,22 @@ FileReport Judged(FileReport report) {
     return report;
 }
 
+// A run-length stream is read through as the exact flip reads it before it writes, so that the
+// report takes what the flip takes: the stream's length and the rows missing where it breaks off, or
+// the flip's refusal of it. A picture the flip refuses by its size is not read.
+void ReadRunLengthStream(std::FILE* file, FileReport& report) {
+    ExactLayout& layout = report.layout;
+    if (!layout.RunLength() || !layout.Flippable() || !AdmitToFlipExactly(layout)) return;
+    RleMirrorPlan plan;
+    const std::optional<FlipResult> failure = AdmitRleStream(file, layout, FlipDirection::LeftToRight, plan);
+    if (!failure) return;
+    if (failure->systemError != 0) {
+        report.failure = *failure;
+    } else {
+        layout.refusal = failure->reason;
+    }
+}
+
 FileReport ReportOpenPipe(std::FILE* input) {
     FileReport report;
     StagedPipe staged = StagePipeHead(input);
@@ -60,7 +77,9 @@ FileReport ReportNamed(const char* path) {
     FileReport report;
     report.check = CheckStream(file.get());
     report.layout = ReadExactLayoutOf(file.get());
-    return Judged(std::move(report));
+    report = Judged(std::move(report));
+    if (report.failure) ReadRunLengthStream(file.get(), report);
+    return report;
 }
 
 FileReport OutOfMemory() {
