@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "module_lifecycle.h"
+#include "test_file_scope.h"
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 using corvane::framework::ExtensionLibrary;
 using corvane::framework::ExtensionModuleRecord;

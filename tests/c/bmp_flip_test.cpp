@@ -11,6 +11,7 @@
 #include "corpus_manifest.h"
 #include "flip_helpers.h"
 #include "temp_dir.h"
+#include "test_file_scope.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -23,7 +24,7 @@ using corvane::BmpImage;
 using corvane::Pixel;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 std::string CorpusFilePath(const std::string& name) { return TestDataPath("bmpsuite/good/" + name); }
 

@@ -21,10 +21,11 @@
 #include "corpus_manifest.h"
 #include "flip_helpers.h"
 #include "temp_dir.h"
+#include "test_file_scope.h"
 
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 constexpr int kFlippingThreads = 4;
 constexpr int kRounds = 3;

@@ -17,6 +17,7 @@
 #include "reason_buffer.h"
 #include "temp_dir.h"
 #include "utf8_path.h"
+#include "test_file_scope.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -25,7 +26,7 @@
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 const std::string kGood = std::string(CORVANE_TEST_DATA_DIR) + "/bmpsuite/good/";
 const std::string kRgb24 = kGood + "rgb24.bmp";

@@ -2,6 +2,7 @@
 // refuse registration or to have no memory for the per-library object.
 
 #include "module_lifecycle.h"
+#include "test_file_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 using corvane::framework::ExtensionLibrary;
 using corvane::framework::ExtensionModuleRecord;

@@ -1,8 +1,9 @@
 #include "path_conversion.h"
+#include "test_file_scope.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 #if !defined(_WIN32)
 // POSIX: UTF-8. Windows converts to the ANSI code page instead (path_conversion_windows_test.cpp).

@@ -24,8 +24,9 @@
 #include "CorvaneBMPFlip.h"
 #include "app_framework.h"
 #include "utf.h"
+#include "test_file_scope.h"
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 using corvane::framework::ExtensionLibrary;
 using corvane::framework::ExtensionModuleRecord;

@@ -2,22 +2,23 @@
 // malformed sequence (in either form) rather than a guessed character.
 
 #include "utf.h"
+#include "test_file_scope.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 // Text in both forms converts each way; text malformed in one form has no other form (none).
-struct ConversionCase {
+struct UtfCase {
     const char* name;
     std::optional<std::string> utf8;
     std::optional<std::u16string> utf16;
 };
 
-class UtfConversion : public testing::TestWithParam<ConversionCase> {};
+class UtfConversion : public testing::TestWithParam<UtfCase> {};
 
 TEST_P(UtfConversion, GivesTheOtherFormOrNone) {
     if (GetParam().utf8) {
@@ -30,24 +31,24 @@ TEST_P(UtfConversion, GivesTheOtherFormOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Text, UtfConversion,
-    testing::Values(ConversionCase{"empty", "", u""}, ConversionCase{"ascii", "a/b.bmp", u"a/b.bmp"},
-                    ConversionCase{"twoBytes", "caf\xc3\xa9", u"caf\u00e9"},
-                    ConversionCase{"threeBytes", "\xe6\x97\xa5\xef\xbf\xbf", u"\u65e5\uffff"},
-                    ConversionCase{"surrogatePair", "\xf0\x9f\x98\x80", u"\U0001F600"},
-                    ConversionCase{"highestCodePoint", "\xf4\x8f\xbf\xbf", u"\U0010FFFF"},
-                    ConversionCase{"loneContinuation", "a\x80", std::nullopt},
-                    ConversionCase{"truncatedAtEnd", "a\xe6\x97", std::nullopt},
-                    ConversionCase{"badContinuation", "\xc3\x41", std::nullopt},
-                    ConversionCase{"overlongSlash", "\xc0\xaf", std::nullopt},
-                    ConversionCase{"overlongThreeBytes", "\xe0\x80\xaf", std::nullopt},
-                    ConversionCase{"encodedSurrogate", "\xed\xa0\x80", std::nullopt},
-                    ConversionCase{"beyondUnicode", "\xf4\x90\x80\x80", std::nullopt},
-                    ConversionCase{"fiveByteLead", "\xf8\x88\x80\x80\x80", std::nullopt},
-                    ConversionCase{"unpairedHigh", std::nullopt, std::u16string{u'a', char16_t(0xD83D), u'b'}},
-                    ConversionCase{"highAtEnd", std::nullopt, std::u16string{u'a', char16_t(0xD83D)}},
-                    ConversionCase{"unpairedLow", std::nullopt, std::u16string{char16_t(0xDE00)}},
-                    ConversionCase{"pairReversed", std::nullopt, std::u16string{char16_t(0xDE00), char16_t(0xD83D)}}),
-    [](const testing::TestParamInfo<ConversionCase>& testParam) { return std::string(testParam.param.name); });
+    testing::Values(UtfCase{"empty", "", u""}, UtfCase{"ascii", "a/b.bmp", u"a/b.bmp"},
+                    UtfCase{"twoBytes", "caf\xc3\xa9", u"caf\u00e9"},
+                    UtfCase{"threeBytes", "\xe6\x97\xa5\xef\xbf\xbf", u"\u65e5\uffff"},
+                    UtfCase{"surrogatePair", "\xf0\x9f\x98\x80", u"\U0001F600"},
+                    UtfCase{"highestCodePoint", "\xf4\x8f\xbf\xbf", u"\U0010FFFF"},
+                    UtfCase{"loneContinuation", "a\x80", std::nullopt},
+                    UtfCase{"truncatedAtEnd", "a\xe6\x97", std::nullopt},
+                    UtfCase{"badContinuation", "\xc3\x41", std::nullopt},
+                    UtfCase{"overlongSlash", "\xc0\xaf", std::nullopt},
+                    UtfCase{"overlongThreeBytes", "\xe0\x80\xaf", std::nullopt},
+                    UtfCase{"encodedSurrogate", "\xed\xa0\x80", std::nullopt},
+                    UtfCase{"beyondUnicode", "\xf4\x90\x80\x80", std::nullopt},
+                    UtfCase{"fiveByteLead", "\xf8\x88\x80\x80\x80", std::nullopt},
+                    UtfCase{"unpairedHigh", std::nullopt, std::u16string{u'a', char16_t(0xD83D), u'b'}},
+                    UtfCase{"highAtEnd", std::nullopt, std::u16string{u'a', char16_t(0xD83D)}},
+                    UtfCase{"unpairedLow", std::nullopt, std::u16string{char16_t(0xDE00)}},
+                    UtfCase{"pairReversed", std::nullopt, std::u16string{char16_t(0xDE00), char16_t(0xD83D)}}),
+    [](const testing::TestParamInfo<UtfCase>& testParam) { return std::string(testParam.param.name); });
 
 // Text for showing: valid text as UTF-8, an unpaired surrogate as the three bytes of its value,
 // which no longer convert back to any name.

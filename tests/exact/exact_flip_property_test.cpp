@@ -12,11 +12,12 @@
 #include "exact_flip_runner.h"
 #include "layout_files.h"
 #include "reference_decoder.h"
+#include "test_file_scope.h"
 
 using corvane::FlipDirection;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 constexpr int kSeedsPerLayout = 24;
 constexpr std::size_t kBfSize = 2;

@@ -13,6 +13,7 @@
 #include "exact_flip_runner.h"
 #include "layout_files.h"
 #include "reference_decoder.h"
+#include "test_file_scope.h"
 
 using corvane::FlipDirection;
 using corvane::FlipOptions;
@@ -20,7 +21,7 @@ using corvane::FlipOutcome;
 using corvane::LayoutRefusal;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 Bytes Concatenated(std::initializer_list<Bytes> parts) {
     Bytes all;

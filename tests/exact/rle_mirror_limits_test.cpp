@@ -12,8 +12,9 @@
 
 #include "failing_stream.h"
 #include "rle_mirror.h"
+#include "test_file_scope.h"
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 using corvane::FlipDirection;
 using corvane::RleMirrorPlan;
@@ -23,7 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kMostRows = std::numeric_limits<std::int32_t>::max();
 
-std::FILE* FileHolding(const Bytes& stream) {
+std::FILE* FileOfBytes(const Bytes& stream) {
     std::FILE* file = std::tmpfile();
     std::fwrite(stream.data(), 1, stream.size(), file);
     std::fflush(file);
@@ -45,7 +46,7 @@ Bytes SkippingStream(int deltas) {
 TEST(RleMirrorLimits, HugeClaimedPictureSkippedByDeltasIsPlannedWithoutWalkingIt) {
     const Bytes stream = SkippingStream(24);  // 100 bytes
     ASSERT_EQ(stream.size(), 100u);
-    std::FILE* input = FileHolding(stream);
+    std::FILE* input = FileOfBytes(stream);
     const RleStreamShape shape{0, stream.size(), 9, kMostRows, 8};
     const std::uint64_t pixelsRow = 24 * 255;
 
@@ -68,7 +69,7 @@ TEST(RleMirrorLimits, HugeClaimedPictureSkippedByDeltasIsPlannedWithoutWalkingIt
 // take an end of line each.
 TEST(RleMirrorLimits, RowsSkippedByDeltasWriteOnlyWhatTheyMust) {
     const Bytes stream = SkippingStream(24);
-    std::FILE* input = FileHolding(stream);
+    std::FILE* input = FileOfBytes(stream);
     const std::uint32_t rows = 24 * 255 + 3;
     RleMirrorPlan plan;
     const RleScan scan =
@@ -94,7 +95,7 @@ TEST(RleMirrorLimits, HugeMirroredStreamIsPlannedWithoutWalkingIt) {
     Bytes stream;
     for (int row = 0; row < 1000; ++row) stream.insert(stream.end(), {1, 6, 0, 0});
     stream.insert(stream.end(), {0, 1});
-    std::FILE* input = FileHolding(stream);
+    std::FILE* input = FileOfBytes(stream);
     RleMirrorPlan plan;
     const RleScan scan =
         ScanRleStream(input, RleStreamShape{0, stream.size(), kMostRows, 1000, 8}, FlipDirection::LeftToRight, plan);
@@ -108,7 +109,7 @@ TEST(RleMirrorLimits, HugeMirroredStreamIsPlannedWithoutWalkingIt) {
 TEST(RleMirrorLimits, BrokenOffStreamOfAHugePictureCountsItsMissingRows) {
     Bytes stream = SkippingStream(3);
     stream.resize(stream.size() - 2);  // no end of bitmap
-    std::FILE* input = FileHolding(stream);
+    std::FILE* input = FileOfBytes(stream);
     RleMirrorPlan plan;
     const RleScan scan =
         ScanRleStream(input, RleStreamShape{0, stream.size(), 9, kMostRows, 4}, FlipDirection::LeftToRight, plan);
@@ -123,7 +124,7 @@ TEST(RleMirrorLimits, BrokenOffStreamOfAHugePictureCountsItsMissingRows) {
 TEST(RleMirrorLimits, BrokenOffStreamIsWrittenWithItsMissingRowsSkipped) {
     Bytes stream = SkippingStream(3);
     stream.resize(stream.size() - 2);  // no end of bitmap
-    std::FILE* input = FileHolding(stream);
+    std::FILE* input = FileOfBytes(stream);
     RleMirrorPlan plan;
     const RleScan scan =
         ScanRleStream(input, RleStreamShape{0, stream.size(), 9, 3 * 255 + 3, 4}, FlipDirection::LeftToRight, plan);
@@ -156,7 +157,7 @@ Bytes WideStream(std::uint32_t rows) {
 TEST(RleMirrorLimits, WideRowsMirrorTopToBottomThroughSeveralGroups) {
     constexpr std::uint32_t kRows = 150;  // 9.8 million pixels: three groups
     const Bytes stream = WideStream(kRows);
-    std::FILE* input = FileHolding(stream);
+    std::FILE* input = FileOfBytes(stream);
     RleMirrorPlan plan;
     const RleScan scan =
         ScanRleStream(input, RleStreamShape{0, stream.size(), 65535, kRows, 8}, FlipDirection::TopToBottom, plan);
@@ -181,7 +182,7 @@ TEST(RleMirrorLimits, RowSpanningMorePixelsThanAGroupIsRefused) {
     Bytes stream;
     for (int run = 0; run < 16449; ++run) stream.insert(stream.end(), {255, 1});  // 4194495 pixels
     stream.insert(stream.end(), {0, 1});
-    std::FILE* input = FileHolding(stream);
+    std::FILE* input = FileOfBytes(stream);
     RleMirrorPlan plan;
     const RleScan scan =
         ScanRleStream(input, RleStreamShape{0, stream.size(), kMostRows, 1, 8}, FlipDirection::LeftToRight, plan);
@@ -206,7 +207,7 @@ TEST(RleMirrorLimits, FailedReadIsReported) {
 TEST(RleMirrorLimits, InputCutShortBetweenThePassesFailsTheWrite) {
     const Bytes stream = {2, 1, 0, 0, 2, 2, 0, 0, 2, 3, 0, 1};
     for (const FlipDirection direction : {FlipDirection::TopToBottom, FlipDirection::LeftToRight}) {
-        std::FILE* input = FileHolding(stream);
+        std::FILE* input = FileOfBytes(stream);
         std::setvbuf(input, nullptr, _IONBF, 0);  // the second pass reads the file, not what stdio kept
         RleMirrorPlan plan;
         const RleScan scan = ScanRleStream(input, RleStreamShape{0, stream.size(), 2, 3, 8}, direction, plan);
@@ -223,7 +224,7 @@ TEST(RleMirrorLimits, InputCutShortBetweenThePassesFailsTheWrite) {
 
 TEST(RleMirrorLimits, FailedWriteIsReportedWithItsError) {
     const Bytes stream = WideStream(3);
-    std::FILE* input = FileHolding(stream);
+    std::FILE* input = FileOfBytes(stream);
     RleMirrorPlan plan;
     const RleScan scan =
         ScanRleStream(input, RleStreamShape{0, stream.size(), 65535, 3, 8}, FlipDirection::TopToBottom, plan);

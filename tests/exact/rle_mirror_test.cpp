@@ -15,8 +15,9 @@
 
 #include "bmp_builder.h"
 #include "rle_encoder.h"
+#include "test_file_scope.h"
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 using corvane::FlipDirection;
 using corvane::RleMirrorPlan;
@@ -242,7 +243,7 @@ TEST(RleMirror, UnmirroredCopiesAWholeStreamUnchanged) {
     EXPECT_EQ(copy.stream, stream);
 }
 
-struct RefusalCase {
+struct StreamRefusalCase {
     const char* name;
     int depth;
     std::uint32_t width;
@@ -251,10 +252,10 @@ struct RefusalCase {
     std::string refusal;
 };
 
-class RleRefusalTable : public testing::TestWithParam<RefusalCase> {};
+class RleRefusalTable : public testing::TestWithParam<StreamRefusalCase> {};
 
 TEST_P(RleRefusalTable, RefusesPixelsOutsideThePicture) {
-    const RefusalCase& c = GetParam();
+    const StreamRefusalCase& c = GetParam();
     for (const FlipDirection direction : {FlipDirection::TopToBottom, FlipDirection::LeftToRight}) {
         const Flipped flipped = Flip(c.stream, c.width, c.rows, c.depth, direction);
         EXPECT_EQ(flipped.scan.status, RleScan::Status::Refused);
@@ -264,11 +265,11 @@ TEST_P(RleRefusalTable, RefusesPixelsOutsideThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, RleRefusalTable,
-    testing::Values(RefusalCase{"DeltaPastRowEnd", 8, 4, 2, {0, 2, 5, 0, 0, 1}, "run-length delta past the picture"},
-                    RefusalCase{"DeltaAboveTopRow", 8, 4, 2, {0, 2, 0, 2, 0, 1}, "run-length delta past the picture"},
-                    RefusalCase{
+    testing::Values(StreamRefusalCase{"DeltaPastRowEnd", 8, 4, 2, {0, 2, 5, 0, 0, 1}, "run-length delta past the picture"},
+                    StreamRefusalCase{"DeltaAboveTopRow", 8, 4, 2, {0, 2, 0, 2, 0, 1}, "run-length delta past the picture"},
+                    StreamRefusalCase{
                         "DataAfterLastRow", 8, 2, 1, {2, 1, 0, 0, 1, 1, 0, 1}, "run-length data past the last row"}),
-    [](const testing::TestParamInfo<RefusalCase>& param) { return param.param.name; });
+    [](const testing::TestParamInfo<StreamRefusalCase>& param) { return param.param.name; });
 
 // Encoders that write a row's padding as pixels run past the row's end: what lies outside the
 // picture is dropped, and the rest flips.

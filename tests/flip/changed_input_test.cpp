@@ -27,12 +27,13 @@
 #include "random_bmp.h"
 #include "temp_dir.h"
 #include "way_runner.h"
+#include "test_file_scope.h"
 
 using corvane::FlipDirection;
 using corvane::WayOutcome;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 Bytes Picture(std::uint32_t seed, BmpShape shape = BmpShape{24, 61, 47}) {
     std::mt19937 random(seed);

@@ -27,10 +27,12 @@
 #include "flip_helpers.h"
 #include "random_bmp.h"
 #include "temp_dir.h"
+#include "file_mode.h"
+#include "test_file_scope.h"
 
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 constexpr int kCannotDrop = 77;
 
@@ -193,11 +195,6 @@ TEST(TwoFlipsInPlace, EachFileEndsAsOneFlipsWholePicture) {
 Bytes NamedReaderAcl() {
     return AclBytes(
         {{kUserObject, 6, kNoId}, {kUser, 4, 65534}, {kGroupObject, 0, kNoId}, {kMask, 4, kNoId}, {kOther, 0, kNoId}});
-}
-
-mode_t ModeOf(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 // The flipped picture replaces a target that user nobody may read by its ACL while its owning group

@@ -1,4 +1,5 @@
 #include "image_mirror.h"
+#include "test_file_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 using corvane::BmpImage;
 using corvane::Pixel;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 // Pixel (c, r) gets blue c, green r, red c + r and alpha 100 + 10c + r, so every position differs.
 Pixel Marker(int column, int row) {

@@ -16,11 +16,12 @@
 #include "cut_down.h"
 #include "image_mirror.h"
 #include "memory_stream.h"
+#include "test_file_scope.h"
 
 using corvane::BmpImage;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 // Low enough that every header claiming a large picture is refused for it; the cut-down pictures
 // and most of their mutants are far below it.

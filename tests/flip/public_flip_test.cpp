@@ -11,15 +11,17 @@
 
 #include "bmp_builder.h"
 #include "temp_dir.h"
+#include "test_file_scope.h"
 
 using testing_support::BmpFields;
 using testing_support::BuildBmp;
 using testing_support::Bytes;
+using testing_support::CutShort;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 // 3 by 2 pixels at 24 bits: rows of 9 bytes and 3 of padding.
 Bytes Picture(std::int32_t bitCount = 24, std::uint32_t compression = 0) {
@@ -31,11 +33,6 @@ Bytes Picture(std::int32_t bitCount = 24, std::uint32_t compression = 0) {
     Bytes rows(24);
     for (std::size_t index = 0; index < rows.size(); ++index) rows[index] = static_cast<std::uint8_t>(index * 7);
     return BuildBmp(fields, rows);
-}
-
-Bytes CutShort(Bytes file, std::size_t length) {
-    file.resize(length);
-    return file;
 }
 
 // Read as the 40-byte layout, a 16-byte header's colour table would start 6 entries late.

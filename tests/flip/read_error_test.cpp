@@ -16,13 +16,14 @@
 #include "file_handle.h"
 #include "temp_dir.h"
 #include "way_runner.h"
+#include "test_file_scope.h"
 
 using corvane::BmpImage;
 using corvane::FileHandle;
 using corvane::WayOutcome;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 constexpr corvane::FlipDirection kTopToBottom = corvane::FlipDirection::TopToBottom;
 constexpr int kWidth = 4;

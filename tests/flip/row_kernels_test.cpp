@@ -2,6 +2,7 @@
 // width and sources at every offset from an aligned address, so that the vector steps, the steps of
 // 64-bit words and the single pixels after them all meet, in both directions.
 #include "row_kernels.h"
+#include "test_file_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 using Bytes = std::vector<std::uint8_t>;
 

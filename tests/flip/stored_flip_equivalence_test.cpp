@@ -28,12 +28,13 @@
 #include "random_bmp.h"
 #include "temp_dir.h"
 #include "way_runner.h"
+#include "test_file_scope.h"
 
 using corvane::FlipDirection;
 using corvane::WayOutcome;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 constexpr FlipDirection kDirections[] = {FlipDirection::TopToBottom, FlipDirection::LeftToRight,
                                          FlipDirection::Unmirrored, FlipDirection::Both};
@@ -344,11 +345,6 @@ Bytes CompleteFile24() {
     fields.width = 3;
     fields.height = 2;
     return BuildBmp(fields, Bytes(24, 0x40));
-}
-
-Bytes CutShort(Bytes file, std::size_t length) {
-    file.resize(length);
-    return file;
 }
 
 Bytes WithField16(Bytes file, std::size_t offset, std::uint16_t value) {

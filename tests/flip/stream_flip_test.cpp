@@ -18,6 +18,7 @@
 #include "layout_files.h"
 #include "memory_stream.h"
 #include "temp_dir.h"
+#include "test_file_scope.h"
 
 using corvane::FlipDirection;
 using corvane::FlipOptions;
@@ -25,10 +26,10 @@ using corvane::FlipOutcome;
 using corvane::FlipResult;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 constexpr int kSeedsPerLayout = 4;
-const FlipDirection kDirections[] = {FlipDirection::TopToBottom, FlipDirection::LeftToRight, FlipDirection::Both,
+const FlipDirection kStreamDirections[] = {FlipDirection::TopToBottom, FlipDirection::LeftToRight, FlipDirection::Both,
                                      FlipDirection::Unmirrored};
 
 using FileFlip = std::function<FlipResult(const char*, const char*, FlipDirection, const FlipOptions&)>;
@@ -103,7 +104,7 @@ TEST(StreamFlip, WritesTheBytesOfTheFileFlipForEveryLayout) {
     for (const FlipPair& flips : kFlips)
         for (const LayoutKind& kind : AllLayoutKinds())
             for (int seed = 0; seed < kSeedsPerLayout; ++seed)
-                for (const FlipDirection direction : kDirections)
+                for (const FlipDirection direction : kStreamDirections)
                     ExpectSameFlip(flips, LayoutFile(kind, seed), direction, {},
                                    kind.name + " seed " + std::to_string(seed));
 }

@@ -10,14 +10,15 @@
 #include "bmp_builder.h"
 #include "load_helpers.h"
 #include "temp_dir.h"
+#include "pixels.h"
+#include "test_file_scope.h"
 
 using corvane::BmpImage;
 using corvane::Pixel;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
-const Pixel kWhite{255, 255, 255, 0};
 
 // A 2 by 2 image of depth 8 with recognisable pixels and table, to see what a load leaves behind.
 void MakeRecognisable(BmpImage& image) {

@@ -19,12 +19,13 @@
 #include "bmp_builder.h"
 #include "load_helpers.h"
 #include "temp_dir.h"
+#include "test_file_scope.h"
 
 using corvane::BmpImage;
 using corvane::Pixel;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 struct WrittenSizeCase {
     int depth, width, height;

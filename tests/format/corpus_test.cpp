@@ -10,11 +10,12 @@
 #include "bmp_builder.h"
 #include "corpus_manifest.h"
 #include "pam_reader.h"
+#include "test_file_scope.h"
 
 using corvane::BmpImage;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 // Bits of each channel to compare: all 8, or the widths of a 16-bit file's fields.
 struct ComparedBits {

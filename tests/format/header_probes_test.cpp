@@ -11,6 +11,7 @@
 #include "bmp_builder.h"
 #include "load_helpers.h"
 #include "temp_dir.h"
+#include "test_file_scope.h"
 
 using corvane::BmpFileHeader;
 using corvane::BmpImage;
@@ -20,7 +21,7 @@ using corvane::ReadFileHeader;
 using corvane::ReadInfoHeader;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 // One header field: where the file keeps it, how wide it is, and where the probes answer it.
 struct HeaderField {

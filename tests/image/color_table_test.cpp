@@ -2,10 +2,12 @@
 
 #include <corvane/bmp_image.h>
 
+#include "test_file_scope.h"
+
 using corvane::BmpImage;
 using corvane::Pixel;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 TEST(GrayscaleTable, RampsForEachIndexedDepth) {
     struct Case {

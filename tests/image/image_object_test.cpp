@@ -4,12 +4,15 @@
 
 #include <corvane/bmp_image.h>
 
+#include "pixels.h"
+#include "test_file_scope.h"
+
 using corvane::BmpImage;
 using corvane::Pixel;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
-const Pixel kWhite{255, 255, 255, 0};
+using testing_support::kWhite;
 
 // A small image whose every pixel is distinct: blue = column, green = row, alpha = 7.
 void FillDistinct(BmpImage& image, int width, int height) {

@@ -7,14 +7,15 @@
 #include "bmp_builder.h"
 #include "load_helpers.h"
 #include "temp_dir.h"
+#include "pixels.h"
+#include "test_file_scope.h"
 
 using corvane::BmpImage;
 using corvane::Pixel;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
-const Pixel kWhite{255, 255, 255, 0};
 
 // An image of the given depth and width, one row high, whose table entry i is (i, i, i, 0).
 BmpImage MakeIndexedRow(int depth, int width) {

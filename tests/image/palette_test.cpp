@@ -15,6 +15,7 @@
 #include "file_handle.h"
 #include "file_head.h"
 #include "temp_dir.h"
+#include "test_file_scope.h"
 
 using corvane::BmpImage;
 using corvane::FileHead;
@@ -23,7 +24,7 @@ using corvane::Pixel;
 using testing_support::BmpFields;
 using testing_support::Bytes;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 struct PaletteCase {
     const char* name;

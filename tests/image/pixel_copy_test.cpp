@@ -7,10 +7,12 @@
 #include <corvane/bmp_image.h>
 #include <corvane/pixel_copy.h>
 
+#include "test_file_scope.h"
+
 using corvane::BmpImage;
 using corvane::Pixel;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 constexpr std::uint8_t kSourceAlpha = 7;
 constexpr std::uint8_t kUntouchedAlpha = 99;
@@ -21,7 +23,7 @@ Pixel SourcePixel(int column, int row) {
     return Pixel{static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row), 200, kSourceAlpha};
 }
 
-void FillWithCoordinates(BmpImage& image, int width, int height) {
+void FillWithSourcePixels(BmpImage& image, int width, int height) {
     ASSERT_TRUE(image.SetSize(width, height));
     for (int column = 0; column < width; ++column) {
         for (int row = 0; row < height; ++row) image.PixelAt(column, row) = SourcePixel(column, row);
@@ -70,7 +72,7 @@ TEST(CopyPixel, CopiesAllFourBytesFromClampedCoordinates) {
     };
     for (const Case& c : cases) {
         BmpImage source, destination;
-        FillWithCoordinates(source, 4, 2);
+        FillWithSourcePixels(source, 4, 2);
         FillUntouched(destination, 2, 3);
         corvane::CopyPixel(source, c.sourceColumn, c.sourceRow, destination, c.destinationColumn, c.destinationRow);
         EXPECT_EQ(Picture(destination), c.expected) << c.sourceColumn << "," << c.sourceRow;
@@ -113,7 +115,7 @@ class CopyRange : public testing::TestWithParam<RangeCase> {};
 TEST_P(CopyRange, CopiesTheClippedRectangle) {
     const RangeCase& c = GetParam();
     BmpImage source, destination;
-    FillWithCoordinates(source, 4, 3);
+    FillWithSourcePixels(source, 4, 3);
     FillUntouched(destination, c.destinationWidth, c.destinationHeight);
     ASSERT_TRUE(destination.SetBitDepth(8));
     corvane::CopyPixelRange(source, c.left, c.right, c.rowA, c.rowB, destination, c.dx, c.dy);
@@ -173,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CopyRange, OntoItselfOneColumnRightSpreadsEachRowsFirstPixel) {
     BmpImage image;
-    FillWithCoordinates(image, 4, 2);
+    FillWithSourcePixels(image, 4, 2);
     corvane::CopyPixelRange(image, 0, 2, 0, 1, image, 1, 0);
     EXPECT_EQ(Picture(image), (std::vector<std::string>{"00 00 00 00", "01 01 01 01"}));
 }
@@ -181,7 +183,7 @@ TEST(CopyRange, OntoItselfOneColumnRightSpreadsEachRowsFirstPixel) {
 TEST(CopyRange, UnlessColorLeavesTransparentSpotsAsTheyWere) {
     const Pixel transparent = SourcePixel(2, 1);
     BmpImage source, destination;
-    FillWithCoordinates(source, 3, 2);
+    FillWithSourcePixels(source, 3, 2);
     source.PixelAt(0, 0) = Pixel{2, 1, 200, 1};  // transparent whatever its alpha
     FillUntouched(destination, 4, 3);
     // Source (1, 1) differs from the transparent colour in blue only and is copied.

@@ -7,20 +7,23 @@
 #include <corvane/bmp_image.h>
 #include <corvane/rescale.h>
 
+#include "pixels.h"
+#include "test_file_scope.h"
+
 using corvane::BmpImage;
 using corvane::Pixel;
 using corvane::Rescale;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
-const Pixel kWhite{255, 255, 255, 0};
+using testing_support::kWhite;
 
 // Blue = column, green = row, red and alpha fixed: every pixel distinct.
 Pixel CoordinatePixel(int column, int row, std::uint8_t alpha = 5) {
     return Pixel{static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row), 90, alpha};
 }
 
-void FillWithCoordinates(BmpImage& image, int width, int height) {
+void FillWithCoordinatePixels(BmpImage& image, int width, int height) {
     ASSERT_TRUE(image.SetSize(width, height));
     for (int column = 0; column < width; ++column) {
         for (int row = 0; row < height; ++row) image.PixelAt(column, row) = CoordinatePixel(column, row);
@@ -54,7 +57,7 @@ struct Snapshot {
 void MakeRecognisableImage(BmpImage& image, int width, int height) {
     ASSERT_TRUE(image.SetBitDepth(8));
     ASSERT_TRUE(image.SetColor(0, Pixel{1, 2, 3, 4}));
-    FillWithCoordinates(image, width, height);
+    FillWithCoordinatePixels(image, width, height);
 }
 
 class PixelLimitGuard {
@@ -146,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RescaleRefused,
 TEST(Rescale, CopyingStoresTheDefaultResolutionWhateverTheMode) {
     for (char mode : {'P', 'x'}) {
         BmpImage image;
-        FillWithCoordinates(image, 3, 2);
+        FillWithCoordinatePixels(image, 3, 2);
         image.SetResolutionDpi(0, 72);
         ASSERT_EQ(image.XPelsPerMeter(), 0);
         Rescale(image, mode, 100);
@@ -159,7 +162,7 @@ TEST(Rescale, FullPercentageKeepsColoursAndClearsAlphaButTheCorners) {
     for (int depth : {1, 4, 8, 16, 24, 32}) {
         BmpImage image;
         ASSERT_TRUE(image.SetBitDepth(depth));
-        FillWithCoordinates(image, 4, 3);
+        FillWithCoordinatePixels(image, 4, 3);
         ASSERT_TRUE(Rescale(image, 'P', 100));
         EXPECT_EQ(image.BitDepth(), 24);
         EXPECT_FALSE(image.HasColorTable());
@@ -295,7 +298,7 @@ TEST(Rescale, OneColumnOrOneRowResultsSampleTheLastColumnOrRow) {
 
 TEST(Rescale, OnePixelResultIsTheSourceCornerWithItsAlpha) {
     BmpImage image;
-    FillWithCoordinates(image, 3, 3);
+    FillWithCoordinatePixels(image, 3, 3);
     ASSERT_TRUE(Rescale(image, 'P', 10));
     ASSERT_EQ(image.Width(), 1);
     ASSERT_EQ(image.Height(), 1);
@@ -310,7 +313,7 @@ TEST(Rescale, SourceOnePixelAcrossStretchesIntoConstantLines) {
     };
     for (const Case& c : {Case{1, 3, 'W', 4}, Case{3, 1, 'H', 4}}) {
         BmpImage image;
-        FillWithCoordinates(image, c.width, c.height);
+        FillWithCoordinatePixels(image, c.width, c.height);
         ASSERT_TRUE(Rescale(image, c.mode, c.newDimension));
         const bool tall = c.width == 1;
         ASSERT_EQ(tall ? image.Width() : image.Height(), 4);

@@ -5,14 +5,15 @@
 #include "bmp_builder.h"
 #include "load_helpers.h"
 #include "temp_dir.h"
+#include "pixels.h"
+#include "test_file_scope.h"
 
 using corvane::BmpImage;
 using corvane::Pixel;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
-const Pixel kWhite{255, 255, 255, 0};
 
 // A one-pixel 16-bit file holding `word`; with masks, the three masks follow the headers.
 Bytes OneWordFile(std::uint16_t word, bool withMasks, std::uint16_t red = 0xF800, std::uint16_t green = 0x07E0,

@@ -7,7 +7,9 @@
 
 #include <corvane/image_library.h>
 
-namespace {
+#include "test_file_scope.h"
+
+namespace CORVANE_TEST_FILE {
 
 TEST(LibraryVersion, MacrosNumbersAndLibraryAllNameTheProjectVersion) {
     const std::string numbers = std::to_string(CORVANE_VERSION_MAJOR) + "." + std::to_string(CORVANE_VERSION_MINOR) +

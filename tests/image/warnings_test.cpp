@@ -7,10 +7,12 @@
 #include <corvane/rescale.h>
 #include <corvane/warnings.h>
 
+#include "test_file_scope.h"
+
 using corvane::BmpImage;
 using corvane::Rescale;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 std::vector<std::string> received;
 

@@ -15,12 +15,13 @@
 #include "child_process.h"
 #include "flip_helpers.h"
 #include "temp_dir.h"
+#include "test_file_scope.h"
 
 using corvane::BmpImage;
 using corvane::Pixel;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 // Three columns and two rows of different colours, so that a mirror shows.
 BmpImage SmallPicture(int depth) {

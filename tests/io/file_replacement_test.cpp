@@ -21,12 +21,14 @@
 #include "scoped_umask.h"
 #include "temp_dir.h"
 #include "temporary_beside.h"
+#include "file_mode.h"
+#include "test_file_scope.h"
 
 using corvane::FileReplacement;
 using DirectWrite = corvane::FileReplacement::DirectWrite;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 // What Begin gave.
 constexpr int kRefused = 0;
@@ -84,12 +86,7 @@ TEST(FileReplacementStart, ADeviceIsWrittenDirectlyEvenWhereOnlyNonRegularTarget
 
 }  // namespace
 
-namespace {
-
-mode_t ModeOf(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
-}
+namespace CORVANE_TEST_FILE {
 
 struct ModeCase {
     const char* name;

@@ -12,10 +12,11 @@
 
 #include "child_process.h"
 #include "file_at_stake.h"
+#include "test_file_scope.h"
 
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 using namespace std::chrono_literals;
 

@@ -19,11 +19,12 @@
 #include "child_process.h"
 #include "flip_helpers.h"
 #include "temp_dir.h"
+#include "test_file_scope.h"
 
 using corvane::FlipDirection;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSpaceCanBeLimited = false;

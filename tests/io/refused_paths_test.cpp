@@ -16,10 +16,11 @@
 #include "child_process.h"
 #include "flip_helpers.h"
 #include "temp_dir.h"
+#include "test_file_scope.h"
 
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 struct RefusedPathCase {
     const char* name;

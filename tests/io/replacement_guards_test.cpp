@@ -25,6 +25,8 @@
 #include "file_replacement.h"
 #include "signal_hold.h"
 #include "temp_dir.h"
+#include "file_mode.h"
+#include "test_file_scope.h"
 
 #if defined(__linux__)
 #include <sys/xattr.h>
@@ -34,7 +36,7 @@ using corvane::FileReplacement;
 using corvane::SignalHold;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -426,7 +428,6 @@ TEST(FileSizeLimit, ADescriptorsFileIsCountedFromWhereTheWritesBegin) {
 
 #if defined(__linux__)
 
-constexpr std::uint32_t kNobody = 65534;
 
 // owner rw, user nobody r, owning group nothing, mask r, others nothing: `setfacl -m u:nobody:r,g::---`
 // on a 0600 file. Its mode reads 0640: the group bits are the mask.
@@ -436,11 +437,6 @@ Bytes NamedReaderAcl() {
                      {kGroupObject, 0, kNoId},
                      {kMask, 4, kNoId},
                      {kOther, 0, kNoId}});
-}
-
-mode_t ModeOf(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 bool ReplaceWith(const std::string& target, const Bytes& bytes) {

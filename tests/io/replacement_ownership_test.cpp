@@ -20,15 +20,15 @@
 #include "file_replacement.h"
 #include "scoped_umask.h"
 #include "temp_dir.h"
+#include "test_file_scope.h"
 
 using corvane::FileReplacement;
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 constexpr uid_t kRoot = 0;
 constexpr uid_t kDaemon = 1;
-constexpr uid_t kNobody = 65534;
 constexpr gid_t kStaff = 50;
 constexpr gid_t kUsers = 100;
 constexpr gid_t kNoFolderGroup = static_cast<gid_t>(-1);

@@ -49,4 +49,10 @@ void WriteFileBytes(const std::string& path, const Bytes& bytes);
 // A path below the test data folder of the repository.
 std::string TestDataPath(const std::string& relativePath);
 
+// The first `length` bytes of `file`: a file cut short.
+inline Bytes CutShort(Bytes file, std::size_t length) {
+    file.resize(length);
+    return file;
+}
+
 }  // namespace testing_support

@@ -11,7 +11,6 @@ namespace testing_support {
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
 
 bool SetUpChild(const ChildSetup& setup) {
     if (setup.survivesFileSizeLimit && std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return false;

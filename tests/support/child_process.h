@@ -10,6 +10,9 @@
 
 namespace testing_support {
 
+// The unprivileged user and group a test's child process may become.
+constexpr uid_t kNobody = 65534;
+
 // How a child process is set up before it does its work.
 struct ChildSetup {
     // Ignore SIGXFSZ, so that a write beyond a file-size limit fails instead of ending the child.

@@ -1,6 +1,7 @@
 #include "tool_runner.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,5 +39,9 @@ ToolRun RunTool(const TempDir& folder, const std::string& arguments, const std::
     }
     return run;
 }
+
+std::string SuiteFile(const std::string& name) { return TestDataPath("bmpsuite/" + name); }
+
+std::string AsUnprivilegedUser() { return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : ""; }
 
 }  // namespace testing_support

@@ -28,4 +28,12 @@ inline const char* const kStrace = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}
 ToolRun RunTool(const TempDir& folder, const std::string& arguments, const std::string& prefix = "",
                 const std::string& standardOutputPath = "");
 
+// Files of the BMP suite in the test data, by their name under it ("good/pal8.bmp").
+std::string SuiteFile(const std::string& name);
+inline std::string Pal8Sample() { return SuiteFile("good/pal8.bmp"); }
+inline std::string Rgb24Sample() { return SuiteFile("good/rgb24.bmp"); }
+
+// Root may read and write anything: such cases run the tool as user nobody.
+std::string AsUnprivilegedUser();
+
 }  // namespace testing_support

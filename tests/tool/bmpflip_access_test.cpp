@@ -13,18 +13,17 @@
 
 #include "acl_attributes.h"
 #include "bmp_builder.h"
+#include "child_process.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "test_file_scope.h"
 
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
-constexpr uid_t kNobody = 65534;
 constexpr gid_t kStaff = 50;
 constexpr gid_t kUsers = 100;
-
-std::string Sample() { return TestDataPath("bmpsuite/good/rgb24.bmp"); }
 
 struct Ownership {
     uid_t owner;
@@ -39,9 +38,9 @@ Ownership OwnershipOf(const std::string& path) {
 }
 
 // The sample flipped by root into `folder`, to compare with what the user's flip wrote.
-Bytes FlippedSample(const TempDir& folder) {
+Bytes FlippedByRoot(const TempDir& folder) {
     const std::string flipped = folder.File("flipped-by-root.bmp");
-    const ToolRun run = RunTool(folder, Quote(Sample()) + " " + Quote(flipped));
+    const ToolRun run = RunTool(folder, Quote(Rgb24Sample()) + " " + Quote(flipped));
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     Bytes bytes = ReadFileBytes(flipped);
     std::remove(flipped.c_str());
@@ -65,9 +64,9 @@ TEST_P(FlippedInPlaceByAUser, KeepsItsGroupOnlyWhereTheUserIsAMemberAndOtherwise
     if (geteuid() != 0) GTEST_SKIP() << "running bmpflip as nobody in chosen groups needs root";
     if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
     TempDir folder;
-    const Bytes expected = FlippedSample(folder);
+    const Bytes expected = FlippedByRoot(folder);
     const std::string picture = folder.File("f.bmp");
-    WriteFileBytes(picture, ReadFileBytes(Sample()));
+    WriteFileBytes(picture, ReadFileBytes(Rgb24Sample()));
     ASSERT_EQ(chown(picture.c_str(), kNobody, kStaff), 0);
     ASSERT_EQ(chmod(picture.c_str(), c.mode), 0);
     ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
@@ -102,7 +101,7 @@ TEST(NewOutputUnderADefaultAcl, IsWhatAPlainCreateMakes) {
         AclBytes({{kUserObject, 6, kNoId}, {kGroupObject, 0, kNoId}, {kMask, 4, kNoId}, {kOther, 0, kNoId}}));
     const std::string plain = folder.File("plain.bmp");
     const std::string output = folder.File("t.bmp");
-    const ToolRun run = RunTool(folder, Quote(Sample()) + " " + Quote(output), "umask 022; : >" + Quote(plain) + "; ");
+    const ToolRun run = RunTool(folder, Quote(Rgb24Sample()) + " " + Quote(output), "umask 022; : >" + Quote(plain) + "; ");
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     const Ownership made = OwnershipOf(output);
     EXPECT_EQ(made.mode, 0640u) << std::oct << made.mode;

@@ -9,10 +9,11 @@
 #include "bmp_builder.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "test_file_scope.h"
 
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 std::string CorpusFile(const std::string& name) { return TestDataPath("bmpsuite/good/" + name); }
 

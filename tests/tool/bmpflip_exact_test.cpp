@@ -14,12 +14,11 @@
 #include "bmp_builder.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "test_file_scope.h"
 
 using namespace testing_support;
 
-namespace {
-
-std::string Corpus(const std::string& name) { return TestDataPath("bmpsuite/" + name); }
+namespace CORVANE_TEST_FILE {
 
 // A picture of `rows` rows of `rowBytes` bytes each, every byte told apart by its row and place.
 Bytes NumberedRows(int rows, int rowBytes) {
@@ -163,10 +162,10 @@ TEST(BmpflipExact, ResaveAndOtherDirectionsWriteWhatFlipFileWrites) {
     };
     const Case cases[] = {
         {"--resave", folder.File("sixteen.bmp"), corvane::FlipDirection::TopToBottom},
-        {"--resave --horizontal", Corpus("good/pal8v5.bmp"), corvane::FlipDirection::LeftToRight},
-        {"--resave", Corpus("good/rgb16-565.bmp"), corvane::FlipDirection::TopToBottom},
+        {"--resave --horizontal", SuiteFile("good/pal8v5.bmp"), corvane::FlipDirection::LeftToRight},
+        {"--resave", SuiteFile("good/rgb16-565.bmp"), corvane::FlipDirection::TopToBottom},
         {"--direction 2", folder.File("sixteen.bmp"), corvane::FlipDirection::Unmirrored},
-        {"--direction -1", Corpus("good/pal8v5.bmp"), corvane::FlipDirection::Unmirrored},
+        {"--direction -1", SuiteFile("good/pal8v5.bmp"), corvane::FlipDirection::Unmirrored},
     };
     for (const Case& c : cases) {
         const ToolRun run = RunTool(folder, c.options + " " + Quote(c.input) + " " + Quote(folder.File("out.bmp")));
@@ -186,7 +185,7 @@ TEST(BmpflipExact, ResaveAndOtherDirectionsWriteWhatFlipFileWrites) {
 TEST(BmpflipExact, EveryPathGivesTheExactFlip) {
     TempDir folder;
     TempDir temporary;
-    for (const std::string& source : {std::string("sixteen.bmp"), Corpus("good/pal8rle.bmp")}) {
+    for (const std::string& source : {std::string("sixteen.bmp"), SuiteFile("good/pal8rle.bmp")}) {
         const std::string input = source == "sixteen.bmp" ? folder.File("sixteen.bmp") : source;
         if (source == "sixteen.bmp") WriteFileBytes(input, SixteenColours());
         const Bytes reference = ReadFileBytes(LibraryFlip(folder, input, corvane::FlipDirection::LeftToRight, true));
@@ -253,9 +252,9 @@ TEST(BmpflipExact, InfoDescribesEachLayout) {
           "colour table: 2 entries of 3 bytes at offset 26\n", "flip: yes\n",
           // 40 bytes in all: shorter than the headers the re-saving flip reads.
           "--resave: no: headers cut short\n"}},
-        {Corpus("good/pal8topdown.bmp"),
+        {SuiteFile("good/pal8topdown.bmp"),
          {"height: -64 (rows stored top-down)\n", "flip: yes\n", "--resave: no: top-down rows (height -64)\n"}},
-        {Corpus("good/pal4rle.bmp"),
+        {SuiteFile("good/pal4rle.bmp"),
          {"compression: RLE4 (2)\n", "flip: yes\n", "--resave: no: run-length compression (RLE4)\n"}},
         {folder.File("jpeg.bmp"),
          {"compression: JPEG picture (4)\n", "flip: no: ", "--resave: no: embedded JPEG picture (compression 4)\n"}},

@@ -10,12 +10,11 @@
 #include "bmp_builder.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "test_file_scope.h"
 
 using namespace testing_support;
 
-namespace {
-
-std::string Corpus(const std::string& name) { return TestDataPath("bmpsuite/" + name); }
+namespace CORVANE_TEST_FILE {
 
 // The blocks of a listing, split at the empty lines between them.
 std::vector<std::string> Blocks(const std::string& listing) {
@@ -37,14 +36,14 @@ std::string LineStartingWith(const std::string& block, const std::string& start)
 
 // pal8.bmp (127 x 64, rows of 128 bytes from offset 1078) cut after its 10th row.
 void WriteCutShort(const std::string& path) {
-    Bytes file = ReadFileBytes(Corpus("good/pal8.bmp"));
+    Bytes file = ReadFileBytes(SuiteFile("good/pal8.bmp"));
     file.resize(1078 + 10 * 128);
     WriteFileBytes(path, file);
 }
 
 // pal8rle.bmp with its run-length stream broken off 1000 bytes before its end.
 void WriteRunLengthCutShort(const std::string& path) {
-    Bytes file = ReadFileBytes(Corpus("good/pal8rle.bmp"));
+    Bytes file = ReadFileBytes(SuiteFile("good/pal8rle.bmp"));
     file.resize(file.size() - 1000);
     WriteFileBytes(path, file);
 }
@@ -56,8 +55,8 @@ TEST(BmpflipInfo, EachFileHasItsBlockAndVerdictAndAFailureDoesNotStopTheOthers) 
     const std::string text = folder.File("text.bmp");
     WriteFileBytes(text, Bytes(80, 'x'));
     const std::string missing = folder.File("missing.bmp");
-    const std::string files = Quote(Corpus("good/pal8rle.bmp")) + " " + Quote(missing) + " " + Quote(cut) + " " +
-                              Quote(text) + " " + Quote(Corpus("good/pal8.bmp"));
+    const std::string files = Quote(SuiteFile("good/pal8rle.bmp")) + " " + Quote(missing) + " " + Quote(cut) + " " +
+                              Quote(text) + " " + Quote(SuiteFile("good/pal8.bmp"));
     const ToolRun run = RunTool(folder, "--info " + files);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.standardError, "bmpflip: cannot open file: " + missing +
@@ -70,11 +69,11 @@ TEST(BmpflipInfo, EachFileHasItsBlockAndVerdictAndAFailureDoesNotStopTheOthers) 
         std::string lastLine;
     };
     const Expected expected[] = {
-        {Corpus("good/pal8rle.bmp"), "verdict: flips"},
+        {SuiteFile("good/pal8rle.bmp"), "verdict: flips"},
         {missing, "error: cannot open file: " + missing + ": No such file or directory"},
         {cut, "verdict: refused: cut short: 54 of 64 rows missing (--fill-missing flips it)"},
         {text, "error: cannot read BMP file: " + text + ": no BM signature"},
-        {Corpus("good/pal8.bmp"), "verdict: flips"},
+        {SuiteFile("good/pal8.bmp"), "verdict: flips"},
     };
     for (std::size_t index = 0; index < blocks.size(); ++index) {
         EXPECT_TRUE(blocks[index].starts_with("file: " + expected[index].name + "\n")) << blocks[index];
@@ -99,11 +98,11 @@ TEST(BmpflipInfo, TheVerdictFollowsTheOptions) {
         {"--fill-missing --info " + Quote(cut),
          "verdict: flips: cut short: 54 of 64 rows missing, filled in (--fill-missing)"},
         {"--info - <" + Quote(cut), "verdict: flips"},  // a stream's rows are not known from its headers
-        {"--max-pixels 100 --info " + Quote(Corpus("good/pal8.bmp")),
+        {"--max-pixels 100 --info " + Quote(SuiteFile("good/pal8.bmp")),
          "verdict: refused: picture too large: 127 x 64 pixels exceeds the limit of 100 (see --max-pixels)"},
-        {"--resave --info " + Quote(Corpus("good/pal8rle.bmp")), "verdict: refused: run-length compression (RLE8)"},
-        {"--info " + Quote(Corpus("good/pal8rle.bmp")), "verdict: flips"},
-        {"--info " + Quote(Corpus("bad/badrle.bmp")), "verdict: refused: run-length delta past the picture"},
+        {"--resave --info " + Quote(SuiteFile("good/pal8rle.bmp")), "verdict: refused: run-length compression (RLE8)"},
+        {"--info " + Quote(SuiteFile("good/pal8rle.bmp")), "verdict: flips"},
+        {"--info " + Quote(SuiteFile("bad/badrle.bmp")), "verdict: refused: run-length delta past the picture"},
         {"--info " + Quote(cutStream), "verdict: refused: cut short: 7 of 64 rows missing (--fill-missing flips it)"},
         {"--fill-missing --info " + Quote(cutStream),
          "verdict: flips: cut short: 7 of 64 rows missing, filled in (--fill-missing)"},
@@ -123,7 +122,7 @@ TEST(BmpflipInfo, TheVerdictFollowsTheOptions) {
 TEST(BmpflipInfo, TheVerdictIsWhatTheFlipDoesOnEverySuiteFile) {
     TempDir folder;
     for (const char* set : {"good", "bad"}) {
-        for (const auto& entry : std::filesystem::directory_iterator(Corpus(set))) {
+        for (const auto& entry : std::filesystem::directory_iterator(SuiteFile(set))) {
             const std::string input = Quote(entry.path().string());
             for (const std::string flip : {"", "--resave "}) {
                 const ToolRun info = RunTool(folder, flip + "--info " + input);
@@ -138,13 +137,13 @@ TEST(BmpflipInfo, TheVerdictIsWhatTheFlipDoesOnEverySuiteFile) {
 
 TEST(BmpflipInfo, ResolutionColoursUsedAndTopDownAreShown) {
     TempDir folder;
-    const ToolRun run = RunTool(folder, "--info " + Quote(Corpus("good/pal8topdown.bmp")));
+    const ToolRun run = RunTool(folder, "--info " + Quote(SuiteFile("good/pal8topdown.bmp")));
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(LineStartingWith(run.standardOutput, "height: "), "height: -64 (rows stored top-down)");
     EXPECT_EQ(LineStartingWith(run.standardOutput, "resolution: "),
               "resolution: 2835 x 2835 pixels per metre (72 x 72 dpi)");
     EXPECT_EQ(LineStartingWith(run.standardOutput, "colours used: "), "colours used: 252");
-    const ToolRun allColours = RunTool(folder, "--info " + Quote(Corpus("good/pal8-0.bmp")));
+    const ToolRun allColours = RunTool(folder, "--info " + Quote(SuiteFile("good/pal8-0.bmp")));
     EXPECT_EQ(LineStartingWith(allColours.standardOutput, "colours used: "), "colours used: all 256 (0 stored)");
 }
 
@@ -155,9 +154,9 @@ TEST(BmpflipInfo, JsonGivesOneObjectALineThatAParserReadsBack) {
     const std::string odd = folder.File("quote\"and\nline.bmp");
     const std::string notUtf8 = folder.File("latin-\xE9.bmp");
     const std::string missing = folder.File("missing.bmp");
-    for (const std::string& path : {odd, notUtf8}) WriteFileBytes(path, ReadFileBytes(Corpus("good/pal8v5.bmp")));
+    for (const std::string& path : {odd, notUtf8}) WriteFileBytes(path, ReadFileBytes(SuiteFile("good/pal8v5.bmp")));
     const ToolRun listing = RunTool(folder, "--info --json " + Quote(odd) + " " + Quote(missing) + " " +
-                                                Quote(notUtf8) + " " + Quote(Corpus("good/pal8topdown.bmp")));
+                                                Quote(notUtf8) + " " + Quote(SuiteFile("good/pal8topdown.bmp")));
     EXPECT_EQ(listing.exitCode, 1);
     EXPECT_EQ(listing.standardError, "bmpflip: cannot open file: " + missing + ": No such file or directory\n");
     EXPECT_NE(listing.standardOutput.find("latin-\xEF\xBF\xBD.bmp\",\"fileBytes\":\""), std::string::npos);
@@ -178,7 +177,7 @@ TEST(BmpflipInfo, JsonGivesOneObjectALineThatAParserReadsBack) {
               "b'" + folder.Path() + "/quote\"and\\nline.bmp'  False " + masks + " flips\n" +  //
                   "b'" + missing + "' cannot open file: " + missing + ": No such file or directory None None None\n" +
                   "b'" + folder.Path() + "/latin-\\xe9.bmp'  False " + masks + " flips\n" +  //
-                  "b'" + Corpus("good/pal8topdown.bmp") + "'  True None flips\n");
+                  "b'" + SuiteFile("good/pal8topdown.bmp") + "'  True None flips\n");
 }
 
 }  // namespace

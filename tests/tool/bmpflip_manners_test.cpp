@@ -11,17 +11,16 @@
 #include "bmp_builder.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "test_file_scope.h"
 
 using namespace testing_support;
 
-namespace {
-
-std::string Sample() { return TestDataPath("bmpsuite/good/pal8.bmp"); }
+namespace CORVANE_TEST_FILE {
 
 // The sample mirrored top-to-bottom, as the tool writes it into a file of its own.
 Bytes FlippedSample(const TempDir& folder) {
     const std::string path = folder.File("reference.bmp");
-    EXPECT_EQ(RunTool(folder, Quote(Sample()) + " " + Quote(path)).exitCode, 0);
+    EXPECT_EQ(RunTool(folder, Quote(Pal8Sample()) + " " + Quote(path)).exitCode, 0);
     return ReadFileBytes(path);
 }
 
@@ -32,8 +31,8 @@ TEST(BmpflipManners, NoClobberKeepsWhatExistsAndWritesTheRest) {
     const Bytes flipped = FlippedSample(folder);
     const std::string out = folder.File("out");
     std::filesystem::create_directory(out);
-    std::filesystem::copy_file(Sample(), folder.File("a.bmp"));
-    std::filesystem::copy_file(Sample(), folder.File("b.bmp"));
+    std::filesystem::copy_file(Pal8Sample(), folder.File("a.bmp"));
+    std::filesystem::copy_file(Pal8Sample(), folder.File("b.bmp"));
     WriteFileBytes(out + "/a.bmp", kOldBytes);
     std::filesystem::create_symlink(folder.File("nowhere.bmp"), out + "/dangling.bmp");
     struct Case {
@@ -58,7 +57,7 @@ TEST(BmpflipManners, NoClobberKeepsWhatExistsAndWritesTheRest) {
         EXPECT_EQ(ReadFileBytes(c.keptPath), kOldBytes) << c.arguments;
     }
     EXPECT_EQ(ReadFileBytes(out + "/b.bmp"), flipped);  // the batch wrote what was not there
-    const ToolRun dangling = RunTool(folder, "-n " + Quote(Sample()) + " " + Quote(out + "/dangling.bmp"));
+    const ToolRun dangling = RunTool(folder, "-n " + Quote(Pal8Sample()) + " " + Quote(out + "/dangling.bmp"));
     EXPECT_EQ(dangling.exitCode, 0);
     EXPECT_FALSE(std::filesystem::exists(folder.File("nowhere.bmp"))) << "written through a dangling link";
     const ToolRun refused = RunTool(folder, "-n --in-place " + Quote(folder.File("a.bmp")));
@@ -76,7 +75,7 @@ TEST(BmpflipManners, NoClobberKeepsAFileMadeWhileTheFlipRuns) {
     for (const std::string options : {"-n", "-n --resave"}) {
         std::filesystem::remove(out);
         const std::string writer =
-            "{ exec 3>" + Quote(fifo) + "; printf old >" + Quote(out) + "; cat " + Quote(Sample()) + " >&3; } & ";
+            "{ exec 3>" + Quote(fifo) + "; printf old >" + Quote(out) + "; cat " + Quote(Pal8Sample()) + " >&3; } & ";
         const ToolRun run = RunTool(folder, options + " " + Quote(fifo) + " " + Quote(out), writer);
         EXPECT_EQ(run.exitCode, 0) << options;
         EXPECT_EQ(run.standardError, "bmpflip: " + out + " exists, kept (--no-clobber)\n") << options;
@@ -90,7 +89,7 @@ TEST(BmpflipManners, AFolderAsOutputTakesTheInputsName) {
     TempDir folder;
     const Bytes flipped = FlippedSample(folder);
     std::filesystem::create_directory(folder.File("out"));
-    std::filesystem::copy_file(Sample(), folder.File("a.bmp"));
+    std::filesystem::copy_file(Pal8Sample(), folder.File("a.bmp"));
     for (const std::string& output : {folder.File("out"), folder.File("out") + "/"}) {
         std::filesystem::remove(folder.File("out/a.bmp"));
         const ToolRun run = RunTool(folder, Quote(folder.File("a.bmp")) + " " + Quote(output));
@@ -101,8 +100,8 @@ TEST(BmpflipManners, AFolderAsOutputTakesTheInputsName) {
     EXPECT_EQ(own.exitCode, 3);
     EXPECT_EQ(own.standardError,
               "bmpflip: input already in the output folder, not replaced: " + folder.File("a.bmp") + "\n");
-    EXPECT_EQ(ReadFileBytes(folder.File("a.bmp")), ReadFileBytes(Sample()));
-    const ToolRun stream = RunTool(folder, "- " + Quote(folder.File("out")) + " <" + Quote(Sample()));
+    EXPECT_EQ(ReadFileBytes(folder.File("a.bmp")), ReadFileBytes(Pal8Sample()));
+    const ToolRun stream = RunTool(folder, "- " + Quote(folder.File("out")) + " <" + Quote(Pal8Sample()));
     EXPECT_EQ(stream.exitCode, 3) << "standard input has no name to take";
 }
 
@@ -122,7 +121,7 @@ TEST(BmpflipManners, DirectionsThatContradictEachOtherAreRefused) {
         {"--direction 1 --direction 1", ""},
     };
     for (const Case& c : cases) {
-        const ToolRun run = RunTool(folder, c.options + " " + Quote(Sample()) + " " + Quote(folder.File("out.bmp")));
+        const ToolRun run = RunTool(folder, c.options + " " + Quote(Pal8Sample()) + " " + Quote(folder.File("out.bmp")));
         EXPECT_EQ(run.exitCode, c.complaint.empty() ? 0 : 2) << c.options;
         EXPECT_TRUE(run.standardError.starts_with(c.complaint)) << c.options << ": " << run.standardError;
     }
@@ -154,12 +153,12 @@ TEST(BmpflipManners, BothWritesWhatVerticalThenHorizontalWrite) {
 TEST(BmpflipManners, VerboseNamesEachFileWrittenAndQuietKeepsWarningsBack) {
     TempDir folder;
     std::filesystem::create_directory(folder.File("out"));
-    Bytes cut = ReadFileBytes(Sample());
+    Bytes cut = ReadFileBytes(Pal8Sample());
     cut.resize(1078 + 10 * 128);
     WriteFileBytes(folder.File("cut.bmp"), cut);
     WriteFileBytes(folder.File("text.bmp"), Bytes(80, 'x'));
     const std::string files =
-        Quote(Sample()) + " " + Quote(folder.File("text.bmp")) + " " + Quote(folder.File("cut.bmp"));
+        Quote(Pal8Sample()) + " " + Quote(folder.File("text.bmp")) + " " + Quote(folder.File("cut.bmp"));
     const std::string notRead = "bmpflip: cannot read BMP file: " + folder.File("text.bmp") + ": no BM signature\n";
     const std::string cutWarning = "bmpflip: warning: " + folder.File("cut.bmp") +
                                    ": cut short: 54 of 64 rows missing, filled in (--fill-missing)\n";

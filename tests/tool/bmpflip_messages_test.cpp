@@ -10,16 +10,15 @@
 #include "bmp_builder.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "test_file_scope.h"
 
 using namespace testing_support;
 
-namespace {
-
-std::string Corpus(const std::string& name) { return TestDataPath("bmpsuite/" + name); }
+namespace CORVANE_TEST_FILE {
 
 // rgb24.bmp (127 x 64, rows of 384 bytes from offset 54) cut to `bytes` bytes.
 Bytes CutSample(std::size_t bytes) {
-    Bytes file = ReadFileBytes(Corpus("good/rgb24.bmp"));
+    Bytes file = ReadFileBytes(SuiteFile("good/rgb24.bmp"));
     file.resize(bytes);
     return file;
 }
@@ -32,11 +31,6 @@ Bytes SmallIndexedFile() {
     fields.bitCount = 8;
     fields.offBits = 62;
     return BuildBmp(fields, Bytes{0, 0, 0, 0, 255, 255, 255, 0, 1, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 0});
-}
-
-Bytes Truncated(Bytes file, std::size_t bytes) {
-    file.resize(bytes);
-    return file;
 }
 
 struct MessageCase {
@@ -65,8 +59,8 @@ TEST(BmpflipMessages, FilesCutShortAreRefusedOrWithFillMissingFlippedWithAWarnin
     TempDir folder;
     const std::string out = Quote(folder.File("out.bmp"));
     WriteFileBytes(folder.File("cut.bmp"), CutSample(9000));  // 23 whole rows of 64
-    WriteFileBytes(folder.File("partial.bmp"), Truncated(SmallIndexedFile(), 62 + 4 + 2));
-    WriteFileBytes(folder.File("in-table.bmp"), Truncated(SmallIndexedFile(), 58));
+    WriteFileBytes(folder.File("partial.bmp"), CutShort(SmallIndexedFile(), 62 + 4 + 2));
+    WriteFileBytes(folder.File("in-table.bmp"), CutShort(SmallIndexedFile(), 58));
     Bytes longer = SmallIndexedFile();
     longer.resize(longer.size() + 7, 0);
     WriteFileBytes(folder.File("longer.bmp"), longer);
@@ -98,8 +92,8 @@ TEST(BmpflipMessages, FilesCutShortAreRefusedOrWithFillMissingFlippedWithAWarnin
             {"in the colour table", Quote(folder.File("in-table.bmp")) + " " + out, 1,
              refused + folder.File("in-table.bmp") + ": cut short: 3 of 3 rows missing" + flipsIt, false},
             {"longer than needed", Quote(folder.File("longer.bmp")) + " " + out, 0, "", true},
-            {"complete", Quote(Corpus("good/pal8.bmp")) + " " + out, 0, "", true},
-            {"complete, strict", "--strict " + Quote(Corpus("good/pal8.bmp")) + " " + out, 0, "", true},
+            {"complete", Quote(SuiteFile("good/pal8.bmp")) + " " + out, 0, "", true},
+            {"complete, strict", "--strict " + Quote(SuiteFile("good/pal8.bmp")) + " " + out, 0, "", true},
         });
 }
 
@@ -110,7 +104,7 @@ TEST(BmpflipMessages, EachFileCutShortInABatchIsRefusedUnlessFillMissing) {
     std::filesystem::create_directory(in);
     std::filesystem::create_directory(out);
     WriteFileBytes(in + "/cut.bmp", CutSample(9000));
-    std::filesystem::copy_file(Corpus("good/pal8.bmp"), in + "/whole.bmp");
+    std::filesystem::copy_file(SuiteFile("good/pal8.bmp"), in + "/whole.bmp");
     const std::string files = Quote(in + "/cut.bmp") + " " + Quote(in + "/whole.bmp");
     const ToolRun refusing = RunTool(folder, "-j 2 --output-dir " + Quote(out) + " " + files);
     EXPECT_EQ(refusing.exitCode, 1);
@@ -158,7 +152,7 @@ TEST(BmpflipMessages, OddNamesAreQuotedInMessages) {
              "bmpflip: cannot read BMP file: \"" + base +
                  "it's.bmp\": cut short: 41 of 64 rows missing (--fill-missing flips it)\n",
              false},
-            {"output", Quote(Corpus("good/pal8.bmp")) + " " + Quote(folder.File("no dir/\n.bmp")), 3,
+            {"output", Quote(SuiteFile("good/pal8.bmp")) + " " + Quote(folder.File("no dir/\n.bmp")), 3,
              "bmpflip: cannot write BMP file: $'" + base + "no dir/\\n.bmp': No such file or directory\n", false},
             {"batch", "--in-place " + Quote(folder.File("a b.bmp")), 1,
              "bmpflip: cannot read BMP file: '" + base + "a b.bmp': no BM signature\n", false},
@@ -196,7 +190,7 @@ TEST(BmpflipMessages, InfoRefusesWhatIsNotABmpFile) {
     std::rotate(png.begin(), png.end() - 8, png.end());  // the PNG signature first
     WriteFileBytes(folder.File("picture.png"), png);
     WriteFileBytes(folder.File("empty.bmp"), {});
-    WriteFileBytes(folder.File("short.bmp"), Truncated(SmallIndexedFile(), 30));
+    WriteFileBytes(folder.File("short.bmp"), CutShort(SmallIndexedFile(), 30));
     const std::string refused = "bmpflip: cannot read BMP file: ";
     struct Case {
         std::string arguments;
@@ -204,7 +198,7 @@ TEST(BmpflipMessages, InfoRefusesWhatIsNotABmpFile) {
         std::string standardOutput;  // the whole of it, or "" for none
         std::string message;
     };
-    const std::string pal8os2 = Corpus("good/pal8os2.bmp");
+    const std::string pal8os2 = SuiteFile("good/pal8os2.bmp");
     const std::string os2Headers =
         "bfType: 19778\nbfSize: 8986\nbfReserved1: 0\nbfReserved2: 0\nbfOffBits: 794\n"
         "bcSize: 12\nbcWidth: 127\nbcHeight: 64\nbcPlanes: 1\nbcBitCount: 8\n";
@@ -238,8 +232,8 @@ TEST(BmpflipMessages, InfoRefusesWhatIsNotABmpFile) {
 TEST(BmpflipMessages, InfoReadsStandardInputAsAFile) {
     TempDir folder;
     for (const char* name : {"good/pal8v5.bmp", "good/rgb16-565.bmp", "bad/badbitcount.bmp"}) {
-        const ToolRun fromFile = RunTool(folder, "--info " + Quote(Corpus(name)));
-        const ToolRun fromPipe = RunTool(folder, "--info -", "cat " + Quote(Corpus(name)) + " | ");
+        const ToolRun fromFile = RunTool(folder, "--info " + Quote(SuiteFile(name)));
+        const ToolRun fromPipe = RunTool(folder, "--info -", "cat " + Quote(SuiteFile(name)) + " | ");
         EXPECT_EQ(fromFile.exitCode, 0) << name;
         EXPECT_EQ(fromPipe.exitCode, 0) << name;
         std::string expected = fromFile.standardOutput;

@@ -9,10 +9,11 @@
 #include "bmp_builder.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "test_file_scope.h"
 
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 struct OddName {
     std::string name;
@@ -29,8 +30,6 @@ const std::vector<OddName>& OddNames() {
     return names;
 }
 
-std::string Sample() { return TestDataPath("bmpsuite/good/pal8.bmp"); }
-
 // Runs bmpflip in `folder`, so that names are given, and shown, without a folder in front.
 ToolRun RunToolIn(const TempDir& folder, const std::string& arguments) {
     return RunTool(folder, arguments, "cd " + Quote(folder.Path()) + " && ");
@@ -38,7 +37,7 @@ ToolRun RunToolIn(const TempDir& folder, const std::string& arguments) {
 
 // The sample flipped left-to-right under an ASCII name.
 Bytes AsciiNamedFlip(const TempDir& folder) {
-    std::filesystem::copy_file(Sample(), folder.File("ascii.bmp"));
+    std::filesystem::copy_file(Pal8Sample(), folder.File("ascii.bmp"));
     EXPECT_EQ(RunToolIn(folder, "--horizontal ascii.bmp ascii-flipped.bmp").exitCode, 0);
     return ReadFileBytes(folder.File("ascii-flipped.bmp"));
 }
@@ -50,7 +49,7 @@ TEST(BmpflipNames, AnyBytesAreFlippedAloneInABatchAndIntoAFolder) {
     std::filesystem::create_directory(folder.File("out"));
     std::string batch;
     for (const OddName& odd : OddNames()) {
-        std::filesystem::copy_file(Sample(), folder.File(odd.name));
+        std::filesystem::copy_file(Pal8Sample(), folder.File(odd.name));
         const std::string flipped = "flipped-" + odd.name;
         const ToolRun alone = RunToolIn(folder, "--horizontal " + Quote(odd.name) + " " + Quote(flipped));
         EXPECT_EQ(alone.exitCode, 0) << odd.shown << ": " << alone.standardError;

@@ -7,12 +7,11 @@
 #include "bmp_builder.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "test_file_scope.h"
 
 using namespace testing_support;
 
-namespace {
-
-std::string Sample() { return TestDataPath("bmpsuite/good/pal8.bmp"); }
+namespace CORVANE_TEST_FILE {
 
 std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -27,7 +26,7 @@ TEST(BmpflipPipes, StandardStreamsAndFifosGiveTheSameFileAsPaths) {
     TempDir folder;
     TempDir temporary;
     const std::string reference = folder.File("reference.bmp");
-    ASSERT_EQ(RunTool(folder, "--horizontal " + Quote(Sample()) + " " + Quote(reference)).exitCode, 0);
+    ASSERT_EQ(RunTool(folder, "--horizontal " + Quote(Pal8Sample()) + " " + Quote(reference)).exitCode, 0);
     const std::string fifo = folder.File("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string out = folder.File("out.bmp");
@@ -38,12 +37,12 @@ TEST(BmpflipPipes, StandardStreamsAndFifosGiveTheSameFileAsPaths) {
         bool toStandardOutput;
     };
     const Case cases[] = {
-        {"stdin to file", "", "- " + Quote(out) + " <" + Quote(Sample()), false},
-        {"file to stdout", "", Quote(Sample()) + " -", true},
-        {"stdin to stdout", "", "- - <" + Quote(Sample()), true},
-        {"pipe to file", "cat " + Quote(Sample()) + " | ", "- " + Quote(out), false},
-        {"/dev/stdin from a pipe", "cat " + Quote(Sample()) + " | ", "/dev/stdin " + Quote(out), false},
-        {"FIFO", "cat " + Quote(Sample()) + " >" + Quote(fifo) + " & ", Quote(fifo) + " " + Quote(out), false},
+        {"stdin to file", "", "- " + Quote(out) + " <" + Quote(Pal8Sample()), false},
+        {"file to stdout", "", Quote(Pal8Sample()) + " -", true},
+        {"stdin to stdout", "", "- - <" + Quote(Pal8Sample()), true},
+        {"pipe to file", "cat " + Quote(Pal8Sample()) + " | ", "- " + Quote(out), false},
+        {"/dev/stdin from a pipe", "cat " + Quote(Pal8Sample()) + " | ", "/dev/stdin " + Quote(out), false},
+        {"FIFO", "cat " + Quote(Pal8Sample()) + " >" + Quote(fifo) + " & ", Quote(fifo) + " " + Quote(out), false},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(out);
@@ -86,9 +85,9 @@ TEST(BmpflipPipes, RefusedInputsAndUnwritableOutputsSayWhichStream) {
         {"", "--max-pixels 268435456 - " + Quote(out) + " <" + Quote(hugeFile), "", 1, tooLarge + "standard input\n"},
         {"cat " + Quote(hugeFile) + " >" + Quote(fifo) + " & ",
          "--max-pixels 268435456 " + Quote(fifo) + " " + Quote(out), "", 1, tooLarge + fifo + "\n"},
-        {"", Quote(Sample()) + " -", "/dev/full", 3,
+        {"", Quote(Pal8Sample()) + " -", "/dev/full", 3,
          "bmpflip: cannot write BMP file: standard output: No space left on device\n"},
-        {"", "- " + Quote(folder.File("no/such/folder.bmp")) + " <" + Quote(Sample()), "", 3,
+        {"", "- " + Quote(folder.File("no/such/folder.bmp")) + " <" + Quote(Pal8Sample()), "", 3,
          "bmpflip: cannot write BMP file: " + folder.File("no/such/folder.bmp") + ": No such file or directory\n"},
     };
     for (const Case& c : cases) {

@@ -15,25 +15,16 @@
 #include "bmp_builder.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "test_file_scope.h"
 
 using namespace testing_support;
 
-namespace {
-
-std::string Corpus(const std::string& name) { return TestDataPath("bmpsuite/" + name); }
-
-// Root may read and write anything: such cases run the tool as user nobody.
-std::string AsUnprivilegedUser() { return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : ""; }
+namespace CORVANE_TEST_FILE {
 
 Bytes WithDepth(std::uint16_t depth) {
     BmpFields fields;
     fields.bitCount = depth;
     return BuildBmp(fields, Bytes(4, 0));
-}
-
-Bytes Truncated(Bytes file, std::size_t bytes) {
-    file.resize(bytes);
-    return file;
 }
 
 Bytes WithWidth(std::int32_t width) {
@@ -77,14 +68,14 @@ TEST(BmpflipReasons, RefusedInputsSayWhy) {
         // Its info header says it has 269,422,093 bytes.
         {"cut", folder.File("cut.bmp"), out, "", 1,
          cannotRead + folder.File("cut.bmp") + ": an info header of 269422093 bytes\n"},
-        {"rle8", Corpus("good/pal8rle.bmp"), out, "", 1,
-         cannotRead + Corpus("good/pal8rle.bmp") + ": run-length compression (RLE8)\n", "--resave"},
-        {"rle4", Corpus("good/pal4rle.bmp"), out, "", 1,
-         cannotRead + Corpus("good/pal4rle.bmp") + ": run-length compression (RLE4)\n", "--resave"},
-        {"topDown", Corpus("good/pal8topdown.bmp"), out, "", 1,
-         cannotRead + Corpus("good/pal8topdown.bmp") + ": top-down rows (height -64)\n", "--resave"},
-        {"bitFields32", Corpus("good/rgb32bf.bmp"), out, "", 1,
-         cannotRead + Corpus("good/rgb32bf.bmp") + ": bit fields at 32 bits per pixel (read at 16 bits only)\n",
+        {"rle8", SuiteFile("good/pal8rle.bmp"), out, "", 1,
+         cannotRead + SuiteFile("good/pal8rle.bmp") + ": run-length compression (RLE8)\n", "--resave"},
+        {"rle4", SuiteFile("good/pal4rle.bmp"), out, "", 1,
+         cannotRead + SuiteFile("good/pal4rle.bmp") + ": run-length compression (RLE4)\n", "--resave"},
+        {"topDown", SuiteFile("good/pal8topdown.bmp"), out, "", 1,
+         cannotRead + SuiteFile("good/pal8topdown.bmp") + ": top-down rows (height -64)\n", "--resave"},
+        {"bitFields32", SuiteFile("good/rgb32bf.bmp"), out, "", 1,
+         cannotRead + SuiteFile("good/rgb32bf.bmp") + ": bit fields at 32 bits per pixel (read at 16 bits only)\n",
          "--resave"},
         {"depth2", folder.File("depth2.bmp"), out, "", 1,
          cannotRead + folder.File("depth2.bmp") + ": depth of 2 bits per pixel (1, 4, 8, 16, 24 and 32 are read)\n",
@@ -97,7 +88,7 @@ TEST(BmpflipReasons, RefusedInputsSayWhy) {
 
 TEST(BmpflipReasons, UnwritableOutputsSayWhy) {
     TempDir folder;
-    const std::string sample = Corpus("good/pal8.bmp");
+    const std::string sample = SuiteFile("good/pal8.bmp");
     std::filesystem::create_directories(folder.File("folder.bmp/pal8.bmp"));
     WriteFileBytes(folder.File("plain"), Bytes{1});
     // 40000 x 40000 at 24 bits: its mirror would take 4,800,000,054 bytes, beyond what BMP's
@@ -128,7 +119,7 @@ TEST(BmpflipReasons, FilesTheUserMayNotTouchSayPermissionDenied) {
     ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);  // nobody may look inside
     const std::string locked = folder.File("locked.bmp");
     const std::string readOnly = folder.File("read-only.bmp");
-    const std::string sample = Corpus("good/pal8.bmp");
+    const std::string sample = SuiteFile("good/pal8.bmp");
     std::filesystem::copy_file(sample, locked);
     std::filesystem::copy_file(sample, readOnly);
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
@@ -181,7 +172,7 @@ TEST(BmpflipReasons, EachKindOfRefusedFileIsNamedForWhatItHolds) {
     };
     const std::string os2Core = "OS/2 1.x header of 12 bytes (headers of 40 bytes or more are read)";
     const Case cases[] = {
-        {"os2 1.x, 8 bits", ReadFileBytes(Corpus("good/pal8os2.bmp")), os2Core},
+        {"os2 1.x, 8 bits", ReadFileBytes(SuiteFile("good/pal8os2.bmp")), os2Core},
         {"os2 1.x, 24 bits", Os2CoreFile(24, 0), os2Core},
         {"os2 1.x, 1 bit", Os2CoreFile(1, 0xFF), os2Core},
         {"header of 24 bytes", WithHeader(24, 8, 0x33333333, Bytes(64, 0x33)),
@@ -199,7 +190,7 @@ TEST(BmpflipReasons, EachKindOfRefusedFileIsNamedForWhatItHolds) {
          "depth of 64 bits per pixel (1, 4, 8, 16, 24 and 32 are read)"},
         {"bitmap array", Bytes{'B', 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "no BM signature"},
         {"empty", Bytes{}, "headers cut short"},
-        {"cut in the info header", Truncated(WithHeader(40, 24, 0, Bytes(64, 0)), 40), "headers cut short"},
+        {"cut in the info header", CutShort(WithHeader(40, 24, 0, Bytes(64, 0)), 40), "headers cut short"},
     };
     const std::string out = folder.File("out.bmp");
     for (const Case& c : cases) {
@@ -226,7 +217,7 @@ TEST(BmpflipReasons, InPlaceWritesThatDoNotFitSayWhy) {
     WriteFileBytes(folder.File("big.bmp"), big);
     const Bytes small = WithDepth(24);
     WriteFileBytes(folder.File("small.bmp"), small);
-    WriteFileBytes(folder.File("cut.bmp"), Truncated(big, 9000));
+    WriteFileBytes(folder.File("cut.bmp"), CutShort(big, 9000));
     std::filesystem::create_directory(folder.File("mnt"));
     struct Case {
         std::string name;
@@ -416,12 +407,12 @@ TEST(BmpflipReasons, CallsThatFailWhileTheMirrorIsHeldSayTheirOwnError) {
         GTEST_SKIP() << "strace cannot run the tool here";
     TempDir folder;
     std::filesystem::create_directories(folder.File("tmp"));
-    ASSERT_EQ(RunTool(folder, Quote(Corpus("good/pal8.bmp")) + " " + Quote(folder.File("reference.bmp"))).exitCode, 0);
+    ASSERT_EQ(RunTool(folder, Quote(SuiteFile("good/pal8.bmp")) + " " + Quote(folder.File("reference.bmp"))).exitCode, 0);
     for (const std::string call : {"readlink", "faccessat2"}) {
         const auto run = [&](const std::string& output) {
             const std::string command = "cd " + Quote(folder.Path()) + " && TMPDIR=tmp " + std::string(kStrace) +
                                         " -f -qq -o /dev/null -e trace=" + call + " -e inject=" + call + ":error=EIO " +
-                                        ToolCommand() + " " + Quote(Corpus("good/pal8.bmp")) + " " + output +
+                                        ToolCommand() + " " + Quote(SuiteFile("good/pal8.bmp")) + " " + output +
                                         " >out.bmp 2>stderr.txt";
             const int status = std::system(command.c_str());
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -491,7 +482,7 @@ TEST(BmpflipReasons, TheBadFilesOfTheCorpusSayWhatIsWrong) {
         {"rgb16-880.bmp", "", 0, ""},
     };
     for (const Case& c : cases) {
-        const std::string input = Corpus("bad/" + c.name);
+        const std::string input = SuiteFile("bad/" + c.name);
         const ToolRun run =
             RunTool(folder, "--resave " + c.options + " " + Quote(input) + " " + Quote(folder.File("out.bmp")));
         EXPECT_EQ(run.exitCode, c.exitCode) << c.name;

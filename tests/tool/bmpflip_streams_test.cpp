@@ -17,12 +17,11 @@
 #include "bmp_builder.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "test_file_scope.h"
 
 using namespace testing_support;
 
-namespace {
-
-std::string Sample() { return TestDataPath("bmpsuite/good/pal8.bmp"); }
+namespace CORVANE_TEST_FILE {
 
 // The bmpflip command as one shell variable expands it, unquoted: "$T" may then follow `env` or
 // `timeout`. (The build folder's path has no spaces.)
@@ -49,11 +48,6 @@ ScriptRun RunScript(const TempDir& folder, const std::string& temporary, const s
     run.standardError.assign(errBytes.begin(), errBytes.end());
     std::filesystem::remove(err);
     return run;
-}
-
-Bytes Truncated(Bytes bytes, std::size_t length) {
-    bytes.resize(length);
-    return bytes;
 }
 
 // The headers of a picture of `width` x `height` at 24 bits, and none of its rows.
@@ -110,12 +104,12 @@ TEST(BmpflipStreams, OnlyThePictureIsTakenFromAStream) {
     TempDir folder;
     TempDir temporary;
     const Bytes junk = {'a', 'f', 't', 'e', 'r', ' ', 't', 'h', 'e', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'};
-    Bytes both = ReadFileBytes(Sample());
+    Bytes both = ReadFileBytes(Pal8Sample());
     both.insert(both.end(), junk.begin(), junk.end());
     WriteFileBytes(folder.File("both"), both);
-    const Bytes sample = ReadFileBytes(Sample());
+    const Bytes sample = ReadFileBytes(Pal8Sample());
     WriteFileBytes(folder.File("cut.bmp"), Bytes(sample.begin(), sample.begin() + 5000));
-    ASSERT_EQ(RunScript(folder, temporary.Path(), "$T " + Quote(Sample()) + " reference.bmp").exitCode, 0);
+    ASSERT_EQ(RunScript(folder, temporary.Path(), "$T " + Quote(Pal8Sample()) + " reference.bmp").exitCode, 0);
     ASSERT_EQ(RunScript(folder, temporary.Path(), "$T --fill-missing cut.bmp cut-reference.bmp").exitCode, 0);
     const std::string keepStatus = "s=$?; cat >rest; exit $s; }";
     struct Case {
@@ -129,14 +123,14 @@ TEST(BmpflipStreams, OnlyThePictureIsTakenFromAStream) {
         {"file on standard input", "{ $T - out.bmp; " + keepStatus + " <both", "reference.bmp", junk},
         {"pipe", "cat both | { $T - out.bmp; " + keepStatus, "reference.bmp", junk},
         {"pipe, two pictures in a row",
-         "cat " + Quote(Sample()) + " " + Quote(Sample()) + " | { $T - out.bmp; " + keepStatus, "reference.bmp",
+         "cat " + Quote(Pal8Sample()) + " " + Quote(Pal8Sample()) + " | { $T - out.bmp; " + keepStatus, "reference.bmp",
          sample},
         {"endless tail",
-         "cat " + Quote(Sample()) + " /dev/zero | timeout 60 $T - out.bmp; s=$?; : >rest; exit $s",
+         "cat " + Quote(Pal8Sample()) + " /dev/zero | timeout 60 $T - out.bmp; s=$?; : >rest; exit $s",
          "reference.bmp",
          {}},
         {"cut short, --fill-missing",
-         "head -c 5000 " + Quote(Sample()) + " | $T --fill-missing - out.bmp; s=$?; : >rest; exit $s",
+         "head -c 5000 " + Quote(Pal8Sample()) + " | $T --fill-missing - out.bmp; s=$?; : >rest; exit $s",
          "cut-reference.bmp",
          {},
          "bmpflip: warning: standard input: cut short: 34 of 64 rows missing, filled in (--fill-missing)\n"},
@@ -201,7 +195,7 @@ TEST(BmpflipStreams, AStreamThatEndsEarlyIsRefusedUnlessFillMissing) {
 TEST(BmpflipStreams, StandardOutputIsWrittenWhereTheShellPutIt) {
     TempDir folder;
     TempDir temporary;
-    ASSERT_EQ(RunScript(folder, temporary.Path(), "$T " + Quote(Sample()) + " reference.bmp").exitCode, 0);
+    ASSERT_EQ(RunScript(folder, temporary.Path(), "$T " + Quote(Pal8Sample()) + " reference.bmp").exitCode, 0);
     const Bytes reference = ReadFileBytes(folder.File("reference.bmp"));
     const auto around = [&](const std::string& before, const std::string& after) {
         Bytes bytes(before.begin(), before.end());
@@ -209,7 +203,7 @@ TEST(BmpflipStreams, StandardOutputIsWrittenWhereTheShellPutIt) {
         bytes.insert(bytes.end(), after.begin(), after.end());
         return bytes;
     };
-    const std::string sample = Quote(Sample());
+    const std::string sample = Quote(Pal8Sample());
     struct Case {
         std::string name;
         std::string script;
@@ -281,8 +275,8 @@ TEST(BmpflipStreams, ClosedStandardStreamsGiveTheSystemsReason) {
     if (!std::string(BMPFLIP_TOOL_LAUNCHER).empty()) GTEST_SKIP() << "the tool runs behind an emulator";
     TempDir folder;
     TempDir temporary;
-    const std::string sample = Quote(Sample());
-    WriteFileBytes(folder.File("cut.bmp"), Truncated(ReadFileBytes(Sample()), 5000));
+    const std::string sample = Quote(Pal8Sample());
+    WriteFileBytes(folder.File("cut.bmp"), CutShort(ReadFileBytes(Pal8Sample()), 5000));
     ASSERT_EQ(RunScript(folder, temporary.Path(), "$T " + sample + " reference.bmp").exitCode, 0);
     ASSERT_EQ(RunScript(folder, temporary.Path(), "$T --fill-missing cut.bmp cut-reference.bmp 2>/dev/null").exitCode,
               0);
@@ -359,11 +353,11 @@ TEST(BmpflipStreams, TheCopyOfAStreamIsNeverOpenedAgainByName) {
     if (!CanTrace()) GTEST_SKIP() << "strace cannot run the tool here";
     TempDir folder;
     TempDir temporary;
-    ASSERT_EQ(RunScript(folder, temporary.Path(), "$T " + Quote(Sample()) + " reference.bmp").exitCode, 0);
+    ASSERT_EQ(RunScript(folder, temporary.Path(), "$T " + Quote(Pal8Sample()) + " reference.bmp").exitCode, 0);
     const Bytes reference = ReadFileBytes(folder.File("reference.bmp"));
     // Which open of the main thread makes the unnamed file.
     ASSERT_EQ(RunScript(folder, temporary.Path(),
-                        std::string(kStrace) + " -qq -o pass1 -e trace=openat $T - out.bmp <" + Quote(Sample()))
+                        std::string(kStrace) + " -qq -o pass1 -e trace=openat $T - out.bmp <" + Quote(Pal8Sample()))
                   .exitCode,
               0);
     const std::vector<std::string> opens = Lines(ReadFileBytes(folder.File("pass1")));
@@ -378,7 +372,7 @@ TEST(BmpflipStreams, TheCopyOfAStreamIsNeverOpenedAgainByName) {
     std::filesystem::remove(folder.File("out.bmp"));
     const ScriptRun traced = RunScript(
         folder, temporary.Path(),
-        std::string(kStrace) + " -qq -o pass2 -e trace=%file " + refuseUnnamed + " $T - out.bmp <" + Quote(Sample()));
+        std::string(kStrace) + " -qq -o pass2 -e trace=%file " + refuseUnnamed + " $T - out.bmp <" + Quote(Pal8Sample()));
     EXPECT_EQ(traced.exitCode, 0) << traced.standardError;
     EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), reference);
     EXPECT_EQ(temporary.ListEntries(), "");
@@ -410,7 +404,7 @@ TEST(BmpflipStreams, TheCopyOfAStreamIsNeverOpenedAgainByName) {
     std::filesystem::remove(folder.File("out.bmp"));
     const std::string swap =
         std::string(kStrace) + " -qq -o /dev/null -e trace=openat,unlink " + refuseUnnamed +
-        " -e inject=unlink:delay_enter=1500000 $T - out.bmp <" + Quote(Sample()) +
+        " -e inject=unlink:delay_enter=1500000 $T - out.bmp <" + Quote(Pal8Sample()) +
         " & tool=$!; n=0; "
         "while [ $n -lt 400 ] && ! ls \"$TMPDIR\"/.corvane-scratch-* >/dev/null 2>&1; do sleep 0.01; n=$((n+1)); done; "
         "for copy in \"$TMPDIR\"/.corvane-scratch-*; do mv \"$copy\" taken; ln -s \"$PWD/victim\" \"$copy\"; done; "
@@ -517,13 +511,13 @@ TEST(BmpflipStreams, WithoutProcStreamsStillFlip) {
     if (!CanHideProc()) GTEST_SKIP() << "/proc cannot be hidden here";
     TempDir folder;
     TempDir temporary;
-    ASSERT_EQ(RunScript(folder, temporary.Path(), "$T " + Quote(Sample()) + " reference.bmp").exitCode, 0);
+    ASSERT_EQ(RunScript(folder, temporary.Path(), "$T " + Quote(Pal8Sample()) + " reference.bmp").exitCode, 0);
     const std::string hidden = "unshare -m sh -c 'mount -t tmpfs none /proc && exec \"$@\"' sh ";
-    const ScriptRun staged = RunScript(folder, temporary.Path(), hidden + "$T - staged.bmp <" + Quote(Sample()));
+    const ScriptRun staged = RunScript(folder, temporary.Path(), hidden + "$T - staged.bmp <" + Quote(Pal8Sample()));
     EXPECT_EQ(staged.exitCode, 0) << staged.standardError;
     EXPECT_EQ(ReadFileBytes(folder.File("staged.bmp")), ReadFileBytes(folder.File("reference.bmp")));
     EXPECT_EQ(temporary.ListEntries(), "");
-    const ScriptRun file = RunScript(folder, temporary.Path(), hidden + "$T " + Quote(Sample()) + " out.bmp");
+    const ScriptRun file = RunScript(folder, temporary.Path(), hidden + "$T " + Quote(Pal8Sample()) + " out.bmp");
     EXPECT_EQ(file.exitCode, 0) << file.standardError;
     EXPECT_TRUE(std::filesystem::exists(folder.File("out.bmp")));
     EXPECT_EQ(temporary.ListEntries(), "");

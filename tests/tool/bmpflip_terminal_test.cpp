@@ -11,12 +11,11 @@
 #include "temp_dir.h"
 #include "terminal_runner.h"
 #include "tool_runner.h"
+#include "test_file_scope.h"
 
 using namespace testing_support;
 
-namespace {
-
-std::string Sample() { return TestDataPath("bmpsuite/good/pal8.bmp"); }
+namespace CORVANE_TEST_FILE {
 
 // The pieces a terminal shows on one row: the text between carriage returns and line ends.
 std::vector<std::string> ShownPieces(const std::string& transcript) {
@@ -40,10 +39,10 @@ TEST(BmpflipTerminal, APictureIsNotWrittenToATerminal) {
         bool refused;
     };
     const Case cases[] = {
-        {Quote(Sample()) + " -", 2, true},
-        {"--horizontal - - <" + Quote(Sample()), 2, true},
-        {Quote(Sample()) + " - >" + Quote(folder.File("out.bmp")), 0, false},
-        {Quote(Sample()) + " " + Quote(folder.File("out.bmp")), 0, false},
+        {Quote(Pal8Sample()) + " -", 2, true},
+        {"--horizontal - - <" + Quote(Pal8Sample()), 2, true},
+        {Quote(Pal8Sample()) + " - >" + Quote(folder.File("out.bmp")), 0, false},
+        {Quote(Pal8Sample()) + " " + Quote(folder.File("out.bmp")), 0, false},
     };
     for (const Case& c : cases) {
         const ToolRun run = RunToolInTerminal(folder, c.arguments, 80);
@@ -63,7 +62,7 @@ TEST(BmpflipTerminal, TheProgressLineFitsANarrowTerminalAndIsClearedAtTheEnd) {
     for (int index = 0; index < 30; ++index) {
         std::string file = in;
         file.append("/picture-").append(std::to_string(index)).append(".bmp");
-        std::filesystem::copy_file(Sample(), file);
+        std::filesystem::copy_file(Pal8Sample(), file);
         files.append(" ").append(Quote(file));
     }
     for (const unsigned short columns : {12, 40, 200}) {
@@ -87,7 +86,7 @@ TEST(BmpflipTerminal, MessagesStartOnARowOfTheirOwn) {
     TempDir folder;
     const std::string in = folder.File("in");
     std::filesystem::create_directory(in);
-    std::filesystem::copy_file(Sample(), in + "/a.bmp");
+    std::filesystem::copy_file(Pal8Sample(), in + "/a.bmp");
     WriteFileBytes(in + "/text.bmp", Bytes(80, 'x'));
     const ToolRun run =
         RunToolInTerminal(folder, "--in-place " + Quote(in + "/a.bmp") + " " + Quote(in + "/text.bmp"), 40);
@@ -123,7 +122,7 @@ TEST(BmpflipTerminal, ASignalledBatchClearsItsProgressLineAndSaysWhatItWrote) {
         WriteFileBytes(folder.File("run.sh"), Bytes(script.begin(), script.end()));
         ASSERT_EQ(mkfifo(folder.File("fifo.bmp").c_str(), 0600), 0);
         std::filesystem::create_directory(folder.File("out"));
-        for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) std::filesystem::copy_file(Sample(), folder.File(name));
+        for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) std::filesystem::copy_file(Pal8Sample(), folder.File(name));
         const ToolRun run = RunToolInTerminal(folder, "-j 1 --output-dir out a.bmp b.bmp fifo.bmp c.bmp", 80,
                                               "SIGNAL=" + std::string(c.signal) + " bash run.sh ");
         const std::string summary = "bmpflip: stopped by SIG" + std::string(c.signal) + ": 2 of 4 files written";
@@ -136,7 +135,7 @@ TEST(BmpflipTerminal, ASignalledBatchClearsItsProgressLineAndSaysWhatItWrote) {
         EXPECT_NE(before[before.size() - 3].find(" of 4 files"), std::string::npos) << "no progress line drawn";
         EXPECT_EQ(before[before.size() - 2].find_first_not_of(' '), std::string::npos) << run.standardOutput;
         EXPECT_EQ(before.back(), "") << run.standardOutput;
-        EXPECT_EQ(ReadFileBytes(folder.File("out/a.bmp")).size(), ReadFileBytes(Sample()).size());
+        EXPECT_EQ(ReadFileBytes(folder.File("out/a.bmp")).size(), ReadFileBytes(Pal8Sample()).size());
         EXPECT_TRUE(std::filesystem::exists(folder.File("out/b.bmp")));
         EXPECT_FALSE(std::filesystem::exists(folder.File("out/c.bmp")));
         EXPECT_FALSE(std::filesystem::exists(folder.File("out/fifo.bmp")));

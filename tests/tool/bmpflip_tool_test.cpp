@@ -11,20 +11,19 @@
 #include "bmp_builder.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "test_file_scope.h"
 
 using namespace testing_support;
 
-namespace {
-
-std::string Sample() { return TestDataPath("bmpsuite/good/rgb24.bmp"); }
+namespace CORVANE_TEST_FILE {
 
 TEST(BmpflipTool, WritesTheVerticalMirrorByDefault) {
     TempDir folder;
-    const ToolRun run = RunTool(folder, Quote(Sample()) + " " + Quote(folder.File("out.bmp")));
+    const ToolRun run = RunTool(folder, Quote(Rgb24Sample()) + " " + Quote(folder.File("out.bmp")));
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_EQ(run.standardError, "");
     corvane::BmpImage original, flipped;
-    ASSERT_TRUE(original.Load(Sample().c_str()));
+    ASSERT_TRUE(original.Load(Rgb24Sample().c_str()));
     ASSERT_TRUE(flipped.Load(folder.File("out.bmp").c_str()));
     EXPECT_EQ(flipped.GetPixel(3, 0), original.GetPixel(3, original.Height() - 1));
 }
@@ -32,7 +31,7 @@ TEST(BmpflipTool, WritesTheVerticalMirrorByDefault) {
 TEST(BmpflipTool, DirectionOptionsReachTheLibrary) {
     TempDir folder;
     corvane::BmpImage original;
-    ASSERT_TRUE(original.Load(Sample().c_str()));
+    ASSERT_TRUE(original.Load(Rgb24Sample().c_str()));
     struct Case {
         const char* option;
         int sourceColumn;  // where pixel (0, 5) of the output comes from
@@ -44,7 +43,7 @@ TEST(BmpflipTool, DirectionOptionsReachTheLibrary) {
          {Case{"--vertical", 0, mirroredRow}, Case{"--horizontal", lastColumn, 5}, Case{"--direction 1", lastColumn, 5},
           Case{"--direction 7", 0, 5}, Case{"--direction -1", 0, 5}}) {
         const ToolRun run =
-            RunTool(folder, std::string(c.option) + " " + Quote(Sample()) + " " + Quote(folder.File("o.bmp")));
+            RunTool(folder, std::string(c.option) + " " + Quote(Rgb24Sample()) + " " + Quote(folder.File("o.bmp")));
         ASSERT_EQ(run.exitCode, 0) << c.option << run.standardError;
         corvane::BmpImage flipped;
         ASSERT_TRUE(flipped.Load(folder.File("o.bmp").c_str()));
@@ -64,7 +63,7 @@ TEST(BmpflipTool, UnreadableInputExitsWith1) {
 TEST(BmpflipTool, UnwritableOutputExitsWith3) {
     TempDir folder;
     const std::string output = folder.File("no/such/dir/out.bmp");
-    const ToolRun run = RunTool(folder, Quote(Sample()) + " " + Quote(output));
+    const ToolRun run = RunTool(folder, Quote(Rgb24Sample()) + " " + Quote(output));
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(run.standardError, "bmpflip: cannot write BMP file: " + output + ": No such file or directory\n");
 }
@@ -73,13 +72,10 @@ TEST(BmpflipTool, AWriteCutShortExitsWith3AndKeepsTheTarget) {
     TempDir folder;
     const std::string target = folder.File("target.bmp");
     WriteFileBytes(target, Bytes(10, 'x'));
-    const ToolRun run = RunTool(folder, Quote(Sample()) + " " + Quote(target), "trap '' XFSZ; ulimit -f 4; ");
+    const ToolRun run = RunTool(folder, Quote(Rgb24Sample()) + " " + Quote(target), "trap '' XFSZ; ulimit -f 4; ");
     EXPECT_EQ(run.exitCode, 3) << run.standardError;
     EXPECT_EQ(ReadFileBytes(target), Bytes(10, 'x'));
 }
-
-// Root may write anything anywhere: cases about folders that refuse a new file run as user nobody.
-std::string AsUnprivilegedUser() { return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : ""; }
 
 TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
     TempDir folder;
@@ -148,10 +144,10 @@ TEST(BmpflipTool, PicturesBeyondThePixelLimitAreRefusedWithExit1AndSaySo) {
          tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + link + "\n"},
         {"--max-pixels 268435456", "", "--max-pixels 268435456 " + Quote(completeFile) + " " + Quote(output), 1,
          tooLarge + "16385 x 16385 pixels exceeds the limit of 268435456 (see --max-pixels): " + completeFile + "\n"},
-        {"--max-pixels 8127", "", "--max-pixels 8127 " + Quote(Sample()) + " " + Quote(output), 1,
-         tooLarge + "127 x 64 pixels exceeds the limit of 8127 (see --max-pixels): " + Sample() + "\n"},
-        {"--max-pixels 8128", "", "--max-pixels 8128 " + Quote(Sample()) + " " + Quote(output), 0, ""},
-        {"--max-pixels 0", "", "--max-pixels 0 " + Quote(Sample()) + " " + Quote(output), 0, ""},
+        {"--max-pixels 8127", "", "--max-pixels 8127 " + Quote(Rgb24Sample()) + " " + Quote(output), 1,
+         tooLarge + "127 x 64 pixels exceeds the limit of 8127 (see --max-pixels): " + Rgb24Sample() + "\n"},
+        {"--max-pixels 8128", "", "--max-pixels 8128 " + Quote(Rgb24Sample()) + " " + Quote(output), 0, ""},
+        {"--max-pixels 0", "", "--max-pixels 0 " + Quote(Rgb24Sample()) + " " + Quote(output), 0, ""},
         {"--max-pixels 1, missing", "", "--max-pixels 1 " + Quote(folder.File("missing.bmp")) + " " + Quote(output), 1,
          "bmpflip: cannot read BMP file: " + folder.File("missing.bmp") + ": No such file or directory\n"},
     };

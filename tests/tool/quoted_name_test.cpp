@@ -7,8 +7,9 @@
 
 #include "../../tools/messages.h"
 #include "tool_runner.h"
+#include "test_file_scope.h"
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 struct QuotingCase {
     std::string name;

@@ -15,10 +15,11 @@
 
 #include "bmp_builder.h"
 #include "temp_dir.h"
+#include "test_file_scope.h"
 
 using namespace testing_support;
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,9 @@
 #include <string>
 
 #include "path_conversion.h"
+#include "test_file_scope.h"
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 struct AnsiCase {
     const char* name;

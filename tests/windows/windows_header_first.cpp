@@ -12,8 +12,9 @@
 #include <corvane/image_library.h>
 
 #include "temp_dir.h"
+#include "test_file_scope.h"
 
-namespace {
+namespace CORVANE_TEST_FILE {
 
 // The library's compression values are the very values the platform gives the format's names.
 static_assert(corvane::kCompressionRgb == static_cast<std::uint32_t>(BI_RGB));
