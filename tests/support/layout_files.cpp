@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "random_bmp.h"
+
 namespace testing_support {
 
 namespace {
@@ -17,11 +19,6 @@ const std::vector<std::uint32_t> kOs2TwoHeaderSizes = {16, 20, 24, 28, 32, 36, 4
 
 int Below(std::mt19937& random, int bound) { return static_cast<int>(random() % static_cast<unsigned>(bound)); }
 bool Chance(std::mt19937& random, int percent) { return Below(random, 100) < percent; }
-std::uint8_t RandomByte(std::mt19937& random) { return static_cast<std::uint8_t>(random()); }
-
-void AppendRandomBytes(Bytes& bytes, std::size_t count, std::mt19937& random) {
-    for (std::size_t index = 0; index < count; ++index) bytes.push_back(RandomByte(random));
-}
 
 void PutLittleEndian(Bytes& bytes, std::size_t offset, std::uint64_t value, int byteCount) {
     for (int index = 0; index < byteCount; ++index)

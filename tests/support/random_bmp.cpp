@@ -24,12 +24,6 @@ constexpr std::array<MaskSet, 6> kMaskSets{{{0x7C00, 0x03E0, 0x001F},
 
 int Pick(std::mt19937& random, int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); }
 
-std::uint8_t RandomByte(std::mt19937& random) { return static_cast<std::uint8_t>(random()); }
-
-void AppendRandomBytes(Bytes& bytes, std::size_t count, std::mt19937& random) {
-    for (std::size_t index = 0; index < count; ++index) bytes.push_back(RandomByte(random));
-}
-
 // Table entries with random alpha; about a quarter repeat an earlier entry.
 void AppendColorTable(Bytes& bytes, int entries, std::mt19937& random) {
     const std::size_t start = bytes.size();

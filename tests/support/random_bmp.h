@@ -28,4 +28,10 @@ Bytes RandomBmpFile(std::mt19937& random, const BmpShape& shape);
 enum class PixelCoding { Drawn, DistinctTable, FewRepeats, Masks565, Masks555, NoMasks };
 Bytes RandomBmpFile(std::mt19937& random, const BmpShape& shape, PixelCoding coding);
 
+// A byte, and `count` bytes appended to `bytes`, drawn from `random`.
+inline std::uint8_t RandomByte(std::mt19937& random) { return static_cast<std::uint8_t>(random()); }
+inline void AppendRandomBytes(Bytes& bytes, std::size_t count, std::mt19937& random) {
+    for (std::size_t index = 0; index < count; ++index) bytes.push_back(RandomByte(random));
+}
+
 }  // namespace testing_support

@@ -8,7 +8,7 @@ namespace {
 
 using FileBytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t kFileHeaderBytes = 14;
+constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint64_t kMostPixels = std::uint64_t{1} << 24;  // the tests' pictures are far smaller
 
 std::uint64_t LittleEndianAt(const FileBytes& file, std::size_t offset, int byteCount) {
@@ -60,9 +60,9 @@ std::size_t MaskBytesAfterHeader(std::uint32_t infoSize, std::uint32_t compressi
 }
 
 std::optional<Headers> ReadHeaders(const FileBytes& file) {
-    if (file.size() < kFileHeaderBytes + 4 || file[0] != 'B' || file[1] != 'M') return std::nullopt;
+    if (file.size() < kFileHeaderSize + 4 || file[0] != 'B' || file[1] != 'M') return std::nullopt;
     const std::uint32_t infoSize = static_cast<std::uint32_t>(LittleEndianAt(file, 14, 4));
-    if (infoSize > file.size() - kFileHeaderBytes) return std::nullopt;
+    if (infoSize > file.size() - kFileHeaderSize) return std::nullopt;
     Headers headers;
     headers.pixelOffset = static_cast<std::size_t>(LittleEndianAt(file, 10, 4));
     std::int64_t storedHeight = 0;
@@ -87,7 +87,7 @@ std::optional<Headers> ReadHeaders(const FileBytes& file) {
     if (static_cast<std::uint64_t>(headers.width) * static_cast<std::uint64_t>(headers.rows) > kMostPixels)
         return std::nullopt;
     if (!DepthAndCompressionGo(headers.bitCount, headers.compression, headers.topDown)) return std::nullopt;
-    if (headers.pixelOffset < kFileHeaderBytes + infoSize + MaskBytesAfterHeader(infoSize, headers.compression))
+    if (headers.pixelOffset < kFileHeaderSize + infoSize + MaskBytesAfterHeader(infoSize, headers.compression))
         return std::nullopt;
     return headers;
 }
