@@ -147,4 +147,4 @@ TEST(ProcessFramework, WorksOnOneModuleState) {
     EXPECT_EQ(&framework.CurrentModuleState(), &corvane::framework::ProcessFramework().CurrentModuleState());
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

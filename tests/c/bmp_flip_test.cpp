@@ -206,4 +206,4 @@ TEST(BMPFlip, AnOutputNamedThroughADescriptorIsWrittenInOrderWithWhatSurroundsIt
 }
 #endif  // !defined(_WIN32)
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -152,4 +152,4 @@ TEST(Concurrency, WarningSwitchAndHandlerMayBeUsedFromSeveralThreads) {
     EXPECT_LE(reportsWhileToggling.load(), kRequests);
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

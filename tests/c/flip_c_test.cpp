@@ -16,8 +16,8 @@
 #include "bmp_builder.h"
 #include "reason_buffer.h"
 #include "temp_dir.h"
-#include "utf8_path.h"
 #include "test_file_scope.h"
+#include "utf8_path.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -300,4 +300,4 @@ TEST(CFlipPaths, NonAsciiPathReachesItsFileOrIsRefused) {
     EXPECT_EQ(folder.ListEntries(), "flipped-\xC3\xBF\xE2\x82\xAC.bmp");
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

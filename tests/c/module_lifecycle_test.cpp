@@ -2,7 +2,6 @@
 // refuse registration or to have no memory for the per-library object.
 
 #include "module_lifecycle.h"
-#include "test_file_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,8 @@
 #include <new>
 #include <string>
 #include <vector>
+
+#include "test_file_scope.h"
 
 namespace CORVANE_TEST_FILE {
 
@@ -221,4 +222,4 @@ TEST(LibraryExtensionRecord, IsAllZeroBeforeRegistration) {
     EXPECT_EQ(record.objectFactories, nullptr);
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

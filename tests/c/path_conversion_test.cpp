@@ -1,7 +1,8 @@
 #include "path_conversion.h"
-#include "test_file_scope.h"
 
 #include <gtest/gtest.h>
+
+#include "test_file_scope.h"
 
 namespace CORVANE_TEST_FILE {
 
@@ -41,4 +42,4 @@ TEST(PathConversion, NullStaysNull) {
     EXPECT_EQ(corvane::NarrowPathOrNull(std::nullopt), nullptr);
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -23,8 +23,8 @@
 
 #include "CorvaneBMPFlip.h"
 #include "app_framework.h"
-#include "utf.h"
 #include "test_file_scope.h"
+#include "utf.h"
 
 namespace CORVANE_TEST_FILE {
 
@@ -288,4 +288,4 @@ TEST(SharedLibraryFile, CarriesTheReadOnlyVersionRecord) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

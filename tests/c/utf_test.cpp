@@ -2,12 +2,13 @@
 // malformed sequence (in either form) rather than a guessed character.
 
 #include "utf.h"
-#include "test_file_scope.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "test_file_scope.h"
 
 namespace CORVANE_TEST_FILE {
 
@@ -79,4 +80,4 @@ INSTANTIATE_TEST_SUITE_P(
                                 "\xed\xb9\x82\xed\xa0\xbd"}),
     [](const testing::TestParamInfo<ShowingCase>& testParam) { return std::string(testParam.param.name); });
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -237,4 +237,4 @@ INSTANTIATE_TEST_SUITE_P(Bmpsuite, GoodCorpusFile, testing::ValuesIn(GoodCorpusF
                              return name;
                          });
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

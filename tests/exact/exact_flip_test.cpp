@@ -672,4 +672,4 @@ TEST(ExactFlipLongRows, BothWaysAtOnceWritesTheBytesOfOneFlipAfterTheOther) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

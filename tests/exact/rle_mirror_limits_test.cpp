@@ -240,4 +240,4 @@ TEST(RleMirrorLimits, FailedWriteIsReportedWithItsError) {
     std::fclose(input);
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -265,10 +265,10 @@ TEST_P(RleRefusalTable, RefusesPixelsOutsideThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, RleRefusalTable,
-    testing::Values(StreamRefusalCase{"DeltaPastRowEnd", 8, 4, 2, {0, 2, 5, 0, 0, 1}, "run-length delta past the picture"},
-                    StreamRefusalCase{"DeltaAboveTopRow", 8, 4, 2, {0, 2, 0, 2, 0, 1}, "run-length delta past the picture"},
-                    StreamRefusalCase{
-                        "DataAfterLastRow", 8, 2, 1, {2, 1, 0, 0, 1, 1, 0, 1}, "run-length data past the last row"}),
+    testing::Values(
+        StreamRefusalCase{"DeltaPastRowEnd", 8, 4, 2, {0, 2, 5, 0, 0, 1}, "run-length delta past the picture"},
+        StreamRefusalCase{"DeltaAboveTopRow", 8, 4, 2, {0, 2, 0, 2, 0, 1}, "run-length delta past the picture"},
+        StreamRefusalCase{"DataAfterLastRow", 8, 2, 1, {2, 1, 0, 0, 1, 1, 0, 1}, "run-length data past the last row"}),
     [](const testing::TestParamInfo<StreamRefusalCase>& param) { return param.param.name; });
 
 // Encoders that write a row's padding as pixels run past the row's end: what lies outside the
@@ -471,4 +471,4 @@ TEST(RleMirror, SavedPicturesMirrorAsCompactlyAsTheirEncoderWroteThem) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -26,8 +26,8 @@
 #include "flip_helpers.h"
 #include "random_bmp.h"
 #include "temp_dir.h"
-#include "way_runner.h"
 #include "test_file_scope.h"
+#include "way_runner.h"
 
 using corvane::FlipDirection;
 using corvane::WayOutcome;
@@ -315,4 +315,4 @@ TEST(InPlaceFlip, HoldsThePictureWholeOnlyWhereNoCopyCanBeMade) {
 }
 #endif
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

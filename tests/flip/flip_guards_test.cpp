@@ -24,10 +24,10 @@
 #include "acl_attributes.h"
 #include "bmp_builder.h"
 #include "child_process.h"
+#include "file_mode.h"
 #include "flip_helpers.h"
 #include "random_bmp.h"
 #include "temp_dir.h"
-#include "file_mode.h"
 #include "test_file_scope.h"
 
 using namespace testing_support;
@@ -249,4 +249,4 @@ TEST(FlipTargetAccess, AnAttributeThatCannotBeGivenFailsTheFlipAndKeepsTheTarget
 
 #endif  // defined(__linux__)
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

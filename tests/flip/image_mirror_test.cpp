@@ -1,9 +1,10 @@
 #include "image_mirror.h"
-#include "test_file_scope.h"
 
 #include <gtest/gtest.h>
 
 #include <corvane/bmp_image.h>
+
+#include "test_file_scope.h"
 
 using corvane::BmpImage;
 using corvane::Pixel;
@@ -64,4 +65,4 @@ TEST_P(Mirror, LeftToRightMovesColoursAndKeepsAlphaInPlace) {
 INSTANTIATE_TEST_SUITE_P(OddEvenAndSingle, Mirror,
                          testing::Values(Size{1, 1}, Size{1, 4}, Size{4, 1}, Size{3, 5}, Size{4, 6}, Size{5, 2}));
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

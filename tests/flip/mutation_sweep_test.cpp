@@ -101,4 +101,4 @@ std::vector<CorpusEntry> GoodCorpusFiles() {
 
 INSTANTIATE_TEST_SUITE_P(GoodCorpus, MutationSweep, testing::ValuesIn(GoodCorpusFiles()), CorpusTestName);
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

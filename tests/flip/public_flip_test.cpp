@@ -164,4 +164,4 @@ TEST(PublicFlip, TwiceGivesThePictureBack) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

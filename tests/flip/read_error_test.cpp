@@ -15,8 +15,8 @@
 #include "failing_stream.h"
 #include "file_handle.h"
 #include "temp_dir.h"
-#include "way_runner.h"
 #include "test_file_scope.h"
+#include "way_runner.h"
 
 using corvane::BmpImage;
 using corvane::FileHandle;
@@ -192,4 +192,4 @@ TEST(ReadErrorNotAtEnd, AFileThatReallyEndsEarlyStillLoadsWithWhiteRows) {
     EXPECT_EQ(FlipStreamByGrid(again, output, kTopToBottom), WayOutcome::Flipped);
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

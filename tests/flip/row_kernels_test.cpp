@@ -2,7 +2,6 @@
 // width and sources at every offset from an aligned address, so that the vector steps, the steps of
 // 64-bit words and the single pixels after them all meet, in both directions.
 #include "row_kernels.h"
-#include "test_file_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "test_file_scope.h"
 
 namespace CORVANE_TEST_FILE {
 
@@ -186,4 +187,4 @@ TEST(Widen555To565, WidensEveryWord) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -27,8 +27,8 @@
 #include "flip_helpers.h"
 #include "random_bmp.h"
 #include "temp_dir.h"
-#include "way_runner.h"
 #include "test_file_scope.h"
+#include "way_runner.h"
 
 using corvane::FlipDirection;
 using corvane::WayOutcome;
@@ -620,4 +620,4 @@ TEST(StoredWay, AnInputShrinkingAfterBytesWentIntoAPipeFailsTheSave) {
     EXPECT_FALSE(received.empty());
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

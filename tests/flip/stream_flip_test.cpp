@@ -30,7 +30,7 @@ namespace CORVANE_TEST_FILE {
 
 constexpr int kSeedsPerLayout = 4;
 const FlipDirection kStreamDirections[] = {FlipDirection::TopToBottom, FlipDirection::LeftToRight, FlipDirection::Both,
-                                     FlipDirection::Unmirrored};
+                                           FlipDirection::Unmirrored};
 
 using FileFlip = std::function<FlipResult(const char*, const char*, FlipDirection, const FlipOptions&)>;
 using StreamFlip = std::function<FlipResult(std::FILE*, std::uint64_t, std::FILE*, FlipDirection, const FlipOptions&)>;
@@ -167,4 +167,4 @@ TEST(StreamFlip, AReadThatFailsRefusesTheInputWithTheSystemsError) {
         }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

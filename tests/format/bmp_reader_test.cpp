@@ -9,8 +9,8 @@
 
 #include "bmp_builder.h"
 #include "load_helpers.h"
-#include "temp_dir.h"
 #include "pixels.h"
+#include "temp_dir.h"
 #include "test_file_scope.h"
 
 using corvane::BmpImage;
@@ -18,7 +18,6 @@ using corvane::Pixel;
 using namespace testing_support;
 
 namespace CORVANE_TEST_FILE {
-
 
 // A 2 by 2 image of depth 8 with recognisable pixels and table, to see what a load leaves behind.
 void MakeRecognisable(BmpImage& image) {
@@ -393,4 +392,4 @@ TEST(BmpReader, LoadingReplacesEverythingOfAnEarlierPicture) {
     EXPECT_FALSE(image.HasColorTable());
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

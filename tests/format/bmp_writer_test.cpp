@@ -333,4 +333,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<GuardedTargetCase>& testParam) { return std::string(testParam.param.name); });
 #endif  // !defined(_WIN32)
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -96,4 +96,4 @@ TEST(Corpus, EveryFileOfTheSuiteHasAManifestRow) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

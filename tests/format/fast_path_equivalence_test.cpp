@@ -168,4 +168,4 @@ TEST(FastPathEquivalence, LoadedPicturesEqualThePlainRowCodecsAtEveryCut) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -221,4 +221,4 @@ TEST(HeaderProbes, LeaveNoFileOpen) {
     EXPECT_EQ(OpenFileCount(), before);
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

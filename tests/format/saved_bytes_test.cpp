@@ -82,4 +82,4 @@ TEST(SavedBytes, TrueColourReferencesHoldThePictureByteForByte) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -100,4 +100,4 @@ INSTANTIATE_TEST_SUITE_P(
                     RowCase{"sixteenBitRowWrapsToFour", 0x7FFFFFFF, 16}),  // 2^32 - 2 data bytes, stored in 2^32
     [](const testing::TestParamInfo<RowCase>& testParam) { return std::string(testParam.param.name); });
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -63,4 +63,4 @@ TEST(NearestColor, TiesGoToTheLowestIndexOfACustomTable) {
     EXPECT_EQ(image.NearestColorIndex(Pixel{9, 10, 11, 0}), 5);
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

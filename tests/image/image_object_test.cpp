@@ -245,4 +245,4 @@ TEST(ImageObject, CopyTakesResolutionAsWholeDotsPerInch) {
     EXPECT_EQ(unsetCopy.YPelsPerMeter(), 3779);
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -6,8 +6,8 @@
 
 #include "bmp_builder.h"
 #include "load_helpers.h"
-#include "temp_dir.h"
 #include "pixels.h"
+#include "temp_dir.h"
 #include "test_file_scope.h"
 
 using corvane::BmpImage;
@@ -15,7 +15,6 @@ using corvane::Pixel;
 using namespace testing_support;
 
 namespace CORVANE_TEST_FILE {
-
 
 // An image of the given depth and width, one row high, whose table entry i is (i, i, i, 0).
 BmpImage MakeIndexedRow(int depth, int width) {
@@ -171,4 +170,4 @@ TEST(IndexedRows, SavingMapsPixelsToTheChangedTable) {
     EXPECT_EQ(saved.at(62), 0x00);  // nearest is the changed entry 0, not white
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -111,4 +111,4 @@ INSTANTIATE_TEST_SUITE_P(
         PaletteCase{"FullTable", 8, 0, std::vector<Pixel>(256, Pixel{64, 32, 32, 0}), {{63, 33, 32, 0}}, {}}),
     [](const testing::TestParamInfo<PaletteCase>& tested) { return std::string(tested.param.name); });
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

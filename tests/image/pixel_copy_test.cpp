@@ -191,4 +191,4 @@ TEST(CopyRange, UnlessColorLeavesTransparentSpotsAsTheyWere) {
     EXPECT_EQ(Picture(destination), (std::vector<std::string>{".. .. .. ..", ".. .. 10 20", ".. 01 11 .."}));
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

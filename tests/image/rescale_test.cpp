@@ -331,4 +331,4 @@ TEST(Rescale, SourceOnePixelAcrossStretchesIntoConstantLines) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

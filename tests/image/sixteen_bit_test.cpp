@@ -4,8 +4,8 @@
 
 #include "bmp_builder.h"
 #include "load_helpers.h"
-#include "temp_dir.h"
 #include "pixels.h"
+#include "temp_dir.h"
 #include "test_file_scope.h"
 
 using corvane::BmpImage;
@@ -13,7 +13,6 @@ using corvane::Pixel;
 using namespace testing_support;
 
 namespace CORVANE_TEST_FILE {
-
 
 // A one-pixel 16-bit file holding `word`; with masks, the three masks follow the headers.
 Bytes OneWordFile(std::uint16_t word, bool withMasks, std::uint16_t red = 0xF800, std::uint16_t green = 0x07E0,
@@ -197,4 +196,4 @@ TEST(SixteenBit, SavedColoursComeBackAtTheirStoredPrecision) {
     EXPECT_EQ(again.GetPixel(1, 0), loaded.GetPixel(1, 0));
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

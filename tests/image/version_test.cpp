@@ -20,4 +20,4 @@ TEST(LibraryVersion, MacrosNumbersAndLibraryAllNameTheProjectVersion) {
     EXPECT_STREQ(corvane::LibraryVersion(), CORVANE_PROJECT_VERSION);
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -83,4 +83,4 @@ TEST_F(Warnings, SettingAHandlerAnswersTheOneItReplacesAndNullClearsIt) {
     EXPECT_TRUE(received.empty());
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

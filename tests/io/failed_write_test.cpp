@@ -136,4 +136,4 @@ INSTANTIATE_TEST_SUITE_P(EveryDepth, FailedWrite, testing::Values(1, 4, 8, 16, 2
                              return "Depth" + std::to_string(testParam.param);
                          });
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

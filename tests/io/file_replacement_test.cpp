@@ -17,11 +17,11 @@
 
 #include "bmp_builder.h"
 #include "child_process.h"
+#include "file_mode.h"
 #include "replacement_target.h"
 #include "scoped_umask.h"
 #include "temp_dir.h"
 #include "temporary_beside.h"
-#include "file_mode.h"
 #include "test_file_scope.h"
 
 using corvane::FileReplacement;
@@ -84,7 +84,7 @@ TEST(FileReplacementStart, ADeviceIsWrittenDirectlyEvenWhereOnlyNonRegularTarget
     EXPECT_EQ(ReplaceWithNew("/dev/null", DirectWrite::OnlyNonRegularTargets), kDirect);
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE
 
 namespace CORVANE_TEST_FILE {
 
@@ -321,7 +321,7 @@ TEST(SystemPathTarget, SharedMemoryFolderIsAnOrdinaryFolder) {
     rmdir(folder);
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE
 
 // A replacement that keeps existing files never replaces one, also one that takes the target's
 // name while the replacement is written: the finished file is discarded, and nothing else is left.

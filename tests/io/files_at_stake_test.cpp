@@ -87,4 +87,4 @@ TEST(FilesAtStake, SettlingWithNothingAtStakeReturnsAtOnce) {
               0);
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

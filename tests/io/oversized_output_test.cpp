@@ -95,4 +95,4 @@ INSTANTIATE_TEST_SUITE_P(Inputs, OversizedOutput,
                              return std::string(testParam.param.name);
                          });
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

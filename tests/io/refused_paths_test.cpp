@@ -97,4 +97,4 @@ TEST_F(PermissionFolder, AWritableFileInAFolderWithoutWritePermissionIsFlippedIn
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("sealed")), {}), 2);
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -22,10 +22,10 @@
 #include "acl_attributes.h"
 #include "bmp_builder.h"
 #include "child_process.h"
+#include "file_mode.h"
 #include "file_replacement.h"
 #include "signal_hold.h"
 #include "temp_dir.h"
-#include "file_mode.h"
 #include "test_file_scope.h"
 
 #if defined(__linux__)
@@ -428,7 +428,6 @@ TEST(FileSizeLimit, ADescriptorsFileIsCountedFromWhereTheWritesBegin) {
 
 #if defined(__linux__)
 
-
 // owner rw, user nobody r, owning group nothing, mask r, others nothing: `setfacl -m u:nobody:r,g::---`
 // on a 0600 file. Its mode reads 0640: the group bits are the mask.
 Bytes NamedReaderAcl() {
@@ -526,4 +525,4 @@ TEST(ReplacementAccess, AnAttributeThatCannotBeGivenFailsTheReplacement) {
 
 #endif  // defined(__linux__)
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

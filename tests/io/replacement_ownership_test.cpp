@@ -319,4 +319,4 @@ TEST(NewFileUnderADefaultAcl, AnExistingTargetsReplacementStaysTheOwnersWhileWri
 
 #endif  // defined(__linux__)
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -11,7 +11,6 @@ namespace testing_support {
 
 namespace {
 
-
 bool SetUpChild(const ChildSetup& setup) {
     if (setup.survivesFileSizeLimit && std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return false;
     if (setup.withoutPrivileges && geteuid() == 0) {

@@ -15,8 +15,8 @@
 #include "bmp_builder.h"
 #include "child_process.h"
 #include "temp_dir.h"
-#include "tool_runner.h"
 #include "test_file_scope.h"
+#include "tool_runner.h"
 
 using namespace testing_support;
 
@@ -101,7 +101,8 @@ TEST(NewOutputUnderADefaultAcl, IsWhatAPlainCreateMakes) {
         AclBytes({{kUserObject, 6, kNoId}, {kGroupObject, 0, kNoId}, {kMask, 4, kNoId}, {kOther, 0, kNoId}}));
     const std::string plain = folder.File("plain.bmp");
     const std::string output = folder.File("t.bmp");
-    const ToolRun run = RunTool(folder, Quote(Rgb24Sample()) + " " + Quote(output), "umask 022; : >" + Quote(plain) + "; ");
+    const ToolRun run =
+        RunTool(folder, Quote(Rgb24Sample()) + " " + Quote(output), "umask 022; : >" + Quote(plain) + "; ");
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     const Ownership made = OwnershipOf(output);
     EXPECT_EQ(made.mode, 0640u) << std::oct << made.mode;
@@ -112,4 +113,4 @@ TEST(NewOutputUnderADefaultAcl, IsWhatAPlainCreateMakes) {
 
 #endif  // defined(__linux__)
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

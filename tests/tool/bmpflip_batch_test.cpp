@@ -8,8 +8,8 @@
 
 #include "bmp_builder.h"
 #include "temp_dir.h"
-#include "tool_runner.h"
 #include "test_file_scope.h"
+#include "tool_runner.h"
 
 using namespace testing_support;
 
@@ -281,4 +281,4 @@ TEST(BmpflipBatch, AProgressLineOnATerminalOnly) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -13,8 +13,8 @@
 
 #include "bmp_builder.h"
 #include "temp_dir.h"
-#include "tool_runner.h"
 #include "test_file_scope.h"
+#include "tool_runner.h"
 
 using namespace testing_support;
 
@@ -269,4 +269,4 @@ TEST(BmpflipExact, InfoDescribesEachLayout) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -9,8 +9,8 @@
 
 #include "bmp_builder.h"
 #include "temp_dir.h"
-#include "tool_runner.h"
 #include "test_file_scope.h"
+#include "tool_runner.h"
 
 using namespace testing_support;
 
@@ -180,4 +180,4 @@ TEST(BmpflipInfo, JsonGivesOneObjectALineThatAParserReadsBack) {
                   "b'" + SuiteFile("good/pal8topdown.bmp") + "'  True None flips\n");
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -10,8 +10,8 @@
 
 #include "bmp_builder.h"
 #include "temp_dir.h"
-#include "tool_runner.h"
 #include "test_file_scope.h"
+#include "tool_runner.h"
 
 using namespace testing_support;
 
@@ -121,7 +121,8 @@ TEST(BmpflipManners, DirectionsThatContradictEachOtherAreRefused) {
         {"--direction 1 --direction 1", ""},
     };
     for (const Case& c : cases) {
-        const ToolRun run = RunTool(folder, c.options + " " + Quote(Pal8Sample()) + " " + Quote(folder.File("out.bmp")));
+        const ToolRun run =
+            RunTool(folder, c.options + " " + Quote(Pal8Sample()) + " " + Quote(folder.File("out.bmp")));
         EXPECT_EQ(run.exitCode, c.complaint.empty() ? 0 : 2) << c.options;
         EXPECT_TRUE(run.standardError.starts_with(c.complaint)) << c.options << ": " << run.standardError;
     }
@@ -182,4 +183,4 @@ TEST(BmpflipManners, VerboseNamesEachFileWrittenAndQuietKeepsWarningsBack) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

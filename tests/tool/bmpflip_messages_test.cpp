@@ -9,8 +9,8 @@
 
 #include "bmp_builder.h"
 #include "temp_dir.h"
-#include "tool_runner.h"
 #include "test_file_scope.h"
+#include "tool_runner.h"
 
 using namespace testing_support;
 
@@ -246,4 +246,4 @@ TEST(BmpflipMessages, InfoReadsStandardInputAsAFile) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

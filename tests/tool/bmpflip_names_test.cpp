@@ -8,8 +8,8 @@
 
 #include "bmp_builder.h"
 #include "temp_dir.h"
-#include "tool_runner.h"
 #include "test_file_scope.h"
+#include "tool_runner.h"
 
 using namespace testing_support;
 
@@ -86,4 +86,4 @@ TEST(BmpflipNames, AFailingNameIsShownQuotedAndTheBatchGoesOn) {
     EXPECT_TRUE(ReadFileBytes(folder.File("ascii.bmp")) == expected);
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

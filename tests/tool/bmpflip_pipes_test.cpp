@@ -6,8 +6,8 @@
 
 #include "bmp_builder.h"
 #include "temp_dir.h"
-#include "tool_runner.h"
 #include "test_file_scope.h"
+#include "tool_runner.h"
 
 using namespace testing_support;
 
@@ -100,4 +100,4 @@ TEST(BmpflipPipes, RefusedInputsAndUnwritableOutputsSayWhichStream) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

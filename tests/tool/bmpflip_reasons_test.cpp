@@ -14,8 +14,8 @@
 
 #include "bmp_builder.h"
 #include "temp_dir.h"
-#include "tool_runner.h"
 #include "test_file_scope.h"
+#include "tool_runner.h"
 
 using namespace testing_support;
 
@@ -407,7 +407,8 @@ TEST(BmpflipReasons, CallsThatFailWhileTheMirrorIsHeldSayTheirOwnError) {
         GTEST_SKIP() << "strace cannot run the tool here";
     TempDir folder;
     std::filesystem::create_directories(folder.File("tmp"));
-    ASSERT_EQ(RunTool(folder, Quote(SuiteFile("good/pal8.bmp")) + " " + Quote(folder.File("reference.bmp"))).exitCode, 0);
+    ASSERT_EQ(RunTool(folder, Quote(SuiteFile("good/pal8.bmp")) + " " + Quote(folder.File("reference.bmp"))).exitCode,
+              0);
     for (const std::string call : {"readlink", "faccessat2"}) {
         const auto run = [&](const std::string& output) {
             const std::string command = "cd " + Quote(folder.Path()) + " && TMPDIR=tmp " + std::string(kStrace) +
@@ -495,4 +496,4 @@ TEST(BmpflipReasons, TheBadFilesOfTheCorpusSayWhatIsWrong) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

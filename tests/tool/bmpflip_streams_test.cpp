@@ -16,8 +16,8 @@
 
 #include "bmp_builder.h"
 #include "temp_dir.h"
-#include "tool_runner.h"
 #include "test_file_scope.h"
+#include "tool_runner.h"
 
 using namespace testing_support;
 
@@ -370,9 +370,9 @@ TEST(BmpflipStreams, TheCopyOfAStreamIsNeverOpenedAgainByName) {
 
     // Every call that names a file, with the unnamed file refused.
     std::filesystem::remove(folder.File("out.bmp"));
-    const ScriptRun traced = RunScript(
-        folder, temporary.Path(),
-        std::string(kStrace) + " -qq -o pass2 -e trace=%file " + refuseUnnamed + " $T - out.bmp <" + Quote(Pal8Sample()));
+    const ScriptRun traced = RunScript(folder, temporary.Path(),
+                                       std::string(kStrace) + " -qq -o pass2 -e trace=%file " + refuseUnnamed +
+                                           " $T - out.bmp <" + Quote(Pal8Sample()));
     EXPECT_EQ(traced.exitCode, 0) << traced.standardError;
     EXPECT_EQ(ReadFileBytes(folder.File("out.bmp")), reference);
     EXPECT_EQ(temporary.ListEntries(), "");
@@ -523,4 +523,4 @@ TEST(BmpflipStreams, WithoutProcStreamsStillFlip) {
     EXPECT_EQ(temporary.ListEntries(), "");
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

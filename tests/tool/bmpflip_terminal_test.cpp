@@ -10,8 +10,8 @@
 #include "bmp_builder.h"
 #include "temp_dir.h"
 #include "terminal_runner.h"
-#include "tool_runner.h"
 #include "test_file_scope.h"
+#include "tool_runner.h"
 
 using namespace testing_support;
 
@@ -122,7 +122,8 @@ TEST(BmpflipTerminal, ASignalledBatchClearsItsProgressLineAndSaysWhatItWrote) {
         WriteFileBytes(folder.File("run.sh"), Bytes(script.begin(), script.end()));
         ASSERT_EQ(mkfifo(folder.File("fifo.bmp").c_str(), 0600), 0);
         std::filesystem::create_directory(folder.File("out"));
-        for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) std::filesystem::copy_file(Pal8Sample(), folder.File(name));
+        for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+            std::filesystem::copy_file(Pal8Sample(), folder.File(name));
         const ToolRun run = RunToolInTerminal(folder, "-j 1 --output-dir out a.bmp b.bmp fifo.bmp c.bmp", 80,
                                               "SIGNAL=" + std::string(c.signal) + " bash run.sh ");
         const std::string summary = "bmpflip: stopped by SIG" + std::string(c.signal) + ": 2 of 4 files written";
@@ -166,4 +167,4 @@ TEST(BmpflipTerminal, AClosedPipeEndsTheFlipQuietly) {
     EXPECT_EQ(temporary.ListEntries(), "");
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

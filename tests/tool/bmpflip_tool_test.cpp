@@ -10,8 +10,8 @@
 
 #include "bmp_builder.h"
 #include "temp_dir.h"
-#include "tool_runner.h"
 #include "test_file_scope.h"
+#include "tool_runner.h"
 
 using namespace testing_support;
 
@@ -342,4 +342,4 @@ TEST(BmpflipTool, InfoOnAFileThatCannotBeOpenedExitsWith1) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "../../tools/messages.h"
-#include "tool_runner.h"
 #include "test_file_scope.h"
+#include "tool_runner.h"
 
 namespace CORVANE_TEST_FILE {
 
@@ -62,4 +62,4 @@ TEST(QuotedName, BashReadsEveryQuotedNameBack) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -171,4 +171,4 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     [](const testing::TestParamInfo<MessageCase>& testParam) { return std::string(testParam.param.name); });
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

@@ -43,4 +43,4 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PathConversionAnsi, NullStaysNullAndMakesNoBuffer) { EXPECT_FALSE(corvane::ConvertPath(nullptr).has_value()); }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE

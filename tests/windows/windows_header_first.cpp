@@ -42,4 +42,4 @@ TEST(WindowsHeaderFirst, SavedFilesStoreThePlatformsCompressionValues) {
     }
 }
 
-}  // namespace
+}  // namespace CORVANE_TEST_FILE
