@@ -86,7 +86,12 @@ void WriteFileBytes(const std::string& path, const Bytes& bytes) {
 }
 
 std::string TestDataPath(const std::string& relativePath) {
-    return std::string(CORVANE_TEST_DATA_DIR) + "/" + relativePath;
+    // Appended in place: g++ 12 at -O1 under ThreadSanitizer warns, wrongly, of the copy a temporary
+    // string would take.
+    std::string path = CORVANE_TEST_DATA_DIR;
+    path += '/';
+    path += relativePath;
+    return path;
 }
 
 }  // namespace testing_support
